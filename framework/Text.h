@@ -1,0 +1,23 @@
+// Conversions between the program's wide text and the UTF-8 of files, the log and the platform.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace My {
+
+// Invalid sequences become U+FFFD; a code point never splits.
+std::wstring Utf8ToWide(std::string_view utf8);
+// Code units that are not a code point (lone surrogates, values past U+10FFFF) become U+FFFD.
+std::string WideToUtf8(std::wstring_view wide);
+
+// Paths in scripts and data are written with backslashes; the file system wants slashes.
+std::wstring NormalizePath(std::wstring path);
+std::string NormalizePathUtf8(std::wstring_view path);
+
+// Applies a locale request of the original platform to the C run time and the C++ global locale.
+// "japanese" (or any name the system lacks) maps to a UTF-8 locale that exists: ja_JP.UTF-8, else
+// C.UTF-8, else "C". Never throws; answers the name that was installed.
+std::string ApplyLocale(const char* request);
+
+}  // namespace My
