@@ -1,0 +1,7 @@
+#include "framework/Interface.h"
+
+namespace My {
+
+CInterface* g_pApplication = nullptr;
+
+}  // namespace My
