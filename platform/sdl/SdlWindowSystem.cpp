@@ -1,0 +1,479 @@
+// The SDL2 system: windows, the message queue, message boxes, clock, process.
+//
+// The queue hands out one message per call. So that a burst of pointer, controller or text
+// events can never fill SDL's queue while the pump takes one event per frame, those events are
+// dropped as they arrive: their state (cursor position, axes, buttons) stays readable directly.
+#include <SDL.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/System.h"
+#include "platform/sdl/SdlWindow.h"
+
+namespace Platform::Sdl {
+
+std::unique_ptr<IRenderDevice> CreateRenderDevice(CWindow* window, bool windowed, int width,
+                                                  int height, EDeviceKind kind);  // SdlRenderDevice.cpp
+
+// ---- text ----------------------------------------------------------------------------------
+
+std::wstring FromUtf8(const char* text)
+{
+    std::wstring out;
+    if (!text) return out;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    while (*s) {
+        unsigned c = *s++;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (c >= 0x80 && extra == 0) { out += L'\uFFFD'; continue; }
+        unsigned cp = extra == 3 ? c & 7 : extra == 2 ? c & 15 : extra == 1 ? c & 31 : c;
+        bool bad = false;
+        for (int i = 0; i < extra; ++i) {
+            if ((*s & 0xC0) != 0x80) { bad = true; break; }
+            cp = (cp << 6) | (*s++ & 0x3F);
+        }
+        out += bad ? L'\uFFFD' : static_cast<wchar_t>(cp);
+    }
+    return out;
+}
+
+std::string ToUtf8(std::wstring_view text)
+{
+    std::string out;
+    for (wchar_t wc : text) {
+        auto c = static_cast<unsigned>(wc);
+        if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) c = 0xFFFD;
+        if (c < 0x80) out += static_cast<char>(c);
+        else if (c < 0x800) { out += static_cast<char>(0xC0 | (c >> 6)); out += static_cast<char>(0x80 | (c & 63)); }
+        else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 63));
+            out += static_cast<char>(0x80 | (c & 63));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 63));
+            out += static_cast<char>(0x80 | ((c >> 6) & 63));
+            out += static_cast<char>(0x80 | (c & 63));
+        }
+    }
+    return out;
+}
+
+// ---- window --------------------------------------------------------------------------------
+
+CWindow::CWindow(SDL_Window* window, std::wstring className, bool fullScreen)
+    : m_Handle(window), m_ClassName(std::move(className)), m_FullScreen(fullScreen)
+{
+    const char* title = SDL_GetWindowTitle(window);
+    m_Text = FromUtf8(title);
+    GetWindowRect(m_NormalRect);
+}
+
+CWindow::~CWindow() = default;
+
+bool CWindow::SetText(std::wstring_view text)
+{
+    m_Text = text;
+    SDL_SetWindowTitle(m_Handle, ToUtf8(text).c_str());
+    return true;
+}
+
+std::wstring CWindow::Text() const { return m_Text; }
+
+bool CWindow::Show(int showCommand)
+{
+    SDL_ShowWindow(m_Handle);
+    // SW_SHOWMINIMIZED, SW_MINIMIZE, SW_SHOWMINNOACTIVE
+    if (showCommand == 2 || showCommand == 6 || showCommand == 7) SDL_MinimizeWindow(m_Handle);
+    return true;
+}
+
+EShowState CWindow::ShowState() const
+{
+    const Uint32 flags = SDL_GetWindowFlags(m_Handle);
+    if (flags & SDL_WINDOW_MINIMIZED) return EShowState::Minimized;
+    if (flags & SDL_WINDOW_HIDDEN) return EShowState::Hidden;
+    if (flags & SDL_WINDOW_MAXIMIZED) return EShowState::Maximized;
+    return EShowState::Normal;
+}
+
+bool CWindow::GetWindowRect(SRect& rect) const
+{
+    int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(m_Handle, &x, &y);
+    SDL_GetWindowSize(m_Handle, &w, &h);
+    // Without a window manager (or before it has framed the window) there are no borders.
+    if (SDL_GetWindowBordersSize(m_Handle, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    rect = SRect{x - left, y - top, x + w + right, y + h + bottom};
+    return true;
+}
+
+bool CWindow::GetClientRect(SRect& rect) const
+{
+    int w = 0, h = 0;
+    SDL_GetWindowSize(m_Handle, &w, &h);
+    rect = SRect{0, 0, w, h};
+    return true;
+}
+
+bool CWindow::GetNormalRect(SRect& rect) const
+{
+    if (ShowState() == EShowState::Normal) {
+        SRect now;
+        GetWindowRect(now);
+        const_cast<CWindow*>(this)->m_NormalRect = now;
+    }
+    rect = m_NormalRect;
+    return true;
+}
+
+bool CWindow::SetOuterSize(int width, int height)
+{
+    if (m_FullScreen) return true;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(m_Handle, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    const int w = width - left - right, h = height - top - bottom;
+    if (w <= 0 || h <= 0) return false;
+    SDL_SetWindowSize(m_Handle, w, h);
+    return true;
+}
+
+int CWindow::AddDestroyListener(std::function<void()> listener)
+{
+    m_Listeners.push_back({m_NextListener, std::move(listener)});
+    return m_NextListener++;
+}
+
+void CWindow::RemoveDestroyListener(int id)
+{
+    std::erase_if(m_Listeners, [id](const SListener& l) { return l.Id == id; });
+}
+
+void CWindow::NotifyDestroy()
+{
+    auto listeners = m_Listeners;
+    m_Listeners.clear();
+    for (auto& l : listeners) l.Call();
+}
+
+// ---- render events -------------------------------------------------------------------------
+
+namespace {
+std::vector<IRenderEventSink*>& Sinks()
+{
+    static std::vector<IRenderEventSink*> sinks;
+    return sinks;
+}
+}  // namespace
+
+void AddRenderEventSink(IRenderEventSink* sink) { Sinks().push_back(sink); }
+void RemoveRenderEventSink(IRenderEventSink* sink) { std::erase(Sinks(), sink); }
+
+// ---- start-up ------------------------------------------------------------------------------
+
+namespace {
+
+// Drops the events that arrive in bursts; their state is read directly by the input code.
+int SDLCALL DropBurstEvents(void*, SDL_Event* event)
+{
+    switch (event->type) {
+    case SDL_MOUSEMOTION:
+    case SDL_FINGERMOTION:
+    case SDL_MULTIGESTURE:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBALLMOTION:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_JOYBATTERYUPDATED:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_CONTROLLERTOUCHPADMOTION:
+    case SDL_CONTROLLERSENSORUPDATE:
+    case SDL_SENSORUPDATE:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_TEXTEDITING_EXT:
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+}  // namespace
+
+bool EnsureVideo()
+{
+    static int state = 0;  // 0 not tried, 1 running, -1 failed
+    if (state == 0) {
+        // The program decides itself what closing its last window means.
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        // A full-screen window stays up when another window (a message box) takes the focus.
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+            state = 1;
+            SDL_SetEventFilter(DropBurstEvents, nullptr);
+            SDL_StopTextInput();
+        } else {
+            state = -1;
+        }
+    }
+    return state == 1;
+}
+
+// ---- system --------------------------------------------------------------------------------
+
+namespace {
+
+std::uint32_t ToKeyCode(SDL_Keycode key)
+{
+    switch (key) {
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_F1: return Key::F1;
+    default: return 0;
+    }
+}
+
+class CSystem final : public ISystem {
+public:
+    ~CSystem() override
+    {
+        for (auto* w : m_Windows) {
+            w->NotifyDestroy();
+            SDL_DestroyWindow(w->Handle());
+            delete w;
+        }
+    }
+
+    bool RegisterClass(std::wstring_view name, WindowProc procedure) override
+    {
+        if (!procedure || name.empty()) return false;
+        return m_Classes.emplace(std::wstring(name), std::move(procedure)).second;
+    }
+
+    bool UnregisterClass(std::wstring_view name) override
+    {
+        return m_Classes.erase(std::wstring(name)) > 0;
+    }
+
+    IWindow* CreateWindow(std::wstring_view className, std::wstring_view title, EWindowStyle style,
+                          int x, int y, int width, int height) override
+    {
+        if (!m_Classes.contains(std::wstring(className)) || !EnsureVideo()) return nullptr;
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+        const bool full = style == EWindowStyle::Popup;
+        if (full) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
+        const int px = x == UseDefault ? SDL_WINDOWPOS_UNDEFINED : x;
+        const int py = x == UseDefault || y == UseDefault ? SDL_WINDOWPOS_UNDEFINED : y;
+        const int w = width == UseDefault || width <= 0 ? 640 : width;
+        const int h = width == UseDefault || height == UseDefault || height <= 0 ? 480 : height;
+        SDL_Window* handle = SDL_CreateWindow(ToUtf8(title).c_str(), px, py, w, h, flags);
+        if (!handle) return nullptr;
+        auto* window = new CWindow(handle, std::wstring(className), full);
+        m_Windows.push_back(window);
+        return window;
+    }
+
+    bool DestroyWindow(IWindow* window) override
+    {
+        auto* w = Find(window);
+        if (!w) return false;
+        Send(w, EMessage::Destroy, 0, 0);
+        w->NotifyDestroy();
+        std::erase(m_Windows, w);
+        SDL_DestroyWindow(w->Handle());
+        delete w;
+        return true;
+    }
+
+    IWindow* ActiveWindow() override
+    {
+        SDL_Window* focus = EnsureVideo() ? SDL_GetKeyboardFocus() : nullptr;
+        for (auto* w : m_Windows)
+            if (w->Handle() == focus) return w;
+        return nullptr;
+    }
+
+    bool PeekMessage(SMessage& message) override
+    {
+        if (!m_Posted.empty()) {
+            message = m_Posted.front();
+            m_Posted.pop_front();
+            return true;
+        }
+        if (!EnsureVideo()) return false;
+        SDL_Event e;
+        if (!SDL_PollEvent(&e)) return false;
+        message = Translate(e);
+        return true;
+    }
+
+    long DispatchMessage(const SMessage& message) override
+    {
+        auto* w = Find(message.Window);
+        if (!w) return 0;
+        return Send(w, message.Type, message.Param1, message.Param2);
+    }
+
+    long DefaultProcedure(IWindow*, EMessage, std::uint32_t, std::intptr_t) override { return 0; }
+
+    void PostQuit(int exitCode) override
+    {
+        m_Posted.push_back(SMessage{nullptr, EMessage::Quit, static_cast<std::uint32_t>(exitCode), 0});
+    }
+
+    EMessageBoxResult MessageBox(IWindow* owner, std::wstring_view text, std::wstring_view caption,
+                                 EMessageBoxKind kind) override
+    {
+        if (!EnsureVideo()) return EMessageBoxResult::Unavailable;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)
+            return EMessageBoxResult::Unavailable;
+        const std::string t = ToUtf8(text), c = ToUtf8(caption);
+        SDL_MessageBoxButtonData yesNo[] = {
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
+            {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 2, "No"},
+        };
+        SDL_MessageBoxButtonData ok[] = {
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"},
+        };
+        SDL_MessageBoxData data{};
+        data.flags = kind == EMessageBoxKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+        auto* w = Find(owner);
+        data.window = w && !w->IsFullScreen() ? w->Handle() : nullptr;
+        data.title = c.c_str();
+        data.message = t.c_str();
+        data.numbuttons = kind == EMessageBoxKind::Error ? 1 : 2;
+        data.buttons = kind == EMessageBoxKind::Error ? ok : yesNo;
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&data, &pressed) != 0) return EMessageBoxResult::Unavailable;
+        if (kind == EMessageBoxKind::Error) return EMessageBoxResult::Ok;
+        return pressed == 1 ? EMessageBoxResult::Yes : EMessageBoxResult::No;
+    }
+
+    std::uint32_t Milliseconds() override
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const auto ms = static_cast<unsigned long long>(ts.tv_sec) * 1000ull +
+                        static_cast<unsigned long long>(ts.tv_nsec) / 1000000ull;
+        return static_cast<std::uint32_t>(ms);
+    }
+
+    void Sleep(std::uint32_t milliseconds) override
+    {
+        timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+        while (nanosleep(&ts, &ts) != 0) {
+        }
+    }
+
+    std::wstring ExecutablePath() override
+    {
+        char buffer[4096];
+        const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n <= 0) return {};
+        buffer[n] = 0;
+        return FromUtf8(buffer);
+    }
+
+    bool SetCurrentDirectory(const std::wstring& path) override
+    {
+        return chdir(ToUtf8(path).c_str()) == 0;
+    }
+
+    bool HasDisplayAdapter() override { return EnsureVideo() && SDL_GetNumVideoDisplays() > 0; }
+
+    std::unique_ptr<IRenderDevice> CreateRenderDevice(IWindow* window, bool windowed, int width,
+                                                      int height, EDeviceKind kind) override
+    {
+        auto* w = Find(window);
+        if (!w) return nullptr;
+        return Sdl::CreateRenderDevice(w, windowed, width, height, kind);
+    }
+
+private:
+    CWindow* Find(IWindow* window) const
+    {
+        for (auto* w : m_Windows)
+            if (w == window) return w;
+        return nullptr;
+    }
+
+    CWindow* FindHandle(Uint32 id) const
+    {
+        SDL_Window* handle = SDL_GetWindowFromID(id);
+        for (auto* w : m_Windows)
+            if (w->Handle() == handle) return w;
+        return nullptr;
+    }
+
+    long Send(CWindow* w, EMessage type, std::uint32_t p1, std::intptr_t p2)
+    {
+        auto it = m_Classes.find(w->ClassName());
+        if (it == m_Classes.end()) return 0;
+        auto procedure = it->second;  // the procedure may unregister its own class
+        return procedure(w, type, p1, p2);
+    }
+
+    SMessage Translate(const SDL_Event& e)
+    {
+        SMessage m;
+        m.Type = EMessage::Other;
+        switch (e.type) {
+        case SDL_KEYDOWN:
+            m.Window = FindHandle(e.key.windowID);
+            m.Type = (e.key.keysym.mod & KMOD_ALT) ? EMessage::SysKeyDown : EMessage::KeyDown;
+            m.Param1 = ToKeyCode(e.key.keysym.sym);
+            m.Param2 = e.key.repeat;
+            break;
+        case SDL_WINDOWEVENT:
+            m.Window = FindHandle(e.window.windowID);
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE) m.Type = EMessage::Close;
+            break;
+        case SDL_QUIT:
+            // The desktop (or a signal) asks the program to end: as the close button does.
+            m.Window = ActiveWindow();
+            if (!m.Window && !m_Windows.empty()) m.Window = m_Windows.front();
+            m.Type = EMessage::Close;
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+            for (auto* s : std::vector(Sinks())) s->OnTargetsReset();
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            for (auto* s : std::vector(Sinks())) s->OnDeviceReset();
+            break;
+        default:
+            break;
+        }
+        return m;
+    }
+
+    std::map<std::wstring, WindowProc> m_Classes;
+    std::vector<CWindow*> m_Windows;
+    std::deque<SMessage> m_Posted;
+};
+
+}  // namespace
+}  // namespace Platform::Sdl
+
+namespace Platform {
+
+ISystem& SdlSystem()
+{
+    static Sdl::CSystem system;
+    return system;
+}
+
+}  // namespace Platform
