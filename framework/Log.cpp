@@ -18,15 +18,8 @@ std::mutex& Lock() {
 
 CCapture* g_pCapture = nullptr;
 
-void Emit(std::wstring_view text, bool lineEnd) {
-    std::lock_guard<std::mutex> guard(Lock());
-    bool echo = true;
-    if (g_pCapture) {
-        g_pCapture->m_Text.append(text);
-        if (lineEnd) g_pCapture->m_Text.push_back(L'\n');
-        echo = g_pCapture->m_Echo;
-    }
-    if (!echo) return;
+// Callers hold the lock.
+void Output(std::wstring_view text, bool lineEnd) {
     std::string bytes = WideToUtf8(text);
     if (lineEnd) bytes.push_back('\n');
     std::fwrite(bytes.data(), 1, bytes.size(), stdout);
@@ -35,8 +28,27 @@ void Emit(std::wstring_view text, bool lineEnd) {
 
 }  // namespace
 
-void Write(std::wstring_view text) { Emit(text, false); }
-void Line(std::wstring_view text) { Emit(text, true); }
+// Write and Line are the capture's friends, so the recording happens here.
+void Write(std::wstring_view text) {
+    std::lock_guard<std::mutex> guard(Lock());
+    bool echo = true;
+    if (g_pCapture) {
+        g_pCapture->m_Text.append(text);
+        echo = g_pCapture->m_Echo;
+    }
+    if (echo) Output(text, false);
+}
+
+void Line(std::wstring_view text) {
+    std::lock_guard<std::mutex> guard(Lock());
+    bool echo = true;
+    if (g_pCapture) {
+        g_pCapture->m_Text.append(text);
+        g_pCapture->m_Text.push_back(L'\n');
+        echo = g_pCapture->m_Echo;
+    }
+    if (echo) Output(text, true);
+}
 
 std::wstring Format(const wchar_t* format, ...) {
     std::vector<wchar_t> buffer(256);
