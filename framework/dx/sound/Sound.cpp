@@ -1,0 +1,448 @@
+#include "framework/dx/sound/Sound.h"
+
+#include "framework/Log.h"
+#include "framework/Text.h"
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <new>
+#include <system_error>
+
+namespace My::DX::XAudio2 {
+
+namespace Audio = Platform::Audio;
+
+CInterface* g_pInterface = nullptr;
+
+namespace {
+
+// What the engine is handed must describe whole sample frames: the block size is also what the
+// submitted byte counts and the loop offsets are cut to.
+bool UsableFormat(const Audio::SWaveFormat& f) {
+    if (f.nChannels == 0 || f.nChannels > Audio::kMaxChannels) return false;
+    if (f.nBlockAlign == 0) return false;
+    if (f.nSamplesPerSec < Audio::kMinSampleRate || f.nSamplesPerSec > Audio::kMaxSampleRate) return false;
+    if (f.wFormatTag == Audio::kFormatPcm || f.wFormatTag == Audio::kFormatFloat) {
+        if (f.wBitsPerSample == 0 || f.wBitsPerSample % 8 != 0) return false;
+        if (f.nBlockAlign != f.nChannels * (f.wBitsPerSample / 8)) return false;
+    }
+    return true;
+}
+
+// One second of sound in bytes, on whole blocks. Raw sample formats have an exact rate; for the
+// others the header's average is kept within what the channel count can need.
+std::uint32_t OneSecondBytes(const Audio::SWaveFormat& f) {
+    std::uint64_t bytes;
+    if (f.wFormatTag == Audio::kFormatPcm || f.wFormatTag == Audio::kFormatFloat) {
+        bytes = static_cast<std::uint64_t>(f.nSamplesPerSec) * f.nBlockAlign;
+    } else {
+        std::uint64_t most = static_cast<std::uint64_t>(Audio::kMaxSampleRate) * f.nChannels * 4;
+        bytes = std::min<std::uint64_t>(f.nAvgBytesPerSec, most);
+    }
+    bytes -= bytes % f.nBlockAlign;
+    return static_cast<std::uint32_t>(std::max<std::uint64_t>(bytes, f.nBlockAlign));
+}
+
+std::uint32_t BlockAlign(const CWaveReader& reader) {
+    const Audio::SWaveFormat* f = reader.GetFormat();
+    return f && f->nBlockAlign ? f->nBlockAlign : 1;
+}
+
+std::wstring CurrentDirectory() {
+    std::error_code ec;
+    std::filesystem::path cwd = std::filesystem::current_path(ec);
+    return ec ? std::wstring() : Utf8ToWide(cwd.string());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Shared values and the callback
+
+ISourceVoice2::SShared& ISourceVoice2::Shared() {
+    static SShared shared;
+    return shared;
+}
+
+CXAudio2VoiceCallback& ISourceVoice2::Callback() {
+    static CXAudio2VoiceCallback callback;
+    return callback;
+}
+
+void CXAudio2VoiceCallback::OnBufferStart(void* context) {
+    // Only streamed voices are given this callback; the context is the voice itself.
+    if (auto* voice = static_cast<ISourceVoice2*>(context)) static_cast<CSVStream*>(voice)->Refill();
+}
+
+// ---------------------------------------------------------------------------------------------
+// ISourceVoice2
+
+ISourceVoice2::ISourceVoice2(const SSoundInfo& info) : m_Info(info) {}
+
+ISourceVoice2::~ISourceVoice2() {
+    // The kinds release themselves; this only catches a voice left behind by a failed construction.
+    if (m_pSourceVoice) {
+        m_pSourceVoice->DestroyVoice();
+        m_pSourceVoice = nullptr;
+    }
+}
+
+void ISourceVoice2::Stop() {
+    if (!m_pSourceVoice) return;
+    m_pSourceVoice->Stop(0, Audio::kCommitNow);
+    m_pSourceVoice->FlushSourceBuffers();
+}
+
+void ISourceVoice2::Pause() {
+    if (m_pSourceVoice) m_pSourceVoice->Stop(0, Audio::kCommitNow);
+}
+
+void ISourceVoice2::Resume() {
+    if (m_pSourceVoice) m_pSourceVoice->Start(0, Audio::kCommitNow);
+}
+
+void ISourceVoice2::DestroySourceVoice() {
+    Audio::ISourceVoice* voice = m_pSourceVoice;
+    m_pSourceVoice = nullptr;
+    if (voice) voice->DestroyVoice();
+}
+
+void ISourceVoice2::Release() {
+    Stop();
+    DestroySourceVoice();  // the data may be freed only once the engine has let go of it
+    FreeData();
+}
+
+void ISourceVoice2::LogFailure(const std::wstring& file, const wchar_t* text) {
+    Log::Line(L"●Wave読み込み失敗 \"" + file + L"\"\ninfo: " + (text ? text : L""));
+}
+
+void ISourceVoice2::Load(const std::wstring& file, bool isStatic) {
+    m_File = file;
+    try {
+        SShared& shared = Shared();
+        if (!shared.pEngine || !shared.pMasteringVoice) throw L"スタティックメンバが設定されていません";
+
+        if (isStatic) {
+            m_Buffer.PlayBegin = static_cast<std::uint32_t>(m_Info.PlayBegin);
+            m_Buffer.PlayLength = static_cast<std::uint32_t>(m_Info.PlayLength);
+            m_Buffer.LoopBegin = static_cast<std::uint32_t>(m_Info.LoopBegin);
+            m_Buffer.LoopLength = static_cast<std::uint32_t>(m_Info.LoopLength);
+            m_Buffer.LoopCount = static_cast<std::uint32_t>(std::max(m_Info.LoopCount, 0));
+        }
+
+        const wchar_t sep = static_cast<wchar_t>(std::filesystem::path::preferred_separator);
+        std::wstring path = CurrentDirectory();
+        path += sep;
+        path += L"data";
+        path += sep;
+        path += L"sound";
+        path += sep;
+        path += NormalizePath(file);
+
+        std::error_code ec;
+        if (!std::filesystem::exists(NormalizePathUtf8(path), ec)) throw L"ファイルが見つかりません";
+        if (m_Reader.Open(path.c_str()) < 0) throw L"ファイルが開けませんでした";
+
+        const Audio::SWaveFormat* format = m_Reader.GetFormat();
+        if (!UsableFormat(*format)) throw L"Error creating source voice";
+        Audio::ISourceVoice* voice = nullptr;
+        if (shared.pEngine->CreateSourceVoice(&voice, format, 0, 2.0f, isStatic ? nullptr : &Callback()) < 0 ||
+            !voice)
+            throw L"Error creating source voice";
+        m_pSourceVoice = voice;
+
+        m_Buffer.pContext = static_cast<ISourceVoice2*>(this);
+        LoadData();
+        ApplyVolume();
+    } catch (const wchar_t* text) {
+        Stop();
+        FreeData();
+        DestroySourceVoice();
+        LogFailure(file, text);
+    }
+}
+
+void ISourceVoice2::ApplyVolume() {
+    if (!m_pSourceVoice) return;
+    const SShared& shared = Shared();
+    float category = m_Info.Type == SOUND_TYPE_BGM ? shared.Volume[1]
+                     : m_Info.Type == SOUND_TYPE_SE ? shared.Volume[2]
+                                                    : 0.0f;
+    m_pSourceVoice->SetVolume(m_Info.Volume * shared.Volume[0] * category, Audio::kCommitNow);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CSVStatic
+
+CSVStatic::~CSVStatic() { Release(); }
+
+void CSVStatic::LoadData() {
+    std::uint32_t size = m_Reader.GetSize();
+    m_pData.reset(new std::uint8_t[size ? size : 1]);
+    std::uint32_t read = 0;
+    if (m_Reader.Read(size, m_pData.get(), &read) < 0) throw L"Failed to read WAV data";
+    m_Buffer.Flags = Audio::kEndOfStream;
+    m_Buffer.AudioBytes = read - read % BlockAlign(m_Reader);
+    m_Buffer.pAudioData = m_pData.get();
+}
+
+void CSVStatic::FreeData() {
+    m_pData.reset();
+    m_Buffer.pAudioData = nullptr;
+    m_Buffer.AudioBytes = 0;
+}
+
+void CSVStatic::Play() {
+    if (!m_pSourceVoice) return;
+    Audio::SVoiceState state{};
+    m_pSourceVoice->GetState(&state);
+    if (!m_RestartPending && state.BuffersQueued > 0) {
+        // Sounding (or paused): cut it now and start again once the engine has dropped the buffer.
+        m_RestartPending = true;
+        m_pSourceVoice->Stop(0, Audio::kCommitNow);
+        m_pSourceVoice->FlushSourceBuffers();
+        return;
+    }
+    if (state.BuffersQueued > 0) return;  // the flushed buffer is still going; Update comes back
+    m_RestartPending = false;
+    if (m_pSourceVoice->SubmitSourceBuffer(&m_Buffer) < 0) Log::Line(L"Error submitting source buffer");
+    m_pSourceVoice->Start(0, Audio::kCommitNow);
+}
+
+// ---------------------------------------------------------------------------------------------
+// CSVStream
+
+CSVStream::~CSVStream() { Release(); }
+
+void CSVStream::LoadData() {
+    const Audio::SWaveFormat& format = *m_Reader.GetFormat();
+    const std::int64_t size = m_Reader.GetSize();
+    const std::int64_t align = format.nBlockAlign;
+
+    // The loop region is in bytes of sample data; it is kept on whole blocks and inside the data,
+    // so a jump back never lands mid-frame and a region past the end cannot read beyond it.
+    std::int64_t begin = std::clamp<std::int64_t>(m_Info.LoopBegin, 0, size);
+    begin -= begin % align;
+    std::int64_t length = m_Info.LoopLength;
+    if (length <= 0 || length > size - begin) length = size - begin;
+    m_Info.LoopBegin = static_cast<std::int32_t>(begin);
+    m_Info.LoopLength = static_cast<std::int32_t>(length);
+
+    m_PieceSize = OneSecondBytes(format);
+    m_Buffers[0].reset(new std::uint8_t[m_PieceSize]);
+    m_Buffers[1].reset(new std::uint8_t[m_PieceSize]);
+}
+
+void CSVStream::FreeData() {}
+
+Audio::SBuffer CSVStream::ReadNextPiece() {
+    std::uint8_t* buffer = m_Buffers[m_FillIndex].get();
+    std::uint32_t read = 0;
+    if (!buffer || m_Reader.Read(m_PieceSize, buffer, &read) < 0) throw L"read";
+    m_Position += read;
+
+    Audio::SBuffer piece{};
+    piece.AudioBytes = read - read % BlockAlign(m_Reader);
+    piece.pAudioData = buffer;
+    piece.Flags = m_Position >= m_Reader.GetSize() ? Audio::kEndOfStream : 0;
+    piece.pContext = static_cast<ISourceVoice2*>(this);
+    m_Buffer = piece;
+    std::swap(m_SubmittedIndex, m_FillIndex);
+    return piece;
+}
+
+void CSVStream::Play() {
+    if (!m_pSourceVoice) return;
+    Audio::SVoiceState state{};
+    m_pSourceVoice->GetState(&state);
+    if (state.BuffersQueued > 0) {
+        if (m_RestartPending) return;  // Update comes back once the flush has gone through
+        if (m_Stopped) {
+            // Stopped in this frame: the engine drops the flushed pieces at its next pass, so
+            // starting now would leave the voice started with nothing queued. Restart from the
+            // beginning once the queue is empty.
+            m_RestartPending = true;
+            m_pSourceVoice->Stop(0, Audio::kCommitNow);
+            m_pSourceVoice->FlushSourceBuffers();
+            return;
+        }
+        m_pSourceVoice->Start(0, Audio::kCommitNow);  // playing: nothing changes; paused: resumes
+        return;
+    }
+
+    // Nothing queued: no piece plays, so no refill is due; one still finishing waits for the lock.
+    m_RestartPending = false;
+    m_Stopped = false;
+    Audio::SBuffer piece{};
+    {
+        std::lock_guard<std::mutex> lock(m_RefillLock);
+        m_Position = 0;
+        m_Ended = false;
+        m_LoopsDone = 0;
+        m_Halted = false;
+        if (m_Reader.Rewind() < 0) throw L"read";
+        piece = ReadNextPiece();
+        if (piece.AudioBytes == 0) m_Ended = true;
+    }
+    // Outside the lock: the engine may start the piece, and call the refill, during this call.
+    if (piece.AudioBytes != 0 && m_pSourceVoice->SubmitSourceBuffer(&piece) < 0)
+        throw L"Error submitting source buffer";
+    m_pSourceVoice->Start(0, Audio::kCommitNow);
+}
+
+void CSVStream::Stop() {
+    if (!m_pSourceVoice) return;
+    {
+        // A refill running now finishes first; later ones submit nothing.
+        std::lock_guard<std::mutex> lock(m_RefillLock);
+        m_Halted = true;
+    }
+    m_pSourceVoice->Stop(0, Audio::kCommitNow);
+    m_pSourceVoice->FlushSourceBuffers();
+    m_Stopped = true;
+}
+
+void CSVStream::DestroySourceVoice() {
+    Audio::ISourceVoice* voice;
+    {
+        std::lock_guard<std::mutex> lock(m_RefillLock);
+        voice = m_pSourceVoice;
+        m_pSourceVoice = nullptr;
+        m_Halted = true;
+    }
+    // The engine waits for a callback in progress; none comes after this.
+    if (voice) voice->DestroyVoice();
+}
+
+void CSVStream::Refill() noexcept {
+    std::lock_guard<std::mutex> lock(m_RefillLock);
+    if (!m_pSourceVoice || m_Halted || m_Ended) return;
+    try {
+        const std::uint64_t loopEnd =
+            static_cast<std::uint64_t>(m_Info.LoopBegin) + static_cast<std::uint64_t>(m_Info.LoopLength);
+        if (m_Info.LoopCount < 0 || m_LoopsDone < m_Info.LoopCount) {
+            if (m_Position >= loopEnd) {
+                if (m_LoopsDone < INT32_MAX) ++m_LoopsDone;
+                if (m_Reader.Rewind() < 0 || m_Reader.Skip(static_cast<std::uint32_t>(m_Info.LoopBegin)) < 0)
+                    throw L"read";
+                m_Position = static_cast<std::uint32_t>(m_Info.LoopBegin);
+            }
+        } else if (m_Position >= m_Reader.GetSize()) {
+            m_Ended = true;
+        }
+        if (m_Ended) return;
+        Audio::SBuffer piece = ReadNextPiece();
+        if (piece.AudioBytes == 0) {
+            m_Ended = true;  // nothing left to read (a loop region at the very end of the data)
+            return;
+        }
+        if (m_pSourceVoice->SubmitSourceBuffer(&piece) < 0) throw L"Error submitting source buffer";
+    } catch (const wchar_t* text) {
+        m_Ended = true;
+        LogFailure(File(), text);
+    } catch (const std::exception& e) {
+        m_Ended = true;
+        LogFailure(File(), Utf8ToWide(e.what()).c_str());
+    } catch (...) {
+        m_Ended = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// CInterface
+
+CInterface::CInterface() {
+    Audio::IEngine* engine = nullptr;
+    if (Audio::CreateEngine(&engine) < 0) engine = nullptr;
+    Create(engine);
+}
+
+CInterface::CInterface(Audio::IEngine* engine) { Create(engine); }
+
+void CInterface::Create(Audio::IEngine* engine) {
+    if (!engine) throw L"Failed to init XAudio2 engine";
+    m_pEngine = engine;
+    Audio::IMasteringVoice* master = nullptr;
+    if (m_pEngine->CreateMasteringVoice(&master, 0, 0) < 0 || !master) {
+        Destroy();
+        throw L"Failed creating mastering voice";
+    }
+    m_pMasteringVoice = master;
+    if (const char* why = m_pEngine->SilentFallbackReason())
+        Log::Line(L"●オーディオ出力を開けないため、音を出さずに続けます: " + Utf8ToWide(why));
+
+    ISourceVoice2::SShared& shared = ISourceVoice2::Shared();
+    shared.pEngine = m_pEngine;
+    shared.pMasteringVoice = m_pMasteringVoice;
+    shared.Volume[0] = shared.Volume[1] = shared.Volume[2] = 1.0f;
+}
+
+void CInterface::Destroy() {
+    ISourceVoice2::SShared& shared = ISourceVoice2::Shared();
+    if (shared.pEngine == m_pEngine) {
+        shared.pEngine = nullptr;
+        shared.pMasteringVoice = nullptr;
+    }
+    if (m_pMasteringVoice) m_pMasteringVoice->DestroyVoice();
+    m_pMasteringVoice = nullptr;
+    if (m_pEngine) m_pEngine->Release();
+    m_pEngine = nullptr;
+}
+
+CInterface::~CInterface() {
+    Clear();
+    Destroy();
+}
+
+void CInterface::Clear() {
+    for (auto& [name, voice] : m_Voices) voice->Release();
+    m_Voices.clear();
+}
+
+void CInterface::LoadFile(const std::wstring& name, const std::wstring& file, const SSoundInfo* info,
+                          bool isStatic) {
+    try {
+        SSoundInfo copy = info ? *info : SSoundInfo();
+        std::unique_ptr<ISourceVoice2> voice;
+        if (isStatic)
+            voice = std::make_unique<CSVStatic>(copy);
+        else
+            voice = std::make_unique<CSVStream>(copy);
+        voice->Load(file, isStatic);
+        // A name in use keeps its voice; the new one is released here, its load already done.
+        m_Voices.try_emplace(name, std::move(voice));
+    } catch (const std::bad_alloc&) {
+        // Out of memory: no voice under the name, nothing reported.
+    }
+}
+
+void CInterface::SetVolume(float master, float bgm, float se) {
+    auto clamp01 = [](float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; };
+    ISourceVoice2::SShared& shared = ISourceVoice2::Shared();
+    shared.Volume[0] = clamp01(master);
+    shared.Volume[1] = clamp01(bgm);
+    shared.Volume[2] = clamp01(se);
+    for (auto& [name, voice] : m_Voices) voice->ApplyVolume();
+}
+
+const float* CInterface::GetVolume() const { return ISourceVoice2::Shared().Volume; }
+
+ISourceVoice2* CInterface::Find(const std::wstring& name) {
+    auto it = m_Voices.find(name);
+    return it == m_Voices.end() ? nullptr : it->second.get();
+}
+
+void CInterface::Update() {
+    for (auto& [name, voice] : m_Voices) {
+        if (!voice->IsRestartPending()) continue;
+        try {
+            voice->Play();
+        } catch (const wchar_t* text) {
+            ISourceVoice2::LogFailure(voice->File(), text);
+        }
+    }
+}
+
+}  // namespace My::DX::XAudio2
