@@ -74,6 +74,9 @@ public:
     virtual bool SetOuterSize(int width, int height) = 0;
     // Tells the system the client area needs no painting by it.
     virtual bool ValidateClient() = 0;
+    // The backend's own window (an SDL_Window* for SDL; null for a test double), for the
+    // input layer.
+    virtual void* NativeHandle() const = 0;
 
 protected:
     // Windows are destroyed through System().DestroyWindow.

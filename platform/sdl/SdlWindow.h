@@ -26,6 +26,7 @@ public:
     bool GetNormalRect(SRect& rect) const override;
     bool SetOuterSize(int width, int height) override;
     bool ValidateClient() override { return m_Handle != nullptr; }
+    void* NativeHandle() const override { return m_Handle; }
 
     SDL_Window* Handle() const { return m_Handle; }
     const std::wstring& ClassName() const { return m_ClassName; }
