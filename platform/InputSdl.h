@@ -1,0 +1,48 @@
+// The SDL2 backend of the input layer (platform/Input.h).
+//
+// - Keyboard: SDL's keyboard state mapped onto the key codes of platform/InputKeys.h. A device at
+//   the foreground level is acquired only while its window has the keyboard focus; at the
+//   background level it reads SDL's state whatever has the focus. (X11 and Wayland deliver no
+//   keys to a window without the focus, and SDL lets every key go when the focus leaves, so there
+//   the background level reads the keys only while the window is in front.)
+// - Mouse: motion from the global cursor position between reads, the wheel added up by an event
+//   filter (120 a notch), buttons from SDL's global mouse state.
+// - Joysticks: SDL joysticks in SDL's enumeration order, opened by device GUID; a controller that
+//   goes away is opened again when a controller of the same GUID comes back.
+//
+// The window pump takes one event per frame, so the backend keeps the high-rate events out of
+// the queue: motion and wheel events are dropped by its filter (after the wheel was counted) and
+// joystick events are switched off, which is why Poll must run SDL's joystick update each frame.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+#include "platform/Input.h"
+
+namespace Platform::Input {
+
+// The process-wide SDL backend. Its input object initialises SDL's joystick subsystem; the video
+// subsystem (for the keyboard and the cursor) belongs to the window layer.
+ISystem& SdlSystem();
+
+// One row of the keyboard table: an SDL scancode and the key code it sets.
+struct SSdlKey {
+    int Scancode;
+    std::uint8_t Key;
+};
+// Every key of a 104/105-key keyboard (plus the Japanese, Brazilian and media keys SDL knows),
+// each scancode once.
+std::span<const SSdlKey> SdlKeyTable();
+// Maps SDL's keyboard state (`count` bytes by scancode, non-zero = down) onto 256 key bytes
+// (0x80 = down).
+void MapSdlKeyboardState(const std::uint8_t* sdlState, int count, std::uint8_t keys[KEYBOARD_STATE_SIZE]);
+
+// Where the keyboard device reads the key state and the focus (for tests; the defaults are
+// SDL_GetKeyboardState and the ID of SDL's keyboard-focus window, 0 for none). An empty function
+// restores the default.
+void SetSdlKeyboardSource(std::function<const std::uint8_t*(int* count)> state,
+                          std::function<std::uint32_t()> focusWindowId);
+
+}  // namespace Platform::Input
