@@ -1,0 +1,8 @@
+// The quorvath executable. The command line is ignored; the window is shown the default way.
+#include "framework/dx/Interface.h"
+
+int main()
+{
+    constexpr int SW_SHOWDEFAULT = 10;
+    return My::DX::WinMain(nullptr, nullptr, L"", SW_SHOWDEFAULT);
+}
