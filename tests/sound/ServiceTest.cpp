@@ -1,0 +1,400 @@
+#include "framework/Log.h"
+#include "framework/Text.h"
+#include "framework/dx/sound/Sound.h"
+#include "platform/fake/FakeAudio.h"
+#include "tests/sound/WaveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace SoundTest;
+namespace Audio = Platform::Audio;
+using My::DX::SSoundInfo;
+using My::DX::XAudio2::CInterface;
+using My::DX::XAudio2::ISourceVoice2;
+using Platform::Fake::CFakeAudio;
+using Platform::Fake::CFakeSourceVoice;
+
+namespace {
+
+long Lines(const std::wstring& text) { return std::count(text.begin(), text.end(), L'\n'); }
+
+SSoundInfo Info(int type, float volume = 1.0f) {
+    SSoundInfo i;
+    i.Type = type;
+    i.Volume = volume;
+    return i;
+}
+
+std::vector<std::uint8_t> Repeat(const std::vector<std::uint8_t>& v, int times) {
+    std::vector<std::uint8_t> out;
+    for (int i = 0; i < times; ++i) out.insert(out.end(), v.begin(), v.end());
+    return out;
+}
+
+// A service on the test double, in a temporary current directory with data/sound/ in it.
+class SoundService : public ::testing::Test {
+protected:
+    SoundService() : service(fake.NewEngine()) {}
+
+    // 8-bit mono at 8000 Hz: one second is 8000 bytes, so streamed pieces are 8000 bytes.
+    std::vector<std::uint8_t> Write(const std::string& file, std::size_t bytes, std::uint16_t channels = 1,
+                                    std::uint16_t bits = 8) {
+        SWaveSpec s;
+        s.Channels = channels;
+        s.Bits = bits;
+        s.Data = Ramp(bytes);
+        WriteFile(dir.Sound(file), MakeWave(s));
+        return s.Data;
+    }
+    CFakeSourceVoice* Load(const std::string& name, const std::string& file, const SSoundInfo& info,
+                           bool isStatic) {
+        std::size_t before = fake.Voices.size();
+        service.LoadFile(My::Utf8ToWide(name), My::Utf8ToWide(file), &info, isStatic);
+        return fake.Voices.size() > before ? fake.Last() : nullptr;
+    }
+    ISourceVoice2* Find(const char* name) { return service.Find(My::Utf8ToWide(name)); }
+    // Passes until the voice has nothing queued (bounded, for voices that never end).
+    int PlayOut(CFakeSourceVoice* v, int most = 2000) {
+        int passes = 0;
+        while (!v->Queue.empty() && passes < most) {
+            fake.Pass();
+            ++passes;
+        }
+        return passes;
+    }
+
+    CTempDir dir;
+    My::Log::CCapture log;
+    CFakeAudio fake;
+    CInterface service;
+};
+
+TEST(SoundServiceCreation, FailuresRaiseTheirTextsAndReleaseWhatWasMade) {
+    My::Log::CCapture log;
+    try {
+        CInterface s(nullptr);
+        ADD_FAILURE() << "no engine must fail";
+    } catch (const wchar_t* text) {
+        EXPECT_STREQ(text, L"Failed to init XAudio2 engine");
+    }
+
+    CFakeAudio fake;
+    fake.MasteringResult = Audio::kFail;
+    try {
+        CInterface s(fake.NewEngine());
+        ADD_FAILURE() << "no mastering voice must fail";
+    } catch (const wchar_t* text) {
+        EXPECT_STREQ(text, L"Failed creating mastering voice");
+    }
+    EXPECT_TRUE(fake.Engines.back()->Released);
+
+    // With the shared engine gone a voice cannot load.
+    My::DX::XAudio2::CSVStatic orphan(Info(2));
+    orphan.Load(L"x.wav", true);
+    EXPECT_EQ(log.Text(), L"●Wave読み込み失敗 \"x.wav\"\ninfo: スタティックメンバが設定されていません\n");
+
+    log.Clear();
+    fake.MasteringResult = Audio::kOk;
+    fake.FallbackReason = "no device";
+    {
+        CInterface s(fake.NewEngine());
+        EXPECT_EQ(Lines(log.Text()), 1) << My::WideToUtf8(log.Text());
+    }
+    EXPECT_TRUE(fake.Masters.back()->Destroyed);
+    EXPECT_TRUE(fake.Engines.back()->Released);
+}
+
+TEST_F(SoundService, StaticVoiceSubmitsWholeDataWithTheInfosRegions) {
+    struct SCase {
+        int LoopCount;
+        std::uint32_t Expected;
+    } cases[] = {{0, 0}, {3, 3}, {-3, 0}, {My::DX::XAudio2::LOOP_INFINITE, Audio::kLoopInfinite}};
+    std::vector<std::uint8_t> data = Write("se.wav", 300, 2, 16);
+    int n = 0;
+    for (const SCase& c : cases) {
+        SSoundInfo info = Info(2);
+        info.PlayBegin = 5;
+        info.PlayLength = 40;
+        info.LoopBegin = 10;
+        info.LoopLength = 20;
+        info.LoopCount = c.LoopCount;
+        CFakeSourceVoice* v = Load("se" + std::to_string(n++), "se.wav", info, true);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->Callback, nullptr);
+        auto* f = reinterpret_cast<const Audio::SWaveFormat*>(v->Format.data());
+        EXPECT_EQ(f->nChannels, 2);
+        EXPECT_EQ(f->wBitsPerSample, 16);
+
+        Find(("se" + std::to_string(n - 1)).c_str())->Play();
+        ASSERT_EQ(v->Submitted.size(), 1u);
+        const Audio::SBuffer& b = v->Submitted[0];
+        EXPECT_EQ(b.Flags, Audio::kEndOfStream);
+        EXPECT_EQ(b.AudioBytes, 300u);
+        EXPECT_EQ(std::memcmp(b.pAudioData, data.data(), 300), 0);
+        EXPECT_EQ(b.PlayBegin, 5u);
+        EXPECT_EQ(b.PlayLength, 40u);
+        EXPECT_EQ(b.LoopBegin, 10u);
+        EXPECT_EQ(b.LoopLength, 20u);
+        EXPECT_EQ(b.LoopCount, c.Expected) << c.LoopCount;
+        EXPECT_TRUE(v->Started);
+    }
+}
+
+TEST_F(SoundService, StaticPlayWhileSoundingRestartsAtTheNextStep) {
+    Write("hit.wav", 100);
+    CFakeSourceVoice* v = Load("hit2", "hit.wav", Info(2), true);
+    ASSERT_NE(v, nullptr);
+    ISourceVoice2* voice = Find("hit2");
+
+    voice->Play();
+    EXPECT_EQ(v->Calls, (std::vector<std::string>{"SetVolume", "Submit", "Start"}));
+    v->Calls.clear();
+
+    voice->Play();  // sounding: cut now
+    EXPECT_EQ(v->Calls, (std::vector<std::string>{"Stop", "Flush"}));
+    EXPECT_TRUE(voice->IsRestartPending());
+    voice->Play();  // same frame: the flushed buffer is still reported
+    service.Update();
+    EXPECT_EQ(v->Calls.size(), 2u);
+
+    fake.Pass();  // the engine drops the buffer
+    service.Update();
+    EXPECT_EQ(v->Calls, (std::vector<std::string>{"Stop", "Flush", "Submit", "Start"}));
+    EXPECT_FALSE(voice->IsRestartPending());
+    EXPECT_EQ(v->Queue.size(), 1u);
+
+    // A finished voice starts again at once.
+    PlayOut(v);
+    v->Calls.clear();
+    voice->Play();
+    EXPECT_EQ(v->Calls, (std::vector<std::string>{"Submit", "Start"}));
+}
+
+TEST_F(SoundService, StreamedLoopCountsPlayTheDataOncePlusTheLoops) {
+    std::vector<std::uint8_t> data = Write("bgm.wav", 5000);  // shorter than one piece
+    struct SCase {
+        int LoopCount;
+        int Plays;  // -1: never ends
+    } cases[] = {{0, 1}, {2, 3}, {My::DX::XAudio2::LOOP_INFINITE, 256}, {-1, -1}};
+    int n = 0;
+    for (const SCase& c : cases) {
+        SSoundInfo info = Info(1);
+        info.LoopCount = c.LoopCount;
+        CFakeSourceVoice* v = Load("bgm" + std::to_string(n++), "bgm.wav", info, false);
+        ASSERT_NE(v, nullptr);
+        EXPECT_NE(v->Callback, nullptr);
+        Find(("bgm" + std::to_string(n - 1)).c_str())->Play();
+        int passes = PlayOut(v, 600);
+        if (c.Plays < 0) {
+            EXPECT_EQ(passes, 600) << "an endless stream ended";
+            EXPECT_EQ(v->Played.size(), 600u * data.size());
+        } else {
+            EXPECT_EQ(v->BuffersPlayed, c.Plays) << c.LoopCount;
+            EXPECT_TRUE(v->Played == Repeat(data, c.Plays)) << c.LoopCount;
+        }
+        v->Calls.clear();
+        service.Find(L"bgm" + std::to_wstring(n - 1))->Stop();
+        fake.Pass();
+    }
+}
+
+TEST_F(SoundService, StreamedLoopRegionIsInBytesAndPiecesAreOneSecond) {
+    std::vector<std::uint8_t> data = Write("long.wav", 20000);
+    SSoundInfo info = Info(1);
+    info.LoopBegin = 4000;
+    info.LoopLength = 8000;
+    info.LoopCount = 1;
+    CFakeSourceVoice* v = Load("long", "long.wav", info, false);
+    Find("long")->Play();
+    PlayOut(v);
+    // The piece crossing the loop end plays whole, then the refill jumps back to the loop start.
+    auto span = [&](std::size_t from, std::size_t to) {
+        return std::vector<std::uint8_t>(data.begin() + from, data.begin() + to);
+    };
+    std::vector<std::uint8_t> expected;
+    for (auto [from, to] : {std::pair{0, 8000}, {8000, 16000}, {4000, 12000}, {12000, 20000}}) {
+        auto s = span(from, to);
+        expected.insert(expected.end(), s.begin(), s.end());
+    }
+    EXPECT_TRUE(v->Played == expected);
+    for (const Audio::SBuffer& b : v->Submitted) {
+        EXPECT_LE(b.AudioBytes, 8000u);
+        EXPECT_EQ(b.LoopCount, 0u);
+    }
+    EXPECT_EQ(v->Submitted.back().Flags, Audio::kEndOfStream);
+    EXPECT_EQ(v->Submitted[0].Flags, 0u);
+}
+
+TEST_F(SoundService, StreamedPlayAndStopRules) {
+    std::vector<std::uint8_t> data = Write("music.wav", 20000);
+    CFakeSourceVoice* v = Load("music", "music.wav", Info(1), false);
+    ISourceVoice2* voice = Find("music");
+
+    voice->Play();
+    fake.Pass();  // first piece played, second queued by the refill
+    ASSERT_EQ(v->Submitted.size(), 2u);
+    voice->Play();  // playing: no restart, no second stream
+    EXPECT_EQ(v->Submitted.size(), 2u);
+
+    // Stop and Play in the same frame start it again from the beginning.
+    voice->Stop();
+    voice->Play();
+    EXPECT_TRUE(voice->IsRestartPending());
+    fake.Pass();
+    service.Update();
+    EXPECT_FALSE(voice->IsRestartPending());
+    ASSERT_EQ(v->Submitted.size(), 3u);
+    EXPECT_EQ(std::memcmp(v->Submitted[2].pAudioData, data.data(), 8000), 0);
+    v->Played.clear();
+    PlayOut(v);
+    EXPECT_TRUE(v->Played == data);
+
+    // After a Stop alone the next Play starts from the beginning too.
+    voice->Play();
+    fake.Pass();
+    voice->Stop();
+    fake.Pass();
+    v->Played.clear();
+    voice->Play();
+    PlayOut(v);
+    EXPECT_TRUE(v->Played == data);
+}
+
+TEST_F(SoundService, RefillFailureIsLoggedAndEndsTheStream) {
+    Write("s.wav", 20000);
+    CFakeSourceVoice* v = Load("s", "s.wav", Info(1), false);
+    Find("s")->Play();
+    v->SubmitResult = Audio::kFail;  // the refill's submission is refused
+    EXPECT_NO_THROW(fake.Pass());
+    EXPECT_EQ(log.Text(), L"●Wave読み込み失敗 \"s.wav\"\ninfo: Error submitting source buffer\n");
+    v->SubmitResult = Audio::kOk;
+    EXPECT_EQ(PlayOut(v), 0);
+    EXPECT_EQ(v->BuffersPlayed, 1);
+
+    // A refused static submission is logged and the voice still started.
+    Write("t.wav", 50);
+    CFakeSourceVoice* t = Load("t", "t.wav", Info(2), true);
+    t->SubmitResult = Audio::kFail;
+    log.Clear();
+    Find("t")->Play();
+    EXPECT_EQ(log.Text(), L"Error submitting source buffer\n");
+    EXPECT_TRUE(t->Started);
+}
+
+TEST_F(SoundService, VolumesMultiplyMasterCategoryAndOwnAndClamp) {
+    Write("v.wav", 100);
+    CFakeSourceVoice* bgm = Load("bgm", "v.wav", Info(1, 0.5f), false);
+    CFakeSourceVoice* se = Load("se", "v.wav", Info(2, 0.8f), true);
+    CFakeSourceVoice* none = Load("none", "v.wav", Info(0, 1.0f), true);
+    CFakeSourceVoice* odd = Load("odd", "v.wav", Info(7, 1.0f), true);
+    EXPECT_FLOAT_EQ(bgm->Volume, 0.5f);
+    EXPECT_FLOAT_EQ(se->Volume, 0.8f);
+    EXPECT_FLOAT_EQ(none->Volume, 0.0f);
+    EXPECT_FLOAT_EQ(odd->Volume, 0.0f);
+
+    struct SCase {
+        float In[3];
+        float Stored[3];
+    } cases[] = {
+        {{1.5f, -0.2f, 0.5f}, {1.0f, 0.0f, 0.5f}},
+        {{0.5f, 0.5f, 2.0f}, {0.5f, 0.5f, 1.0f}},
+        {{0.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 1.0f}},
+    };
+    for (const SCase& c : cases) {
+        service.SetVolume(c.In[0], c.In[1], c.In[2]);
+        const float* stored = service.GetVolume();
+        for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(stored[i], c.Stored[i]);
+        EXPECT_FLOAT_EQ(bgm->Volume, 0.5f * c.Stored[0] * c.Stored[1]);
+        EXPECT_FLOAT_EQ(se->Volume, 0.8f * c.Stored[0] * c.Stored[2]);
+        EXPECT_FLOAT_EQ(none->Volume, 0.0f);
+    }
+    // A voice loaded later takes the volumes in force.
+    service.SetVolume(1.0f, 0.25f, 1.0f);
+    EXPECT_FLOAT_EQ(Load("late", "v.wav", Info(1), false)->Volume, 0.25f);
+}
+
+TEST_F(SoundService, DuplicateNameKeepsTheFirstVoice) {
+    Write("a.wav", 100);
+    Write("b.wav", 200);
+    CFakeSourceVoice* first = Load("x", "a.wav", Info(2), true);
+    ISourceVoice2* found = Find("x");
+    CFakeSourceVoice* second = Load("x", "b.wav", Info(2), true);
+    ASSERT_NE(second, nullptr);  // loaded, then released at once
+    EXPECT_TRUE(second->Destroyed);
+    EXPECT_FALSE(first->Destroyed);
+    EXPECT_EQ(Find("x"), found);
+    found->Play();
+    EXPECT_EQ(first->Submitted.at(0).AudioBytes, 100u);
+}
+
+TEST_F(SoundService, LoadFailuresLogTheirLinesAndLeaveASilentVoice) {
+    WriteFile(dir.Sound("junk.wav"), {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e', '!', '!'});
+    {
+        SWaveSpec s;
+        s.Channels = 2;
+        s.Bits = 16;
+        s.BlockAlign = 3;  // does not hold whole frames
+        s.Data = Ramp(30);
+        WriteFile(dir.Sound("align.wav"), MakeWave(s));
+        s.BlockAlign.reset();
+        s.Channels = 0;
+        WriteFile(dir.Sound("nochannels.wav"), MakeWave(s));
+    }
+    Write("fine.wav", 10);
+    struct SCase {
+        const char* File;
+        bool RefuseVoice;
+        const wchar_t* Text;
+    } cases[] = {
+        {"missing.wav", false, L"ファイルが見つかりません"},
+        {"junk.wav", false, L"ファイルが開けませんでした"},
+        {"align.wav", false, L"Error creating source voice"},
+        {"nochannels.wav", false, L"Error creating source voice"},
+        {"fine.wav", true, L"Error creating source voice"},
+    };
+    for (const SCase& c : cases) {
+        log.Clear();
+        fake.SourceVoiceResult = c.RefuseVoice ? Audio::kFail : Audio::kOk;
+        std::size_t made = fake.Voices.size();
+        service.LoadFile(L"v", My::Utf8ToWide(c.File), nullptr, true);
+        EXPECT_EQ(log.Text(), L"●Wave読み込み失敗 \"" + My::Utf8ToWide(c.File) + L"\"\ninfo: " + c.Text + L"\n");
+        EXPECT_EQ(fake.Voices.size(), made) << c.File;
+        ISourceVoice2* v = Find("v");
+        ASSERT_NE(v, nullptr);
+        EXPECT_FALSE(v->HasSourceVoice());
+        v->Play();
+        v->Stop();
+        service.Clear();
+    }
+}
+
+TEST_F(SoundService, PathIsUnderDataSoundWithBackslashesAsSeparators) {
+    Write("se/jump.wav", 40);
+    CFakeSourceVoice* v = Load("jump", "se\\jump.wav", Info(2), true);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(Find("jump")->HasSourceVoice());
+    EXPECT_EQ(log.Text(), L"");
+}
+
+TEST_F(SoundService, ClearStopsAndDestroysEveryVoice) {
+    Write("c.wav", 20000);
+    CFakeSourceVoice* s = Load("s", "c.wav", Info(2), true);
+    CFakeSourceVoice* m = Load("m", "c.wav", Info(1), false);
+    Find("s")->Play();
+    Find("m")->Play();
+    s->Calls.clear();
+    m->Calls.clear();
+    service.Clear();
+    for (CFakeSourceVoice* v : {s, m}) {
+        EXPECT_EQ(v->Calls, (std::vector<std::string>{"Stop", "Flush", "Destroy"}));
+        EXPECT_TRUE(v->Destroyed);
+    }
+    EXPECT_EQ(Find("s"), nullptr);
+    EXPECT_EQ(Find("m"), nullptr);
+    service.Clear();  // safe to repeat
+}
+
+}  // namespace

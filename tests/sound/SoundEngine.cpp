@@ -1,0 +1,236 @@
+// The sound service on the real engine: a tone through SDL's disk driver found in the written
+// output, the silent fallback when no device opens, and a stress run of the main thread against
+// the engine's refill thread (run under -DQV_TSAN=ON to check the threads).
+#include "framework/Log.h"
+#include "framework/Text.h"
+#include "framework/dx/sound/Sound.h"
+#include "tests/sound/WaveFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <thread>
+
+using namespace SoundTest;
+using My::DX::SSoundInfo;
+using My::DX::XAudio2::CInterface;
+
+namespace {
+
+long Lines(const std::wstring& text) { return std::count(text.begin(), text.end(), L'\n'); }
+
+// Sets an environment variable for the test's life.
+class CEnv {
+public:
+    CEnv(const char* name, const std::string& value) : m_Name(name) {
+        if (const char* old = std::getenv(name)) m_Old = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~CEnv() {
+        if (m_Old)
+            setenv(m_Name, m_Old->c_str(), 1);
+        else
+            unsetenv(m_Name);
+    }
+
+private:
+    const char* m_Name;
+    std::optional<std::string> m_Old;
+};
+
+void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::vector<std::uint8_t> Tone(double hz, double seconds, std::uint32_t rate) {
+    std::size_t n = static_cast<std::size_t>(seconds * rate);
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < n; ++i) {
+        auto s = static_cast<std::int16_t>(12000.0 * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
+        Put16(bytes, static_cast<std::uint16_t>(s));
+    }
+    return bytes;
+}
+
+void WriteTone(const CTempDir& dir, const std::string& file, double hz, double seconds) {
+    SWaveSpec s;
+    s.Rate = 22050;
+    s.Data = Tone(hz, seconds, s.Rate);
+    WriteFile(dir.Sound(file), MakeWave(s));
+}
+
+struct SSound {
+    double Start;    // seconds into the output
+    double Length;   // seconds
+    double Hz;       // by zero crossings
+    double Gap;      // longest silent run inside it, seconds
+};
+
+// The first sounding stretch of a float stereo capture (left channel).
+std::optional<SSound> FindSound(const std::vector<float>& left, std::uint32_t rate) {
+    const float kLevel = 0.02f;
+    std::size_t first = 0;
+    while (first < left.size() && std::fabs(left[first]) < kLevel) ++first;
+    if (first == left.size()) return std::nullopt;
+    // The end is where the signal stays below the level for 50 ms.
+    std::size_t last = first, quiet = 0, longestQuiet = 0;
+    const std::size_t endQuiet = rate / 20;
+    for (std::size_t i = first; i < left.size(); ++i) {
+        if (std::fabs(left[i]) >= kLevel) {
+            last = i;
+            quiet = 0;
+        } else if (++quiet > endQuiet) {
+            break;
+        }
+    }
+    quiet = 0;
+    std::size_t crossings = 0;
+    for (std::size_t i = first + 1; i <= last; ++i) {
+        if ((left[i - 1] < 0) != (left[i] < 0)) ++crossings;
+        // A sine at 440 Hz is never quiet for more than a few samples.
+        quiet = std::fabs(left[i]) < kLevel ? quiet + 1 : 0;
+        longestQuiet = std::max(longestQuiet, quiet);
+    }
+    double length = static_cast<double>(last - first + 1) / rate;
+    return SSound{static_cast<double>(first) / rate, length, crossings / 2.0 / length,
+                  static_cast<double>(longestQuiet) / rate};
+}
+
+TEST(SoundEngine, ToneComesOutAtItsFrequencyAndLength) {
+    CTempDir dir;
+    std::string out = (dir.Path() / "out.raw").string();
+    CEnv driver("SDL_AUDIODRIVER", "disk");
+    CEnv file("SDL_DISKAUDIOFILE", out);
+    WriteTone(dir, "se.wav", 440.0, 0.5);
+    WriteTone(dir, "bgm.wav", 660.0, 1.5);  // two pieces and a half
+
+    std::uint32_t channels = 0, rate = 0;
+    std::vector<float> samples;
+    {
+        My::Log::CCapture log;
+        CInterface service;
+        service.MasteringVoice()->GetDetails(&channels, &rate);
+        ASSERT_GT(channels, 0u);
+        SSoundInfo se;
+        se.Type = My::DX::XAudio2::SOUND_TYPE_SE;
+        SSoundInfo bgm;
+        bgm.Type = My::DX::XAudio2::SOUND_TYPE_BGM;
+        service.LoadFile(L"se", L"se.wav", &se, true);
+        service.LoadFile(L"bgm", L"bgm.wav", &bgm, false);
+        ASSERT_EQ(log.Text(), L"");
+
+        Wait(100);
+        service.Find(L"se")->Play();
+        Wait(800);
+        service.Find(L"bgm")->Play();
+        Wait(1900);
+        service.Clear();
+    }
+    std::ifstream in(out, std::ios::binary);
+    std::vector<char> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(raw.size(), 0u);
+    std::vector<float> left(raw.size() / sizeof(float) / channels);
+    for (std::size_t i = 0; i < left.size(); ++i)
+        std::memcpy(&left[i], raw.data() + i * channels * sizeof(float), sizeof(float));
+
+    std::optional<SSound> a = FindSound(left, rate);
+    ASSERT_TRUE(a) << "no sound in the output";
+    EXPECT_NEAR(a->Length, 0.5, 0.02);
+    EXPECT_NEAR(a->Hz, 440.0, 5.0);
+
+    std::size_t after = static_cast<std::size_t>((a->Start + a->Length + 0.1) * rate);
+    std::vector<float> rest(left.begin() + static_cast<std::ptrdiff_t>(std::min(after, left.size())), left.end());
+    std::optional<SSound> b = FindSound(rest, rate);
+    ASSERT_TRUE(b) << "the streamed sound is missing";
+    EXPECT_NEAR(b->Length, 1.5, 0.03);
+    EXPECT_NEAR(b->Hz, 660.0, 5.0);
+    EXPECT_LT(b->Gap, 0.005) << "the pieces do not follow each other";
+    EXPECT_NEAR(b->Start + after / static_cast<double>(rate) - a->Start, 0.8, 0.15);
+}
+
+TEST(SoundEngine, NoDeviceFallsBackToSilenceWithOneLogLine) {
+    CTempDir dir;
+    CEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+    WriteTone(dir, "t.wav", 440.0, 0.2);
+    My::Log::CCapture log;
+    {
+        CInterface service;
+        std::wstring text = log.Text();
+        EXPECT_EQ(Lines(text), 1) << My::WideToUtf8(text);
+        EXPECT_EQ(text.rfind(L"●", 0), 0u);
+        SSoundInfo se;
+        se.Type = My::DX::XAudio2::SOUND_TYPE_SE;
+        service.LoadFile(L"t", L"t.wav", &se, true);
+        ASSERT_TRUE(service.Find(L"t")->HasSourceVoice());
+        service.Find(L"t")->Play();
+        Wait(50);
+    }
+    EXPECT_EQ(Lines(log.Text()), 1);
+}
+
+// The main thread plays, stops, reloads and clears streamed and static voices while the engine
+// refills the streams on its own thread. Checked by the thread sanitizer, and for crashes.
+TEST(SoundEngine, MainThreadAndRefillNeverRace) {
+    CTempDir dir;
+    CEnv driver("SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy");
+    // Short files: every piece ends the data, so refills and loop jumps come often.
+    WriteTone(dir, "a.wav", 440.0, 0.05);
+    WriteTone(dir, "b.wav", 550.0, 0.12);
+    WriteTone(dir, "c.wav", 660.0, 0.03);
+    My::Log::CCapture log;
+    CInterface service;
+    std::mt19937 rng(12345);
+    const wchar_t* files[] = {L"a.wav", L"b.wav", L"c.wav"};
+    auto load = [&](int i) {
+        SSoundInfo info;
+        info.Type = 1 + i % 2;
+        info.LoopCount = (i % 3 == 0) ? -1 : (i % 3 == 1 ? My::DX::XAudio2::LOOP_INFINITE : 2);
+        service.LoadFile(L"v" + std::to_wstring(i), files[i % 3], &info, i % 4 == 3);
+    };
+    for (int i = 0; i < 8; ++i) load(i);
+
+    for (int step = 0; step < 1500; ++step) {
+        int i = static_cast<int>(rng() % 8);
+        auto* voice = service.Find(L"v" + std::to_wstring(i));
+        switch (rng() % 8) {
+            case 0:
+            case 1:
+            case 2:
+                if (voice) voice->Play();
+                break;
+            case 3:
+                if (voice) voice->Stop();
+                break;
+            case 4:
+                if (voice) {
+                    voice->Stop();
+                    voice->Play();  // in the same frame
+                }
+                break;
+            case 5:
+                service.SetVolume(0.5f, 0.5f, 0.5f);
+                break;
+            case 6:
+                if (rng() % 20 == 0) {
+                    service.Clear();
+                    for (int k = 0; k < 8; ++k) load(k);
+                } else {
+                    load(i);  // a name in use: loaded and released at once
+                }
+                break;
+            default:
+                break;
+        }
+        service.Update();
+        if (step % 4 == 0) Wait(1);
+    }
+    service.Clear();
+    EXPECT_EQ(log.Text().find(L"●Wave"), std::wstring::npos) << My::WideToUtf8(log.Text());
+}
+
+}  // namespace
