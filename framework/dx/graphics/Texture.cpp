@@ -1,0 +1,176 @@
+// The texture service, its register and the region draws.
+#include "framework/dx/graphics/Texture.h"
+
+#include "framework/Log.h"
+#include "framework/dx/graphics/Sprite.h"
+
+namespace My::DX::Graphics::Texture {
+
+int BlankTextureCount = 0;
+CInterface* g_pInterface = nullptr;
+
+// ---- regions ----
+
+CTexture* CTexture::DrawRotated(const SRectS<long>& source, const SPoint2D<float>& position, int priority,
+                                float angle, const SPoint2D<float>& offset, const SPoint2D<float>& scale,
+                                const SColor& color, int mode, const SPoint2DB& flip)
+{
+    if (Platform::ITexture* texture = Current(); texture && Sprite::g_pInterface) {
+        Sprite::g_pInterface->DrawRotated(texture, source, position, priority, angle, offset, scale, color, mode,
+                                          flip);
+    }
+    return this;
+}
+
+CTexture* CTexture::Draw(const SRectS<long>& source, const SPoint2D<float>& position, int priority,
+                         const SPoint2D<float>& scale, const SColor& color, int mode)
+{
+    if (Platform::ITexture* texture = Current(); texture && Sprite::g_pInterface) {
+        Sprite::g_pInterface->Draw(texture, source, position, priority, scale, color, mode);
+    }
+    return this;
+}
+
+CTexture* CTexture::DrawRotatedAt(const SRectS<long>& source, const SPoint3D<float>& position, float angle,
+                                  const SPoint2D<float>& offset, const SPoint2D<float>& scale,
+                                  const SColor& color, int mode, const SPoint2DB& flip)
+{
+    if (Platform::ITexture* texture = Current(); texture && Sprite::g_pInterface) {
+        Sprite::g_pInterface->DrawRotatedAt(texture, source, position, angle, offset, scale, color, mode, flip);
+    }
+    return this;
+}
+
+CTexture* CTexture::DrawAt(const SRectS<long>& source, const SPoint3D<float>& position,
+                           const SPoint2D<float>& scale, const SColor& color, int mode)
+{
+    if (Platform::ITexture* texture = Current(); texture && Sprite::g_pInterface) {
+        Sprite::g_pInterface->DrawAt(texture, source, position, scale, color, mode);
+    }
+    return this;
+}
+
+// ---- the register ----
+
+CInterface::CRegister* CInterface::CRegister::Regist(const std::wstring& name, int priority, int x, int y, int w,
+                                                     int h)
+{
+    if (Regions == nullptr) return this;
+    // An existing name keeps its first region.
+    Regions->try_emplace(name, priority, SRectS<long>(x, y, w, h), TextureSlot);
+    return this;
+}
+
+CInterface::CRegister* CInterface::CRegister::Regist(const std::wstring& name, int priority,
+                                                     const SRectS<long>& rect)
+{
+    return Regist(name, priority, static_cast<int>(rect.X), static_cast<int>(rect.Y), static_cast<int>(rect.W),
+                  static_cast<int>(rect.H));
+}
+
+CInterface::CRegister& CInterface::Register()
+{
+    static CRegister theRegister;
+    return theRegister;
+}
+
+// ---- the service ----
+
+CInterface::CInterface() : CInterface(DeviceSource(&CurrentDevice)) {}
+
+CInterface::CInterface(DeviceSource device) : m_Device(std::move(device)) {}
+
+CInterface::~CInterface()
+{
+    Clear();
+}
+
+Platform::IRenderDevice* CInterface::Device() const
+{
+    return m_Device ? m_Device() : nullptr;
+}
+
+CInterface::CRegister* CInterface::CreateTexture(const std::wstring& file, const STextureState& state)
+{
+    auto found = Store.find(file);
+    if (found == Store.end()) {
+        STextureEntry entry;
+        entry.Path = ImageDirectory + file;
+        entry.State = state;
+        if (Platform::IRenderDevice* device = Device()) {
+            entry.Texture = entry.State.CreateTextureFromFile(*device, entry.Path);
+        }
+        found = Store.emplace(file, std::move(entry)).first;
+    } else if (!found->second.Texture) {
+        // An earlier load of this name failed: try again and keep what this load gives in the
+        // existing entry (its first state and path stay).
+        if (Platform::IRenderDevice* device = Device()) {
+            STextureState copy = state;
+            found->second.Texture = copy.CreateTextureFromFile(*device, ImageDirectory + file);
+        }
+    }
+    // A name already stored with its texture loads nothing: regions cut after either call draw
+    // the same texture.
+
+    CRegister& reg = Register();
+    reg.Regions = &Regions;
+    reg.TextureSlot = &found->second.Texture;
+    return &reg;
+}
+
+CInterface::CRegister* CInterface::CreateTexture(const STextureState& state)
+{
+    // A key already taken (by a file of that name) takes the next number instead, so the blank
+    // texture is always stored.
+    std::wstring key;
+    do {
+        ++BlankTextureCount;
+        key = std::to_wstring(BlankTextureCount);
+    } while (Store.count(key) != 0);
+
+    STextureEntry entry;
+    entry.State = state;
+    if (Platform::IRenderDevice* device = Device()) {
+        entry.Texture = entry.State.CreateTexture(*device);
+    }
+    auto stored = Store.emplace(key, std::move(entry)).first;
+
+    CRegister& reg = Register();
+    reg.Regions = &Regions;
+    reg.TextureSlot = &stored->second.Texture;
+    return &reg;
+}
+
+CTexture* CInterface::Find(const std::wstring& name)
+{
+    auto found = Regions.find(name);
+    return found == Regions.end() ? nullptr : &found->second;
+}
+
+void CInterface::Clear()
+{
+    Log::Write(L"○テクスチャ解放 ... ");
+    for (auto& [key, entry] : Store) entry.Texture.reset();
+    Store.clear();
+    Regions.clear();
+    // A register still bound here would cut regions from a texture that no longer exists.
+    CRegister& reg = Register();
+    if (reg.Regions == &Regions) {
+        reg.Regions = nullptr;
+        reg.TextureSlot = nullptr;
+    }
+    Log::Line(L"終了");
+}
+
+void CInterface::Recreate()
+{
+    Platform::IRenderDevice* device = Device();
+    for (auto& [key, entry] : Store) {
+        entry.Texture.reset();
+        if (device == nullptr) continue;
+        entry.Texture = entry.Path.empty() ? entry.State.CreateTexture(*device)
+                                           : entry.State.CreateTextureFromFile(*device, entry.Path);
+    }
+}
+
+}  // namespace My::DX::Graphics::Texture

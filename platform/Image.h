@@ -1,0 +1,59 @@
+// Images in memory and the texture loader's pixel work: decoding a file, keying a colour out,
+// scaling into a texture of another size.
+//
+// Pixels are 32-bit ARGB, straight (not premultiplied) alpha, row after row from the top. The
+// helpers here run on the CPU only; the caller makes a device texture of the result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Render.h"
+
+namespace Platform {
+
+struct SImage {
+    int Width = 0;
+    int Height = 0;
+    std::vector<ARGB> Pixels;  // Width * Height values
+};
+
+// How an image is resampled into a texture of another size, after the image filters of the
+// original texture loader (their values in the low byte of the filter flags).
+enum class EImageFilter {
+    None,      // no scaling: the image is copied to the top-left corner, the rest transparent black
+    Point,     // nearest texel
+    Linear,    // bilinear between texel centres
+    Triangle,  // area average when shrinking, bilinear when growing
+    Box,       // the same
+};
+
+// The image filter named by a loader's filter flags (1 none, 2 point, 3 linear, 4 triangle,
+// 5 box; the default value -1 means triangle; higher bits such as dithering are ignored).
+EImageFilter ImageFilterFromFlags(std::uint32_t flags);
+
+// Decodes an image file (PNG, BMP, JPEG, TGA, GIF and whatever else the decoder reads) into
+// straight-alpha ARGB. The path may use backslashes. False when the file cannot be read.
+bool DecodeImageFile(const std::wstring& path, SImage& image);
+
+// Every texel whose full 32-bit value equals key becomes 0x00000000. A key of 0 keys nothing
+// out (transparent black stays what it is).
+void KeyOutColor(SImage& image, ARGB key);
+
+// The image resampled to width by height.
+SImage ScaleImage(const SImage& image, int width, int height, EImageFilter filter);
+
+// The least power of two not below n (1 for n below 1).
+int RoundUpToPowerOfTwo(int n);
+
+// The texture size the loader gives a requested size: -1 (the default) or 0 take the image's
+// size rounded up to a power of two; -2 and -3 take the image's size as it is; any other value
+// is used as it is.
+int TextureExtent(int requested, int imageExtent);
+
+// Replaces the file decoder, for tests; null restores the real one. Answers the previous one.
+using ImageDecoder = bool (*)(const std::wstring& path, SImage& image);
+ImageDecoder SetImageDecoder(ImageDecoder decoder);
+
+}  // namespace Platform
