@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct SQRex;
+
 namespace sqstd {
 
 class CStream {
@@ -58,5 +60,8 @@ SQRESULT DeclareStreamClass(HSQUIRRELVM v, const SQChar* regname, SQUserPointer 
 
 // Pushes the class stored in the registry under `regname`; false (nothing pushed) if absent.
 bool PushRegistryClass(HSQUIRRELVM v, const SQChar* regname);
+
+// True if the pattern matches the whole of [begin, end) (the text may hold zero characters).
+SQBool RexMatchRange(struct ::SQRex* exp, const SQChar* begin, const SQChar* end);
 
 } // namespace sqstd

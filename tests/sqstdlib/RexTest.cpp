@@ -1,0 +1,214 @@
+// The pattern engine through its C interface: matching, searching, sub-matches and the
+// compile errors, independent of the virtual machine.
+#include "sqstdstring.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RexDeleter {
+    void operator()(SQRex* r) const { sqstd_rex_free(r); }
+};
+using RexPtr = std::unique_ptr<SQRex, RexDeleter>;
+
+RexPtr Compile(const wchar_t* pattern)
+{
+    const SQChar* error = nullptr;
+    SQRex* r = sqstd_rex_compile(pattern, &error);
+    EXPECT_NE(r, nullptr) << "pattern " << testing::PrintToString(std::wstring(pattern)) << ": "
+                          << testing::PrintToString(std::wstring(error ? error : L""));
+    return RexPtr(r);
+}
+
+// "" when no match, else "begin,end" offsets of the leftmost match.
+std::string Search(const wchar_t* pattern, const wchar_t* text)
+{
+    RexPtr r = Compile(pattern);
+    if (!r)
+        return "compile error";
+    const SQChar* b = nullptr;
+    const SQChar* e = nullptr;
+    if (!sqstd_rex_search(r.get(), text, &b, &e))
+        return "";
+    return std::to_string(b - text) + "," + std::to_string(e - text);
+}
+
+TEST(Rex, SearchFindsTheLeftmostGreedyMatch)
+{
+    struct Case {
+        const wchar_t* pattern;
+        const wchar_t* text;
+        const char* expected;
+    } cases[] = {
+        {L"abc", L"xxabcxx", "2,5"},
+        {L"a.*b", L"xaxxbxxbx", "1,8"},          // greedy, gives back to the last b
+        {L"a.*?", L"ab", "compile error"},       // no lazy quantifiers in this dialect
+        {L"ab+", L"abbbc", "0,4"},
+        {L"ab*c", L"ac", "0,2"},
+        {L"colou?r", L"my color", "3,8"},
+        {L"a{2}", L"caaat", "1,3"},
+        {L"a{2,}", L"caaaat", "1,5"},
+        {L"a{1,2}", L"caaat", "1,3"},
+        {L"^ab", L"xab", ""},
+        {L"^ab", L"abx", "0,2"},
+        {L"ab$", L"abab", "2,4"},
+        {L"x|yz", L"ayz", "1,3"},
+        {L"(a|ab)c", L"abc", "0,3"},             // backtracks into the alternative
+        {L"(ab)+", L"xababab", "1,7"},
+        {L"(?:ab)*c", L"ababc", "0,5"},
+        {L"[a-c]+", L"xxcabz", "2,5"},
+        {L"[^a-c]+", L"abcxyzab", "3,6"},
+        {L"[-a]+", L"b-a-", "1,4"},
+        {L"[a-]+", L"b-a-", "1,4"},
+        {L"[\\d_]+", L"ab1_2c", "2,5"},
+        {L"\\d+", L"abc123def", "3,6"},
+        {L"\\D+", L"12ab34", "2,4"},
+        {L"\\w+", L"  foo_1 ", "2,7"},
+        {L"\\W+", L"ab, cd", "2,4"},
+        {L"\\s+", L"a \t\nb", "1,4"},
+        {L"\\S+", L"  ab ", "2,4"},
+        {L"\\a+", L"12abc3", "2,5"},
+        {L"\\A+", L"ab12c", "2,4"},
+        {L"\\x+", L"zz0fAgz", "2,5"},
+        {L"\\X+", L"0fzz", "2,4"},
+        {L"\\p+", L"ab!?c", "2,4"},
+        {L"\\P+", L"!!ab", "2,4"},
+        {L"\\l+", L"ABcdE", "2,4"},
+        {L"\\u+", L"abCDe", "2,4"},
+        {L"\\c", L"ab\x01", "2,3"},
+        {L"\\C+", L"\x01\x02" L"ab", "2,4"},
+        {L"\\t\\n\\r\\f", L"x\t\n\r\f", "1,5"},
+        {L"\\.", L"ab.c", "2,3"},
+        {L"\\bfoo\\b", L"afoo foo", "5,8"},
+        {L"\\Boo", L"foo", "1,3"},
+        {L"a*", L"bbb", "0,0"},                  // an empty match at the start
+        {L"(a*)*b", L"aaab", "0,4"},             // nested repeats that can match empty
+        {L"", L"abc", "0,0"},
+        {L"x", L"", ""},
+    };
+    for (const Case& c : cases) {
+        if (std::string(c.expected) == "compile error") {
+            const SQChar* err = nullptr;
+            SQRex* r = sqstd_rex_compile(c.pattern, &err);
+            EXPECT_EQ(r, nullptr) << testing::PrintToString(std::wstring(c.pattern));
+            sqstd_rex_free(r);
+            continue;
+        }
+        EXPECT_EQ(Search(c.pattern, c.text), c.expected)
+            << "pattern " << testing::PrintToString(std::wstring(c.pattern)) << " text "
+            << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
+TEST(Rex, MatchRequiresTheWholeText)
+{
+    struct Case {
+        const wchar_t* pattern;
+        const wchar_t* text;
+        bool expected;
+    } cases[] = {
+        {L"abc", L"abc", true},
+        {L"abc", L"abcd", false},
+        {L"abc", L"xabc", false},
+        {L"a|ab", L"ab", true},  // the first alternative alone would leave "b"
+        {L"a.*", L"a", true},
+        {L"[0-9]+", L"2024", true},
+        {L"[0-9]+", L"20x4", false},
+        {L"", L"", true},
+    };
+    for (const Case& c : cases) {
+        RexPtr r = Compile(c.pattern);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(sqstd_rex_match(r.get(), c.text) != 0, c.expected)
+            << testing::PrintToString(std::wstring(c.pattern)) << " on "
+            << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
+TEST(Rex, SubMatchesReportEachGroup)
+{
+    RexPtr r = Compile(L"a(b+)c(?:x)?(d)?");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(sqstd_rex_getsubexpcount(r.get()), 3); // the whole match and two capturing groups
+    const wchar_t* text = L"xxabbbcz";
+    const SQChar* b = nullptr;
+    const SQChar* e = nullptr;
+    ASSERT_TRUE(sqstd_rex_search(r.get(), text, &b, &e));
+    SQRexMatch m;
+    ASSERT_TRUE(sqstd_rex_getsubexp(r.get(), 0, &m));
+    EXPECT_EQ(m.begin - text, 2);
+    EXPECT_EQ(m.len, 5);
+    ASSERT_TRUE(sqstd_rex_getsubexp(r.get(), 1, &m));
+    EXPECT_EQ(m.begin - text, 3);
+    EXPECT_EQ(m.len, 3);
+    ASSERT_TRUE(sqstd_rex_getsubexp(r.get(), 2, &m));
+    EXPECT_EQ(m.begin, nullptr); // (d)? took no part
+    EXPECT_FALSE(sqstd_rex_getsubexp(r.get(), 3, &m));
+}
+
+TEST(Rex, SearchRangeAnchorsAtItsStart)
+{
+    RexPtr r = Compile(L"^b");
+    ASSERT_TRUE(r);
+    const wchar_t* text = L"abc";
+    const SQChar* b = nullptr;
+    const SQChar* e = nullptr;
+    EXPECT_FALSE(sqstd_rex_searchrange(r.get(), text, text + 3, &b, &e));
+    ASSERT_TRUE(sqstd_rex_searchrange(r.get(), text + 1, text + 3, &b, &e));
+    EXPECT_EQ(b - text, 1);
+    // The range end is honoured even though the text goes on.
+    RexPtr c = Compile(L"c");
+    EXPECT_FALSE(sqstd_rex_searchrange(c.get(), text, text + 2, &b, &e));
+}
+
+TEST(Rex, MalformedPatternsGiveTheirMessage)
+{
+    struct Case {
+        const wchar_t* pattern;
+        const wchar_t* message;
+    } cases[] = {
+        {L"(ab", L"expected paren"},
+        {L"a{2", L"expected paren"},
+        {L"ab)", L"unexpected character"},
+        {L"*a", L"unexpected character"},
+        {L"a**", L"unexpected character"},
+        {L"ab\\", L"letter expected"},
+        {L"[ab", L"unfinished range"},
+        {L"[a-", L"unfinished range"},
+        {L"[z-a]", L"invalid range"},
+        {L"[\\d-z]", L"cannot use character classes in ranges"},
+        {L"[a-\\d]", L"cannot use character classes in ranges"},
+        {L"[]", L"empty class"},
+        {L"[^]", L"empty class"},
+        {L"a{x}", L"number expected"},
+        {L"a{99999}", L"overflow in numeric constant"},
+    };
+    for (const Case& c : cases) {
+        const SQChar* err = nullptr;
+        SQRex* r = sqstd_rex_compile(c.pattern, &err);
+        EXPECT_EQ(r, nullptr) << testing::PrintToString(std::wstring(c.pattern));
+        sqstd_rex_free(r);
+        EXPECT_EQ(std::wstring(err ? err : L"(none)"), c.message) << testing::PrintToString(std::wstring(c.pattern));
+    }
+}
+
+TEST(Rex, PathologicalInputsEndWithoutExhaustingTheStack)
+{
+    // Long texts through single-character repeats run in a loop; a repeated group over a long
+    // text hits the depth limit and reports no match rather than crashing.
+    std::wstring longText(200000, L'a');
+    RexPtr star = Compile(L"a*b|a*");
+    ASSERT_TRUE(star);
+    EXPECT_TRUE(sqstd_rex_match(star.get(), longText.c_str()));
+    RexPtr group = Compile(L"(a)*");
+    ASSERT_TRUE(group);
+    const SQChar* b = nullptr;
+    const SQChar* e = nullptr;
+    sqstd_rex_search(group.get(), longText.c_str(), &b, &e); // any answer, but no crash
+    SUCCEED();
+}
+
+} // namespace
