@@ -108,6 +108,7 @@ TEST(SoundEngine, ToneComesOutAtItsFrequencyAndLength) {
     CEnv file("SDL_DISKAUDIOFILE", out);
     WriteTone(dir, "se.wav", 440.0, 0.5);
     WriteTone(dir, "bgm.wav", 660.0, 1.5);  // two pieces and a half
+    WriteTone(dir, "region.wav", 880.0, 1.0);
 
     std::uint32_t channels = 0, rate = 0;
     std::vector<float> samples;
@@ -122,6 +123,14 @@ TEST(SoundEngine, ToneComesOutAtItsFrequencyAndLength) {
         bgm.Type = My::DX::XAudio2::SOUND_TYPE_BGM;
         service.LoadFile(L"se", L"se.wav", &se, true);
         service.LoadFile(L"bgm", L"bgm.wav", &bgm, false);
+        // From 0.2 s for 0.3 s, with 0.1 s from 0.2 s repeated twice: 0.5 s in all.
+        SSoundInfo region = se;
+        region.PlayBegin = 4410;
+        region.PlayLength = 6615;
+        region.LoopBegin = 4410;
+        region.LoopLength = 2205;
+        region.LoopCount = 2;
+        service.LoadFile(L"region", L"region.wav", &region, true);
         ASSERT_EQ(log.Text(), L"");
 
         Wait(100);
@@ -129,6 +138,8 @@ TEST(SoundEngine, ToneComesOutAtItsFrequencyAndLength) {
         Wait(800);
         service.Find(L"bgm")->Play();
         Wait(1900);
+        service.Find(L"region")->Play();
+        Wait(700);
         service.Clear();
     }
     std::ifstream in(out, std::ios::binary);
@@ -151,6 +162,13 @@ TEST(SoundEngine, ToneComesOutAtItsFrequencyAndLength) {
     EXPECT_NEAR(b->Hz, 660.0, 5.0);
     EXPECT_LT(b->Gap, 0.005) << "the pieces do not follow each other";
     EXPECT_NEAR(b->Start + after / static_cast<double>(rate) - a->Start, 0.8, 0.15);
+
+    std::size_t after2 = static_cast<std::size_t>((b->Start + b->Length + 0.1) * rate) + after;
+    std::vector<float> last(left.begin() + static_cast<std::ptrdiff_t>(std::min(after2, left.size())), left.end());
+    std::optional<SSound> c = FindSound(last, rate);
+    ASSERT_TRUE(c) << "the static sound with regions is missing";
+    EXPECT_NEAR(c->Length, 0.5, 0.02);
+    EXPECT_NEAR(c->Hz, 880.0, 8.0);
 }
 
 TEST(SoundEngine, NoDeviceFallsBackToSilenceWithOneLogLine) {
