@@ -227,8 +227,8 @@ void CSVStream::LoadData() {
     begin -= begin % align;
     std::int64_t length = m_Info.LoopLength;
     if (length <= 0 || length > size - begin) length = size - begin;
-    m_Info.LoopBegin = static_cast<std::int32_t>(begin);
-    m_Info.LoopLength = static_cast<std::int32_t>(length);
+    m_LoopBegin = static_cast<std::uint32_t>(begin);
+    m_LoopLength = static_cast<std::uint32_t>(length);
 
     m_PieceSize = OneSecondBytes(format);
     m_Buffers[0].reset(new std::uint8_t[m_PieceSize]);
@@ -320,14 +320,12 @@ void CSVStream::Refill() noexcept {
     std::lock_guard<std::mutex> lock(m_RefillLock);
     if (!m_pSourceVoice || m_Halted || m_Ended) return;
     try {
-        const std::uint64_t loopEnd =
-            static_cast<std::uint64_t>(m_Info.LoopBegin) + static_cast<std::uint64_t>(m_Info.LoopLength);
+        const std::uint64_t loopEnd = static_cast<std::uint64_t>(m_LoopBegin) + m_LoopLength;
         if (m_Info.LoopCount < 0 || m_LoopsDone < m_Info.LoopCount) {
             if (m_Position >= loopEnd) {
                 if (m_LoopsDone < INT32_MAX) ++m_LoopsDone;
-                if (m_Reader.Rewind() < 0 || m_Reader.Skip(static_cast<std::uint32_t>(m_Info.LoopBegin)) < 0)
-                    throw L"read";
-                m_Position = static_cast<std::uint32_t>(m_Info.LoopBegin);
+                if (m_Reader.Rewind() < 0 || m_Reader.Skip(m_LoopBegin) < 0) throw L"read";
+                m_Position = m_LoopBegin;
             }
         } else if (m_Position >= m_Reader.GetSize()) {
             m_Ended = true;

@@ -128,6 +128,8 @@ private:
 
     std::unique_ptr<std::uint8_t[]> m_Buffers[2];
     std::uint32_t m_PieceSize = 0;
+    std::uint32_t m_LoopBegin = 0;   // bytes into the data, on a whole block
+    std::uint32_t m_LoopLength = 0;  // bytes, within the data
     int m_SubmittedIndex = 0;
     int m_FillIndex = 1;
     std::uint32_t m_Position = 0;
