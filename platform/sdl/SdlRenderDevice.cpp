@@ -214,6 +214,13 @@ public:
         m_Quads.push_back(q);
     }
 
+    bool ReadBackBuffer(ARGB* pixels) override
+    {
+        if (!Usable() || !pixels) return false;
+        SDL_SetRenderTarget(m_Renderer, m_BackBuffer);
+        return SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, m_Width * 4) == 0;
+    }
+
     // Names the renderer in use (for the start-up log of the caller).
     const char* DriverName() const
     {

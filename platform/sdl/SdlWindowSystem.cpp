@@ -275,10 +275,15 @@ public:
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
         const bool full = style == EWindowStyle::Popup;
         if (full) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
-        const int px = x == UseDefault ? SDL_WINDOWPOS_UNDEFINED : x;
-        const int py = x == UseDefault || y == UseDefault ? SDL_WINDOWPOS_UNDEFINED : y;
-        const int w = width == UseDefault || width <= 0 ? 640 : width;
-        const int h = width == UseDefault || height == UseDefault || height <= 0 ? 480 : height;
+        int px = x == UseDefault ? SDL_WINDOWPOS_UNDEFINED : x;
+        int py = x == UseDefault || y == UseDefault ? SDL_WINDOWPOS_UNDEFINED : y;
+        int w = width == UseDefault || width <= 0 ? 640 : width;
+        int h = width == UseDefault || height == UseDefault || height <= 0 ? 480 : height;
+        SDL_Rect desktop;
+        if (full && SDL_GetDisplayBounds(0, &desktop) == 0) {
+            // Cover the screen even where no window manager makes the window full screen.
+            px = desktop.x, py = desktop.y, w = desktop.w, h = desktop.h;
+        }
         SDL_Window* handle = SDL_CreateWindow(ToUtf8(title).c_str(), px, py, w, h, flags);
         if (!handle) return nullptr;
         auto* window = new CWindow(handle, std::wstring(className), full);
