@@ -144,12 +144,19 @@ public:
             int index = 0;
             FcPatternGetInteger(match, FC_INDEX, 0, &index);
             found.Index = index & 0xFFFF;  // the upper bits name a variable instance
+            // The configuration may answer a synthesised style (an emboldened or sheared
+            // roman face); only a face that has the style itself counts here.
             double faceWeight = FC_WEIGHT_REGULAR;
             FcPatternGetDouble(match, FC_WEIGHT, 0, &faceWeight);
-            found.Bold = FcWeightToOpenTypeDouble(faceWeight) >= 600;
+            FcBool embolden = FcFalse;
+            FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+            found.Bold = FcWeightToOpenTypeDouble(faceWeight) >= 600 && !embolden;
             int slant = FC_SLANT_ROMAN;
             FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-            found.Italic = slant != FC_SLANT_ROMAN;
+            FcMatrix* matrix = nullptr;
+            const bool sheared = FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch &&
+                                 matrix != nullptr && matrix->xy != 0;
+            found.Italic = slant != FC_SLANT_ROMAN && !sheared;
             ok = true;
         }
         FcPatternDestroy(match);
