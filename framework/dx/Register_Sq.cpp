@@ -1,6 +1,7 @@
 // The application's part of the script API: the DirectX-layer records in the root table, the
 // table "My" with the service classes, and the service constants.
 #include "framework/dx/Interface.h"
+#include "framework/dx/sound/Sound_Sq.h"
 #include "framework/script/Bind.h"
 #include "framework/script/Squirrel.h"
 
@@ -17,7 +18,7 @@ void CInterface::Register_Sq() {
     CTable my(v);
     // texture: "CTexture", "CRegister_Sq", "CTextureInterface" -- My::DX::Graphics::Texture::Register_Sq(my);
     // font: "CFont_Sq", "CFontInterface" -- My::DX::Graphics::Font::Register_Sq(my);
-    // sound: "ISourceVoice2", "CXAudio" -- My::DX::XAudio2::Register_Sq(my);
+    My::DX::XAudio2::Register_Sq(my);
     // pad: "CPad", "CPadInterface" -- My::DX::Input::Pad::Register_Sq(my);
 
     CConstTable constants(v);
