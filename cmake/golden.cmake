@@ -1,10 +1,11 @@
 # Golden-output check for one script:
 #   cmake -DSQ=<runner> -DSCRIPT=<dir/NAME.nut> -DEXPECTED=<dir/NAME.out> -DWORKDIR=<scratch dir>
-#         [-DARGS=<;-list of script arguments>] -P golden.cmake
+#         -P golden.cmake
 # The script is copied into a fresh WORKDIR and run there by its file name, so the source name in
 # error reports is just NAME.nut and any file the script writes stays in the scratch folder.
 # stdout must equal EXPECTED byte for byte; if dir/NAME.exit exists it holds the expected exit
-# code, otherwise any normal exit is accepted. A crash (signal) always fails.
+# code, otherwise any normal exit is accepted. A crash (signal) always fails. dir/NAME.args, if
+# present, lists the script arguments one per line.
 foreach(var SQ SCRIPT EXPECTED WORKDIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "golden.cmake: ${var} is not set")
@@ -14,6 +15,11 @@ endforeach()
 get_filename_component(name ${SCRIPT} NAME)
 get_filename_component(stem ${SCRIPT} NAME_WE)
 get_filename_component(dir ${SCRIPT} DIRECTORY)
+
+# NAME.args, if present, holds the script's command-line arguments, one per line.
+if(EXISTS ${dir}/${stem}.args)
+  file(STRINGS ${dir}/${stem}.args ARGS)
+endif()
 
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})

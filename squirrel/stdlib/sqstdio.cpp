@@ -3,7 +3,7 @@
 // A script file is recognised by its first bytes: FA FA is bytecode written by
 // writeclosuretofile; FF FE / FE FF are UTF-16 (one 16-bit unit per character); EF BB BF is UTF-8.
 // A file without a byte-order mark is read as UTF-8 when it is valid UTF-8 and otherwise one byte
-// per character (each byte taken as a signed char, as older scripts were written).
+// per character (each byte taken as a signed char widened to 16 bits, as older scripts were read).
 #include "sqstdio.h"
 #include "sqstdstream.h"
 
@@ -227,8 +227,9 @@ std::wstring DecodePlain(const unsigned char* p, size_t n)
         return DecodeUtf8Lenient(p, end);
     std::wstring out;
     out.reserve(end);
+    // A signed char widened to a 16-bit unit: 0x80..0xFF become U+FF80..U+FFFF.
     for (size_t i = 0; i < end; ++i)
-        out.push_back(static_cast<wchar_t>(static_cast<signed char>(p[i])));
+        out.push_back(static_cast<wchar_t>(p[i] < 0x80 ? p[i] : 0xFF00u | p[i]));
     return out;
 }
 

@@ -1,0 +1,3 @@
+function thrower() { local t = "x"; throw "boom"; }
+function mid() { thrower.call(this); return 1; }
+mid();
