@@ -153,8 +153,7 @@ void CInterface::DrawTextMatrix(const SMatrix& transform, Platform::ITextFont* f
 {
     if (mode != 0) {
         // The caller's text may change or go before the frame end: keep a copy.
-        const size_t length = text == nullptr ? 0 : count < 0 ? std::wcslen(text) : wcsnlen(text, count);
-        QueuedTexts.emplace_back(text == nullptr ? L"" : text, length);
+        QueuedTexts.emplace_back(text == nullptr ? L"" : text);
         SDrawRequest r;
         r.Transform = transform;
         r.SrcRect = box;
