@@ -1,11 +1,8 @@
-// Files: the `file` class over C stdio, stdin/stdout/stderr, and loading scripts from disk.
-//
-// A script file is recognised by its first bytes: FA FA is bytecode written by
-// writeclosuretofile; FF FE / FE FF are UTF-16 (one 16-bit unit per character); EF BB BF is UTF-8.
-// A file without a byte-order mark is read as UTF-8 when it is valid UTF-8 and otherwise one byte
-// per character (each byte taken as a signed char widened to 16 bits, as older scripts were read).
+// Files: the `file` class over C stdio, stdin/stdout/stderr, and loading scripts from disk
+// (the bytes are told apart and decoded by DecodeScript, sqstdtext.cpp).
 #include "sqstdio.h"
 #include "sqstdstream.h"
+#include "sqstdtext.h"
 
 #include <cstdio>
 #include <cstring>
@@ -136,102 +133,6 @@ const SQRegFunction kFileMethods[] = {
     {L"_typeof", FileTypeOf, 1, L"x"},
     {nullptr, nullptr, 0, nullptr},
 };
-
-// Source decoding -------------------------------------------------------------------------------
-
-bool IsCont(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// Strict UTF-8 check: no overlong forms, no surrogates, nothing above U+10FFFF.
-bool IsValidUtf8(const unsigned char* p, size_t n)
-{
-    size_t i = 0;
-    while (i < n) {
-        unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            if (b == 0xE0) lo = 0xA0;
-            if (b == 0xED) hi = 0x9F;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            if (b == 0xF0) lo = 0x90;
-            if (b == 0xF4) hi = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + len > n || p[i + 1] < lo || p[i + 1] > hi)
-            return false;
-        for (size_t k = 2; k < len; ++k)
-            if (!IsCont(p[i + k]))
-                return false;
-        i += len;
-    }
-    return true;
-}
-
-// Decodes by the lead byte alone (continuation bytes contribute their low six bits unchecked);
-// a byte that cannot start a sequence, or a sequence cut by the end of the file, ends the text.
-std::wstring DecodeUtf8Lenient(const unsigned char* p, size_t n)
-{
-    std::wstring out;
-    out.reserve(n);
-    size_t i = 0;
-    while (i < n) {
-        unsigned char b = p[i];
-        unsigned int c;
-        size_t len;
-        if (b < 0x80) { c = b; len = 1; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
-        else break;
-        if (i + len > n)
-            break;
-        for (size_t k = 1; k < len; ++k)
-            c = (c << 6) | (p[i + k] & 0x3F);
-        if (c == 0)
-            break;
-        out.push_back(static_cast<wchar_t>(c));
-        i += len;
-    }
-    return out;
-}
-
-std::wstring DecodeUtf16(const unsigned char* p, size_t n, bool bigEndian)
-{
-    std::wstring out;
-    out.reserve(n / 2);
-    for (size_t i = 0; i + 1 < n; i += 2) {
-        unsigned int u = bigEndian ? (p[i] << 8 | p[i + 1]) : (p[i + 1] << 8 | p[i]);
-        if (u == 0)
-            break;
-        out.push_back(static_cast<wchar_t>(u));
-    }
-    return out;
-}
-
-// No byte-order mark: UTF-8 if the whole text is valid UTF-8, else one signed byte per character.
-std::wstring DecodePlain(const unsigned char* p, size_t n)
-{
-    size_t end = 0;
-    while (end < n && p[end] != 0)
-        ++end;
-    if (IsValidUtf8(p, end))
-        return DecodeUtf8Lenient(p, end);
-    std::wstring out;
-    out.reserve(end);
-    // A signed char widened to a 16-bit unit: 0x80..0xFF become U+FF80..U+FFFF.
-    for (size_t i = 0; i < end; ++i)
-        out.push_back(static_cast<wchar_t>(p[i] < 0x80 ? p[i] : 0xFF00u | p[i]));
-    return out;
-}
 
 bool ReadWholeFile(SQFILE f, std::vector<unsigned char>& out)
 {
@@ -414,27 +315,19 @@ SQRESULT sqstd_loadfile(HSQUIRRELVM v, const SQChar* filename, SQBool printerror
     if (!ok)
         return sq_throwerror(v, L"io error");
 
-    const unsigned char* p = data.data();
-    size_t n = data.size();
-    if (n >= 2 && p[0] == 0xFA && p[1] == 0xFA) {
+    SScriptText script = DecodeScript(data.data(), data.size());
+    switch (script.kind) {
+    case SScriptText::EKind::Bytecode: {
         // The bytecode reader checks the tag itself.
-        SMemoryReader reader{p, n, 0};
+        SMemoryReader reader{data.data(), data.size(), 0};
         return sq_readclosure(v, ReadMemory, &reader);
     }
-    std::wstring text;
-    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
-        text = DecodeUtf16(p + 2, n - 2, false);
-    } else if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
-        text = DecodeUtf16(p + 2, n - 2, true);
-    } else if (n >= 2 && p[0] == 0xEF && p[1] == 0xBB) {
-        if (n < 3)
-            return sq_throwerror(v, L"io error");
-        if (p[2] != 0xBF)
-            return sq_throwerror(v, L"Unrecognozed ecoding");
-        text = DecodeUtf8Lenient(p + 3, n - 3);
-    } else {
-        text = DecodePlain(p, n);
+    case SScriptText::EKind::Error:
+        return sq_throwerror(v, script.error);
+    case SScriptText::EKind::Text:
+        break;
     }
+    const std::wstring& text = script.text;
     return sq_compilebuffer(v, text.c_str(), static_cast<SQInteger>(text.size()), filename, printerror);
 }
 

@@ -1,11 +1,8 @@
-// Text functions for scripts: format(), strip/lstrip/rstrip, split and the `regexp` class.
-//
-// format() accepts a printf subset: flags "-+ #0", a width and a precision of at most two digits
-// each, and the conversions d i c o u x X (integers; floats are truncated), f e E g G (floats;
-// integers are converted), s (strings only) and %%. Numbers go through the C library's own
-// formatting so the digits are exactly printf's.
+// Text functions for scripts: format() (its rules are in FormatText, sqstdtext.cpp),
+// strip/lstrip/rstrip, split and the `regexp` class.
 #include "sqstdstring.h"
 #include "sqstdstream.h"
+#include "sqstdtext.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,35 +10,46 @@
 
 namespace {
 
-const size_t kMaxFormatLen = 20;   // one conversion, from '%' to the conversion letter
-const int kMaxWidthDigits = 2;
+// The values after the format string, straight from the VM stack.
+class CStackArgs final : public sqstd::IFormatArgs {
+public:
+    CStackArgs(HSQUIRRELVM v, SQInteger first) : m_v(v), m_first(first) {}
+    EType Type(SQInteger i) override
+    {
+        SQInteger idx = m_first + i;
+        if (idx > sq_gettop(m_v))
+            return EType::Missing;
+        switch (sq_gettype(m_v, idx)) {
+        case OT_INTEGER: return EType::Integer;
+        case OT_FLOAT: return EType::Float;
+        case OT_STRING: return EType::String;
+        default: return EType::Other;
+        }
+    }
+    SQInteger Integer(SQInteger i) override
+    {
+        SQInteger value = 0;
+        sq_getinteger(m_v, m_first + i, &value);
+        return value;
+    }
+    SQFloat Float(SQInteger i) override
+    {
+        SQFloat value = 0;
+        sq_getfloat(m_v, m_first + i, &value);
+        return value;
+    }
+    const SQChar* String(SQInteger i, SQInteger& len) override
+    {
+        const SQChar* s = L"";
+        sq_getstring(m_v, m_first + i, &s);
+        len = sq_getsize(m_v, m_first + i);
+        return s;
+    }
 
-bool IsFlag(SQChar c)
-{
-    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0';
-}
-
-bool IsDigitChar(SQChar c)
-{
-    return c >= '0' && c <= '9';
-}
-
-void AppendNarrow(std::wstring& out, const char* s, int n)
-{
-    for (int i = 0; i < n; ++i)
-        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(s[i])));
-}
-
-// Pads `text` to `width` with spaces, on the right when left-justified.
-void AppendPadded(std::wstring& out, const SQChar* text, size_t len, long width, bool left)
-{
-    size_t pad = width > 0 && static_cast<size_t>(width) > len ? static_cast<size_t>(width) - len : 0;
-    if (!left)
-        out.append(pad, L' ');
-    out.append(text, len);
-    if (left)
-        out.append(pad, L' ');
-}
+private:
+    HSQUIRRELVM m_v;
+    SQInteger m_first;
+};
 
 } // namespace
 
@@ -50,108 +58,10 @@ SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger nformatstringidx, SQInteger* outl
     const SQChar* fmt = nullptr;
     if (SQ_FAILED(sq_getstring(v, nformatstringidx, &fmt)))
         return sq_throwerror(v, L"string expected");
-    SQInteger fmtlen = sq_getsize(v, nformatstringidx);
-    SQInteger nparam = nformatstringidx + 1;
-    SQInteger top = sq_gettop(v);
+    CStackArgs args(v, nformatstringidx + 1);
     std::wstring out;
-    out.reserve(static_cast<size_t>(fmtlen) + 16);
-
-    SQInteger i = 0;
-    while (i < fmtlen) {
-        SQChar c = fmt[i];
-        if (c != '%') {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        if (i + 1 < fmtlen && fmt[i + 1] == '%') {
-            out.push_back(L'%');
-            i += 2;
-            continue;
-        }
-        ++i;
-        std::string spec = "%";
-        bool left = false;
-        while (i < fmtlen && IsFlag(fmt[i])) {
-            if (fmt[i] == '-')
-                left = true;
-            spec.push_back(static_cast<char>(fmt[i++]));
-        }
-        long width = 0;
-        int digits = 0;
-        while (i < fmtlen && IsDigitChar(fmt[i])) {
-            if (++digits > kMaxWidthDigits)
-                return sq_throwerror(v, L"width format too long");
-            width = width * 10 + (fmt[i] - '0');
-            spec.push_back(static_cast<char>(fmt[i++]));
-        }
-        long precision = -1;
-        if (i < fmtlen && fmt[i] == '.') {
-            spec.push_back('.');
-            ++i;
-            precision = 0;
-            digits = 0;
-            while (i < fmtlen && IsDigitChar(fmt[i])) {
-                if (++digits > kMaxWidthDigits)
-                    return sq_throwerror(v, L"precision format too long");
-                precision = precision * 10 + (fmt[i] - '0');
-                spec.push_back(static_cast<char>(fmt[i++]));
-            }
-        }
-        if (spec.size() + 1 > kMaxFormatLen)
-            return sq_throwerror(v, L"format too long");
-        SQChar conv = i < fmtlen ? fmt[i] : 0;
-        if (i < fmtlen)
-            ++i;
-        if (nparam > top)
-            return sq_throwerror(v, L"not enough paramters for the given format string");
-
-        char buf[512];
-        int n = 0;
-        switch (conv) {
-        case 'd': case 'i': case 'c': case 'o': case 'u': case 'x': case 'X': {
-            SQObjectType t = sq_gettype(v, nparam);
-            if (t != OT_INTEGER && t != OT_FLOAT)
-                return sq_throwerror(v, L"integer expected for the specified format");
-            SQInteger value = 0;
-            sq_getinteger(v, nparam, &value);
-            if (conv == 'c') {
-                SQChar ch = static_cast<SQChar>(value);
-                AppendPadded(out, &ch, 1, width, left);
-                break;
-            }
-            spec.push_back(static_cast<char>(conv));
-            n = snprintf(buf, sizeof buf, spec.c_str(), value);
-            AppendNarrow(out, buf, n > 0 ? (n < static_cast<int>(sizeof buf) ? n : static_cast<int>(sizeof buf) - 1) : 0);
-            break;
-        }
-        case 'f': case 'e': case 'E': case 'g': case 'G': {
-            SQObjectType t = sq_gettype(v, nparam);
-            if (t != OT_INTEGER && t != OT_FLOAT)
-                return sq_throwerror(v, L"float expected for the specified format");
-            SQFloat value = 0;
-            sq_getfloat(v, nparam, &value);
-            spec.push_back(static_cast<char>(conv));
-            n = snprintf(buf, sizeof buf, spec.c_str(), static_cast<double>(value));
-            AppendNarrow(out, buf, n > 0 ? (n < static_cast<int>(sizeof buf) ? n : static_cast<int>(sizeof buf) - 1) : 0);
-            break;
-        }
-        case 's': {
-            const SQChar* s = nullptr;
-            if (sq_gettype(v, nparam) != OT_STRING || SQ_FAILED(sq_getstring(v, nparam, &s)))
-                return sq_throwerror(v, L"string expected for the specified format");
-            size_t len = static_cast<size_t>(sq_getsize(v, nparam));
-            if (precision >= 0 && static_cast<size_t>(precision) < len)
-                len = static_cast<size_t>(precision);
-            AppendPadded(out, s, len, width, left);
-            break;
-        }
-        default:
-            return sq_throwerror(v, L"invalid format");
-        }
-        ++nparam;
-    }
-
+    if (const SQChar* error = sqstd::FormatText(fmt, sq_getsize(v, nformatstringidx), args, out))
+        return sq_throwerror(v, error);
     SQChar* dest = sq_getscratchpad(v, static_cast<SQInteger>(out.size() + 1));
     if (!dest)
         return sq_throwerror(v, L"out of memory");
