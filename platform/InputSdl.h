@@ -4,7 +4,8 @@
 //   the foreground level is acquired only while its window has the keyboard focus; at the
 //   background level it reads SDL's state whatever has the focus. (X11 and Wayland deliver no
 //   keys to a window without the focus, and SDL lets every key go when the focus leaves, so there
-//   the background level reads the keys only while the window is in front.)
+//   the background level reads the keys only while the window is in front.) A key pressed and
+//   let go between two reads still reads as down once, so a tap shorter than a frame counts.
 // - Mouse: motion from the global cursor position between reads, the wheel added up by an event
 //   filter (120 a notch), buttons from SDL's global mouse state.
 // - Joysticks: SDL joysticks in SDL's enumeration order, opened by device GUID; a controller that

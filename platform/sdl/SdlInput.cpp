@@ -24,6 +24,10 @@ std::atomic<std::int32_t> g_WheelTotal{0};
 std::atomic<std::uint32_t> g_WarpCount{0};
 std::atomic<std::int32_t> g_WarpX{0}, g_WarpY{0};
 
+// Keys that went down since the keyboard was last read: a tap that starts and ends between two
+// reads (shorter than a frame) still reads as down for one frame.
+std::atomic<std::uint8_t> g_KeyTapped[SDL_NUM_SCANCODES];
+
 std::mutex g_SourceLock;
 std::function<const std::uint8_t*(int*)> g_KeyState;
 std::function<std::uint32_t()> g_FocusWindowId;
@@ -89,6 +93,11 @@ int SDLCALL FilterEvent(void*, SDL_Event* event) {
         }
         case SDL_MOUSEMOTION:
             return 0;  // the cursor is read from SDL's mouse state
+        case SDL_KEYDOWN:
+            if (!event->key.repeat && event->key.keysym.scancode > 0 && event->key.keysym.scancode < SDL_NUM_SCANCODES) {
+                g_KeyTapped[event->key.keysym.scancode] = 1;
+            }
+            break;
         default:
             break;
     }
@@ -200,15 +209,32 @@ protected:
     std::uint32_t m_WindowId = 0;
 };
 
+void ForgetTaps() {
+    for (auto& tapped : g_KeyTapped) tapped = 0;
+}
+
 class CSdlKeyboard : public CSdlDevice {
 public:
     CSdlKeyboard() : CSdlDevice(EDataFormat::Keyboard) {}
 
+    HRESULT Acquire() override {
+        HRESULT hr = CSdlDevice::Acquire();
+        // Keys pressed for another window are not ours.
+        if (Failed(hr)) ForgetTaps();
+        return hr;
+    }
+
 protected:
+    void OnAcquired() override { ForgetTaps(); }
     HRESULT ReadState(void* data) override {
         int count = 0;
         const std::uint8_t* state = ReadKeyState(&count);
-        MapSdlKeyboardState(state, count, static_cast<std::uint8_t*>(data));
+        std::uint8_t merged[SDL_NUM_SCANCODES];
+        const int n = std::clamp(count, 0, static_cast<int>(SDL_NUM_SCANCODES));
+        for (int i = 0; i < SDL_NUM_SCANCODES; ++i) {
+            merged[i] = static_cast<std::uint8_t>((i < n && state && state[i]) | g_KeyTapped[i].exchange(0));
+        }
+        MapSdlKeyboardState(merged, SDL_NUM_SCANCODES, static_cast<std::uint8_t*>(data));
         return DI_OK;
     }
 };

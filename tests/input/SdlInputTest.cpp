@@ -162,6 +162,35 @@ TEST_F(SdlInputTest, ForegroundKeyboardReadsOnlyWhileTheWindowHasTheFocus) {
     EXPECT_TRUE(keyboard.IsPush(DIK_Z));
 }
 
+TEST_F(SdlInputTest, TapShorterThanAFrameReadsAsOnePress) {
+    m_Focus = WindowId();
+    Start();
+    auto& keyboard = *DI::Keyboard::g_pInterface;
+    Frame();
+    auto tap = [](SDL_Scancode scancode) {
+        SDL_Event down{};
+        down.type = SDL_KEYDOWN;
+        down.key.keysym.scancode = scancode;
+        SDL_PushEvent(&down);
+    };
+    tap(SDL_SCANCODE_Z);  // down and up again before the next read: the state shows it up
+    Frame();
+    EXPECT_TRUE(keyboard.IsPush(DIK_Z));
+    Frame();
+    EXPECT_TRUE(keyboard.IsPull(DIK_Z));
+    Frame();
+    EXPECT_TRUE(keyboard.IsFree(DIK_Z));
+
+    // A tap while another window is in front is not ours.
+    m_Focus = 0;
+    Frame();
+    tap(SDL_SCANCODE_X);
+    Frame();
+    m_Focus = WindowId();
+    Frame();
+    EXPECT_FALSE(keyboard.IsHold(DIK_X));
+}
+
 TEST_F(SdlInputTest, AfterTheScreenSwitchTheKeyboardReadsWhateverHasTheFocus) {
     m_Focus = WindowId();
     Start();
