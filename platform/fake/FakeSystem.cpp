@@ -89,6 +89,7 @@ IWindow* CSystem::CreateWindow(std::wstring_view className, std::wstring_view ti
     Windows.push_back(std::make_unique<CWindow>(std::wstring(className), std::wstring(title), style,
                                                 w, h, FrameWidth, FrameHeight));
     ++WindowsCreated;
+    if (SetUpWindow) SetUpWindow(*Windows.back());
     Events.push_back(style == EWindowStyle::Popup ? L"create Popup" : L"create Framed");
     return Windows.back().get();
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -114,7 +115,8 @@ public:
     std::wstring ExePath = L"/opt/quorvath/bin/quorvath";
     bool DisplayAdapter = true;
     std::set<EDeviceKind> RefusedKinds;
-    // Run on every new device before it is handed out (to inject results).
+    // Run on every new window and device before it is handed out (to inject results).
+    std::function<void(CWindow&)> SetUpWindow;
     std::function<void(CRenderDevice&)> SetUpDevice;
 
     std::vector<std::unique_ptr<CWindow>> Windows;

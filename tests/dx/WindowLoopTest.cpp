@@ -1,0 +1,333 @@
+// The application window, its messages, the one-message pump, the caption and the pacing,
+// on the test double of the system.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/Log.h"
+#include "framework/dx/Interface.h"
+#include "framework/dx/graphics/Direct3D.h"
+#include "framework/dx/input/DirectInput.h"
+#include "platform/fake/FakeInput.h"
+#include "platform/fake/FakeSystem.h"
+
+namespace {
+
+using namespace My;
+using Platform::EMessage;
+using Platform::EMessageBoxResult;
+
+class Window : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Platform::SetSystem(&system);
+        DX::g_Loop = DX::SLoopState{};
+        app = new DX::CInterface(nullptr, nullptr, L"", 10, SPoint2D<unsigned long>(640, 480));
+        My::g_pApplication = app;
+    }
+    void TearDown() override
+    {
+        delete app;
+        My::g_pApplication = nullptr;
+        Platform::SetSystem(nullptr);
+    }
+    // The window and the device service, as Init makes them.
+    void Open()
+    {
+        app->RegisterWindowClass();
+        app->CreateAppWindow();
+        DX::Graphics::Direct3D::g_pInterface = new DX::Graphics::Direct3D::CInterface(app->Window, app->Windowed);
+    }
+    Platform::Fake::CWindow& Win() { return *system.Window(); }
+    SPoint2D<long> Client()
+    {
+        Platform::SRect r;
+        Win().GetClientRect(r);
+        return SPoint2D<long>(r.Right, r.Bottom);
+    }
+    std::wstring RaisedByCreate()
+    {
+        try {
+            app->RegisterWindowClass();
+            app->CreateAppWindow();
+        } catch (const wchar_t* text) {
+            return text;
+        }
+        return L"";
+    }
+
+    Platform::Fake::CSystem system;
+    DX::CInterface* app = nullptr;
+};
+
+TEST_F(Window, AFramedWindowGetsA640By480ClientWhateverItsFrame)
+{
+    struct {
+        int frameWidth, frameHeight;
+    } frames[] = {{6, 28}, {0, 0}, {16, 39}};
+    for (const auto& f : frames) {
+        system.FrameWidth = f.frameWidth;
+        system.FrameHeight = f.frameHeight;
+        app->Release();
+        EXPECT_EQ(RaisedByCreate(), L"") << f.frameWidth;
+        EXPECT_EQ(Client().X, 640) << f.frameWidth;
+        EXPECT_EQ(Client().Y, 480) << f.frameWidth;
+        EXPECT_EQ(Win().Text(), L"DX Application");
+        EXPECT_EQ(Win().ShownWith, 10);
+        EXPECT_TRUE(Win().Validated);
+        EXPECT_EQ(app->GetFrameSize().X, f.frameWidth);
+        EXPECT_EQ(app->GetFrameSize().Y, f.frameHeight);
+    }
+}
+
+TEST_F(Window, CreationFailuresRaiseTheirTexts)
+{
+    struct {
+        const char* name;
+        bool failRegister, failCreate, failResize, failValidate;
+        const wchar_t* raised;
+    } cases[] = {
+        {"class", true, false, false, false, L"ウィンドウクラス登録失敗"},
+        {"window", false, true, false, false, L"ウィンドウの作成に失敗"},
+        {"resize", false, false, true, false, L"ウィンドウサイズの再設定失敗"},
+        {"validate", false, false, false, true, L"Windows標準の描画ルーチン無効化失敗"},
+    };
+    for (const auto& c : cases) {
+        app->Release();
+        system.FailRegister = c.failRegister;
+        system.FailCreateWindow = c.failCreate;
+        system.SetUpWindow = [&](Platform::Fake::CWindow& w) {
+            w.FailSetOuterSize = c.failResize;
+            w.FailValidate = c.failValidate;
+        };
+        EXPECT_EQ(RaisedByCreate(), c.raised) << c.name;
+    }
+}
+
+TEST_F(Window, ClientOriginSplitsTheFrameIntoBordersAndATitle)
+{
+    system.FrameWidth = 8;
+    system.FrameHeight = 30;
+    app->RegisterWindowClass();
+    app->CreateAppWindow();
+    Win().X = 100;
+    Win().Y = 50;
+    EXPECT_EQ(app->GetClientOrigin().X, 104);
+    EXPECT_EQ(app->GetClientOrigin().Y, 76);
+    Win().FrameWidth = Win().FrameHeight = 0;
+    EXPECT_EQ(app->GetClientOrigin().X, 100);
+    EXPECT_EQ(app->GetClientOrigin().Y, 50);
+}
+
+TEST_F(Window, EscapeAsksAndOnlyYesEndsTheProgram)
+{
+    app->RegisterWindowClass();
+    app->CreateAppWindow();
+    system.Answers = {EMessageBoxResult::No};
+    system.Send(app->Window, EMessage::KeyDown, Platform::Key::Escape);
+    EXPECT_TRUE(app->UpdateMessage());
+    ASSERT_EQ(system.Boxes.size(), 1u);
+    EXPECT_EQ(system.Boxes[0].Text, L"セーブしていないデータは失われます。\n本当に終了しますか？");
+    EXPECT_EQ(system.Boxes[0].Caption, L"終了確認");
+    EXPECT_EQ(system.Boxes[0].Kind, Platform::EMessageBoxKind::YesNo);
+    EXPECT_NE(app->Window, nullptr);
+    EXPECT_TRUE(app->UpdateMessage());
+
+    system.Answers = {EMessageBoxResult::Yes};
+    system.Send(app->Window, EMessage::KeyDown, Platform::Key::Escape);
+    EXPECT_TRUE(app->UpdateMessage());
+    EXPECT_EQ(app->Window, nullptr);  // destroyed; its destruction queued the quit
+    EXPECT_FALSE(app->UpdateMessage());
+}
+
+TEST_F(Window, WithNoDisplayTheQuestionIsLoggedAndAnsweredNo)
+{
+    app->RegisterWindowClass();
+    app->CreateAppWindow();
+    Log::CCapture log;
+    system.Send(app->Window, EMessage::KeyDown, Platform::Key::Escape);
+    EXPECT_TRUE(app->UpdateMessage());
+    EXPECT_NE(log.Text().find(L"本当に終了しますか？"), std::wstring::npos);
+    EXPECT_NE(app->Window, nullptr);
+    EXPECT_TRUE(app->UpdateMessage());
+}
+
+TEST_F(Window, TheCloseButtonQuitsWithoutAQuestion)
+{
+    app->RegisterWindowClass();
+    app->CreateAppWindow();
+    system.Send(app->Window, EMessage::Close);
+    EXPECT_TRUE(app->UpdateMessage());
+    EXPECT_TRUE(system.Boxes.empty());
+    EXPECT_NE(app->Window, nullptr);  // stays until the program ends
+    EXPECT_FALSE(app->UpdateMessage());
+}
+
+TEST_F(Window, OneMessageIsHandledPerTurn)
+{
+    app->RegisterWindowClass();
+    app->CreateAppWindow();
+    system.Answers = {EMessageBoxResult::No, EMessageBoxResult::No};
+    system.Send(app->Window, EMessage::KeyDown, Platform::Key::Escape);
+    system.Send(app->Window, EMessage::KeyDown, Platform::Key::Escape);
+    system.Send(app->Window, EMessage::Close);
+    EXPECT_TRUE(app->UpdateMessage());
+    EXPECT_EQ(system.Boxes.size(), 1u);
+    EXPECT_EQ(system.Queue.size(), 2u);
+    EXPECT_TRUE(app->UpdateMessage());
+    EXPECT_EQ(system.Boxes.size(), 2u);
+    EXPECT_TRUE(app->UpdateMessage());  // the close: quit queued
+    EXPECT_FALSE(app->UpdateMessage());
+}
+
+TEST_F(Window, TheCaptionShowsTurnsAndTargetOnceASecond)
+{
+    app->RegisterWindowClass();
+    app->CreateAppWindow();
+    // The first turn updates at once: the clock counts from boot, far past 1000.
+    EXPECT_TRUE(app->UpdateMessage());
+    EXPECT_EQ(Win().Text(), L"Quorvath FPS[1/60]");
+    for (int i = 0; i < 59; ++i) {
+        system.Now += 16;
+        app->UpdateMessage();
+    }
+    EXPECT_EQ(Win().TextHistory.size(), 1u);
+    system.Now += 100;
+    app->UpdateMessage();
+    EXPECT_EQ(Win().Text(), L"Quorvath FPS[60/60]");
+    EXPECT_EQ(Win().TextHistory.size(), 2u);
+}
+
+TEST_F(Window, PacingSleepsTheRestOfTheRoundedInterval)
+{
+    struct {
+        int target;
+        std::uint32_t interval;
+    } cases[] = {{60, 17}, {45, 22}, {30, 33}, {15, 67}};
+    for (const auto& c : cases) {
+        app->TargetFrameRate = c.target;
+        system.Sleeps.clear();
+        system.Now += 1000;
+        app->WaitFrame();  // long after the previous frame: no sleep
+        system.Now += 5;   // the frame took 5 ms
+        app->WaitFrame();
+        ASSERT_EQ(system.Sleeps.size(), 1u) << c.target;
+        EXPECT_EQ(system.Sleeps[0], c.interval - 5) << c.target;
+        // A frame longer than the interval is not made up later.
+        system.Sleeps.clear();
+        system.Now += 100;
+        app->WaitFrame();
+        system.Now += 1;
+        app->WaitFrame();
+        EXPECT_EQ(system.Sleeps, (std::vector<std::uint32_t>{c.interval - 1})) << c.target;
+    }
+}
+
+TEST_F(Window, PacingSurvivesTheClockWrapping)
+{
+    system.Now = 0xFFFFFFF0u;
+    app->WaitFrame();
+    system.Now = 0xFFFFFFF0u + 10;  // wrapped past 0
+    system.Sleeps.clear();
+    app->WaitFrame();
+    EXPECT_EQ(system.Sleeps, (std::vector<std::uint32_t>{7}));
+}
+
+TEST_F(Window, F1StepsTheTargetFrameRate)
+{
+    Platform::Fake::CFakeSystem input;
+    app->RegisterWindowClass();
+    app->CreateAppWindow();
+    DX::Input::DirectInput::g_pInterface = new DX::Input::DirectInput::CInterface(nullptr, {}, &input);
+    std::vector<int> targets;
+    for (int press = 0; press < 5; ++press) {
+        input.Keyboard->SetKey(0x3B, true);
+        app->UpdateMessage();
+        app->WaitFrame();
+        targets.push_back(app->TargetFrameRate);
+        input.Keyboard->SetKey(0x3B, false);
+        app->UpdateMessage();
+        app->WaitFrame();
+    }
+    EXPECT_EQ(targets, (std::vector<int>{45, 30, 15, 60, 45}));
+    delete DX::Input::DirectInput::g_pInterface;
+    DX::Input::DirectInput::g_pInterface = nullptr;
+}
+
+TEST_F(Window, TwoAltEntersGiveTheFramedWindowBackWithANewDeviceEachTime)
+{
+    Open();
+    const int devices = system.DevicesCreated;
+    system.Send(app->Window, EMessage::SysKeyDown, Platform::Key::Return);
+    EXPECT_TRUE(app->UpdateMessage());
+    EXPECT_FALSE(app->Windowed);
+    EXPECT_TRUE(Win().IsFullScreen());
+    EXPECT_EQ(system.DevicesCreated, devices + 1);
+    EXPECT_FALSE(system.DeviceRequests.back().Windowed);
+    EXPECT_FALSE(app->Recreating);
+
+    system.Send(app->Window, EMessage::SysKeyDown, Platform::Key::Return);
+    EXPECT_TRUE(app->UpdateMessage());
+    EXPECT_TRUE(app->Windowed);
+    EXPECT_FALSE(Win().IsFullScreen());
+    EXPECT_EQ(Client().X, 640);
+    EXPECT_EQ(Client().Y, 480);
+    EXPECT_EQ(system.Windows.size(), 1u);
+    EXPECT_EQ(system.DevicesCreated, devices + 2);
+    // Switching is no reason to end.
+    EXPECT_TRUE(app->UpdateMessage());
+    EXPECT_EQ(system.Events, (std::vector<std::wstring>{L"create Framed", L"destroy", L"create Popup",
+                                                        L"destroy", L"create Framed"}));
+}
+
+TEST_F(Window, AFailedSwitchIsShownAndEndsTheProgram)
+{
+    Open();
+    system.FailCreateWindow = true;
+    system.Answers = {EMessageBoxResult::Ok};
+    system.Send(app->Window, EMessage::SysKeyDown, Platform::Key::Return);
+    EXPECT_TRUE(app->UpdateMessage());
+    ASSERT_EQ(system.Boxes.size(), 1u);
+    EXPECT_EQ(system.Boxes[0].Text, L"ウィンドウの作成に失敗");
+    EXPECT_EQ(system.Boxes[0].Caption, L"Error");
+    EXPECT_EQ(system.Boxes[0].Kind, Platform::EMessageBoxKind::Error);
+    EXPECT_FALSE(app->UpdateMessage());
+
+    // With no window at all the switch has nothing to switch.
+    system.Boxes.clear();
+    system.Answers = {EMessageBoxResult::Ok};
+    app->Window = nullptr;
+    app->ToggleScreenMode();
+    ASSERT_EQ(system.Boxes.size(), 1u);
+    EXPECT_EQ(system.Boxes[0].Text, L"ウィンドウの作成をしてない？");
+}
+
+TEST_F(Window, InitShowsTheFirstFailureAndReleaseCleansUp)
+{
+    system.DisplayAdapter = false;
+    system.Answers = {EMessageBoxResult::Ok};
+    EXPECT_FALSE(app->Init());
+    ASSERT_EQ(system.Boxes.size(), 1u);
+    EXPECT_EQ(system.Boxes[0].Text, L"Direct3D生成失敗");
+    EXPECT_EQ(system.Boxes[0].Caption, L"Error");
+    EXPECT_EQ(DX::Graphics::Direct3D::g_pInterface, nullptr);
+    app->Release();
+    EXPECT_TRUE(system.Windows.empty());
+    EXPECT_EQ(system.Unregistered, (std::vector<std::wstring>{L"DX"}));
+    app->Release();  // twice is harmless
+}
+
+TEST_F(Window, MinimisedOrHiddenSkipsTheGameFrame)
+{
+    app->RegisterWindowClass();
+    app->CreateAppWindow();
+    EXPECT_FALSE(app->IsWindowHidden());
+    for (auto state : {Platform::EShowState::Minimized, Platform::EShowState::Hidden}) {
+        Win().State = state;
+        EXPECT_TRUE(app->IsWindowHidden());
+    }
+}
+
+}  // namespace
