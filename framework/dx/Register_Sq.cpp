@@ -1,6 +1,8 @@
 // The application's part of the script API: the DirectX-layer records in the root table, the
 // table "My" with the service classes, and the service constants.
 #include "framework/dx/Interface.h"
+#include "framework/dx/graphics/Font_Sq.h"
+#include "framework/dx/graphics/Texture_Sq.h"
 #include "framework/dx/sound/Sound_Sq.h"
 #include "framework/script/Bind.h"
 #include "framework/script/Squirrel.h"
@@ -16,8 +18,8 @@ void CInterface::Register_Sq() {
 
     // One registration per service, in this order; each puts its classes into `my`.
     CTable my(v);
-    // texture: "CTexture", "CRegister_Sq", "CTextureInterface" -- My::DX::Graphics::Texture::Register_Sq(my);
-    // font: "CFont_Sq", "CFontInterface" -- My::DX::Graphics::Font::Register_Sq(my);
+    My::DX::Graphics::Texture::Register_Sq(my);
+    My::DX::Graphics::Font::Register_Sq(my);
     My::DX::XAudio2::Register_Sq(my);
     // pad: "CPad", "CPadInterface" -- My::DX::Input::Pad::Register_Sq(my);
 
