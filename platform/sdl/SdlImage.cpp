@@ -7,8 +7,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/Image.h"
 
@@ -41,6 +44,39 @@ std::string PathToUtf8(const std::wstring& path)
     return out;
 }
 
+// The game's data were named on a file system that ignores case: a path that does not exist
+// as written is looked up again one component at a time, ignoring the case of ASCII letters.
+std::string ResolveCase(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (path.empty() || fs::exists(path, error)) return path;
+    auto same = [](const std::string& a, const std::string& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    const fs::path wanted(path);
+    fs::path found = wanted.root_path();
+    for (const fs::path& part : wanted.relative_path()) {
+        const fs::path direct = found / part;
+        if (part == "." || part == ".." || fs::exists(direct, error)) {
+            found = direct;
+            continue;
+        }
+        bool matched = false;
+        for (const fs::directory_entry& entry : fs::directory_iterator(found.empty() ? "." : found, error)) {
+            if (same(entry.path().filename().string(), part.string())) {
+                found /= entry.path().filename();
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) return path;
+    }
+    return found.string();
+}
+
 bool DecodeWithSdlImage(const std::wstring& path, SImage& image)
 {
     static const bool initialised = [] {
@@ -49,7 +85,7 @@ bool DecodeWithSdlImage(const std::wstring& path, SImage& image)
     }();
     (void)initialised;
 
-    SDL_Surface* loaded = IMG_Load(PathToUtf8(path).c_str());
+    SDL_Surface* loaded = IMG_Load(ResolveCase(PathToUtf8(path)).c_str());
     if (loaded == nullptr) return false;
     // A palette image's transparent index (colour key) becomes alpha 0 in the conversion.
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);

@@ -119,7 +119,9 @@ TEST_F(TexturePixels, MagentaIsKeyedOutOfBmpAndPng)
     struct SCase {
         const char* File;       // as written
         const wchar_t* Name;    // as the scripts name it
-    } cases[] = {{"keyed.bmp", L"keyed.bmp"}, {"sub/keyed.png", L"sub\\keyed.png"}};
+    } cases[] = {{"keyed.bmp", L"keyed.bmp"},
+                 {"sub/keyed.png", L"sub\\keyed.png"},
+                 {"sub/Mixed.bmp", L"SUB\\mixed.BMP"}};  // names written for a case-blind file system
     for (const SCase& c : cases) {
         WriteImage(s_Dir / "data" / "image" / c.File, 4, 4, texels);
         STextureState state;
