@@ -3,6 +3,7 @@
 #include "framework/dx/Interface.h"
 #include "framework/dx/graphics/Font_Sq.h"
 #include "framework/dx/graphics/Texture_Sq.h"
+#include "framework/dx/input/Pad_Sq.h"
 #include "framework/dx/sound/Sound_Sq.h"
 #include "framework/script/Bind.h"
 #include "framework/script/Squirrel.h"
@@ -21,7 +22,7 @@ void CInterface::Register_Sq() {
     My::DX::Graphics::Texture::Register_Sq(my);
     My::DX::Graphics::Font::Register_Sq(my);
     My::DX::XAudio2::Register_Sq(my);
-    // pad: "CPad", "CPadInterface" -- My::DX::Input::Pad::Register_Sq(my);
+    My::DX::Input::Pad::Register_Sq(my);
 
     CConstTable constants(v);
     // Pad button indices.
