@@ -733,7 +733,7 @@ public:
         const SQInteger top = sq_gettop(v);
         m_Function.Push(v);
         m_Environment.Push(v);
-        (Push<std::decay_t<A>>(v, args), ...);
+        (Push<std::decay_t<const A&>>(v, args), ...);
         if (SQ_FAILED(sq_call(v, static_cast<SQInteger>(sizeof...(A)) + 1, std::is_void_v<R> ? SQFalse : SQTrue,
                               SQTrue))) {
             CException failure(LastErrorText(v));

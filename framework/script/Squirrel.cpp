@@ -13,6 +13,7 @@
 
 #include "framework/Interface.h"
 #include "framework/Log.h"
+#include "framework/Text.h"
 #include "framework/script/Bind.h"
 
 namespace My::Squirrel {
@@ -56,7 +57,8 @@ bool CInterface::RunFile(const std::wstring& path) {
     if (!s_VM) return false;
     try {
         CScript script(s_VM);
-        script.CompileFile(path);
+        // Scripts name files with backslashes; the file system wants slashes.
+        script.CompileFile(NormalizePath(path));
         script.Run();
         return true;
     } catch (const CException& e) {
