@@ -4,6 +4,7 @@
 // events can never fill SDL's queue while the pump takes one event per frame, those events are
 // dropped as they arrive: their state (cursor position, axes, buttons) stays readable directly.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +17,9 @@
 
 #include "platform/System.h"
 #include "platform/sdl/SdlWindow.h"
+
+// Last: the X11 headers it brings define names (None, Status) that ours use.
+#include <SDL_syswm.h>
 
 namespace Platform::Sdl {
 
@@ -205,9 +209,38 @@ int SDLCALL DropBurstEvents(void*, SDL_Event* event)
     case SDL_TEXTEDITING:
     case SDL_TEXTEDITING_EXT:
         return 0;
+    case SDL_SYSWMEVENT:
+        // Only a window destroyed from outside the program matters (see Translate).
+        return event->syswm.msg && event->syswm.msg->subsystem == SDL_SYSWM_X11 &&
+               event->syswm.msg->msg.x11.event.type == DestroyNotify;
     default:
         return 1;
     }
+}
+
+// A window destroyed from outside (a tool, a window manager) makes the drawing calls that are
+// already under way fail with a window error, which Xlib's default handler answers by ending
+// the process. Those errors are ignored, so that the destruction can end the program the way
+// the close button does; every other error goes to the previous handler.
+using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
+XErrorHandlerFn g_PreviousXErrorHandler = nullptr;
+
+int TolerateGoneWindows(Display* display, XErrorEvent* error)
+{
+    constexpr unsigned char badWindow = 3, badMatch = 8, badDrawable = 9;
+    if (error->error_code == badWindow || error->error_code == badDrawable || error->error_code == badMatch)
+        return 0;
+    return g_PreviousXErrorHandler ? g_PreviousXErrorHandler(display, error) : 0;
+}
+
+void TolerateGoneX11Windows()
+{
+    // Xlib is already loaded by SDL; it is looked up rather than linked.
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return;
+    using SetHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
+    auto set = reinterpret_cast<SetHandlerFn>(dlsym(xlib, "XSetErrorHandler"));
+    if (set) g_PreviousXErrorHandler = set(TolerateGoneWindows);
 }
 
 }  // namespace
@@ -224,6 +257,11 @@ bool EnsureVideo()
             state = 1;
             SDL_SetEventFilter(DropBurstEvents, nullptr);
             SDL_StopTextInput();
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (driver && SDL_strcmp(driver, "x11") == 0) {
+                SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+                TolerateGoneX11Windows();
+            }
         } else {
             state = -1;
         }
@@ -452,6 +490,22 @@ private:
             m.Window = ActiveWindow();
             if (!m.Window && !m_Windows.empty()) m.Window = m_Windows.front();
             m.Type = EMessage::Close;
+            break;
+        case SDL_SYSWMEVENT:
+            // One of our windows was destroyed from outside: as the close button.
+            if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+                e.syswm.msg->msg.x11.event.type == DestroyNotify) {
+                const auto gone = e.syswm.msg->msg.x11.event.xdestroywindow.window;
+                for (auto* w : m_Windows) {
+                    SDL_SysWMinfo info;
+                    SDL_VERSION(&info.version);
+                    if (SDL_GetWindowWMInfo(w->Handle(), &info) && info.subsystem == SDL_SYSWM_X11 &&
+                        info.info.x11.window == gone) {
+                        m.Window = w;
+                        m.Type = EMessage::Close;
+                    }
+                }
+            }
             break;
         case SDL_RENDER_TARGETS_RESET:
             for (auto* s : std::vector(Sinks())) s->OnTargetsReset();
