@@ -42,7 +42,7 @@ protected:
     // 8-bit mono at 8000 Hz: one second is 8000 bytes, so streamed pieces are 8000 bytes.
     std::vector<std::uint8_t> Write(const std::string& file, std::size_t bytes, std::uint16_t channels = 1,
                                     std::uint16_t bits = 8) {
-        SWaveSpec s;
+        SWaveLayout s;
         s.Channels = channels;
         s.Bits = bits;
         s.Data = Ramp(bytes);
@@ -333,7 +333,7 @@ TEST_F(SoundService, DuplicateNameKeepsTheFirstVoice) {
 TEST_F(SoundService, LoadFailuresLogTheirLinesAndLeaveASilentVoice) {
     WriteFile(dir.Sound("junk.wav"), {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e', '!', '!'});
     {
-        SWaveSpec s;
+        SWaveLayout s;
         s.Channels = 2;
         s.Bits = 16;
         s.BlockAlign = 3;  // does not hold whole frames

@@ -58,7 +58,7 @@ std::vector<std::uint8_t> Tone(double hz, double seconds, std::uint32_t rate) {
 }
 
 void WriteTone(const CTempDir& dir, const std::string& file, double hz, double seconds) {
-    SWaveSpec s;
+    SWaveLayout s;
     s.Rate = 22050;
     s.Data = Tone(hz, seconds, s.Rate);
     WriteFile(dir.Sound(file), MakeWave(s));

@@ -11,7 +11,7 @@
 
 namespace SoundTest {
 
-struct SWaveSpec {
+struct SWaveLayout {
     std::uint16_t Tag = 1;
     std::uint16_t Channels = 1;
     std::uint32_t Rate = 8000;
@@ -37,7 +37,7 @@ inline void Put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
 }
 inline void PutId(std::vector<std::uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
 
-inline std::vector<std::uint8_t> MakeWave(const SWaveSpec& s) {
+inline std::vector<std::uint8_t> MakeWave(const SWaveLayout& s) {
     std::vector<std::uint8_t> body;
     PutId(body, s.FormType);
     PutId(body, "fmt ");

@@ -13,15 +13,15 @@ namespace {
 
 struct SOpenCase {
     const char* Name;
-    SWaveSpec Spec;
+    SWaveLayout Layout;
     Audio::Result Expected;
     std::uint32_t ExpectedSize;  // data bytes the reader offers
 };
 
 void PrintTo(const SOpenCase& c, std::ostream* os) { *os << c.Name; }
 
-SWaveSpec Spec(std::uint16_t channels, std::uint16_t bits, std::size_t bytes) {
-    SWaveSpec s;
+SWaveLayout Layout(std::uint16_t channels, std::uint16_t bits, std::size_t bytes) {
+    SWaveLayout s;
     s.Channels = channels;
     s.Bits = bits;
     s.Data = Ramp(bytes);
@@ -30,58 +30,58 @@ SWaveSpec Spec(std::uint16_t channels, std::uint16_t bits, std::size_t bytes) {
 
 std::vector<SOpenCase> OpenCases() {
     std::vector<SOpenCase> cases;
-    cases.push_back({"Pcm8Mono", Spec(1, 8, 101), Audio::kOk, 101});
-    cases.push_back({"Pcm16Stereo", Spec(2, 16, 400), Audio::kOk, 400});
-    cases.push_back({"Pcm16Mono", Spec(1, 16, 64), Audio::kOk, 64});
+    cases.push_back({"Pcm8Mono", Layout(1, 8, 101), Audio::kOk, 101});
+    cases.push_back({"Pcm16Stereo", Layout(2, 16, 400), Audio::kOk, 400});
+    cases.push_back({"Pcm16Mono", Layout(1, 16, 64), Audio::kOk, 64});
     {
-        SWaveSpec s = Spec(2, 8, 50);
+        SWaveLayout s = Layout(2, 8, 50);
         s.ListBeforeData = true;
         cases.push_back({"ListChunkBeforeData", s, Audio::kOk, 50});
     }
     {
-        SWaveSpec s = Spec(1, 16, 32);
+        SWaveLayout s = Layout(1, 16, 32);
         s.FmtSize = 18;
         cases.push_back({"EighteenByteFormat", s, Audio::kOk, 32});
     }
     {
-        SWaveSpec s = Spec(1, 16, 32);
+        SWaveLayout s = Layout(1, 16, 32);
         s.FmtSize = 14;
         cases.push_back({"FourteenByteFormat", s, Audio::kFail, 0});
     }
     {
-        SWaveSpec s = Spec(1, 16, 1000);
+        SWaveLayout s = Layout(1, 16, 1000);
         s.Data.resize(600);
         s.DataSize = 1000;
         cases.push_back({"TruncatedDataIsCutToTheFile", s, Audio::kOk, 600});
     }
     {
-        SWaveSpec s = Spec(1, 16, 100);
+        SWaveLayout s = Layout(1, 16, 100);
         s.RiffSize = 0xFFFFFFF0u;
         cases.push_back({"RiffSizeBeyondTheFile", s, Audio::kOk, 100});
     }
     {
-        SWaveSpec s = Spec(1, 16, 100);
+        SWaveLayout s = Layout(1, 16, 100);
         s.RiffSize = 4 + 8 + 16;  // ends before the data chunk
         cases.push_back({"RiffSizeEndingBeforeTheData", s, Audio::kFail, 0});
     }
     {
-        SWaveSpec s = Spec(1, 16, 100);
+        SWaveLayout s = Layout(1, 16, 100);
         s.ListBeforeData = true;
         s.ListSize = 0xFFFFFFFEu;  // would wrap a 32-bit offset
         cases.push_back({"ChunkSizeThatWouldWrap", s, Audio::kFail, 0});
     }
     {
-        SWaveSpec s = Spec(1, 16, 10);
+        SWaveLayout s = Layout(1, 16, 10);
         s.RiffId = "RIFX";
         cases.push_back({"NotARiffFile", s, Audio::kFail, 0});
     }
     {
-        SWaveSpec s = Spec(1, 16, 10);
+        SWaveLayout s = Layout(1, 16, 10);
         s.FormType = "AVI ";
         cases.push_back({"NotAWaveForm", s, Audio::kFail, 0});
     }
     {
-        SWaveSpec s = Spec(1, 16, 10);
+        SWaveLayout s = Layout(1, 16, 10);
         s.Tag = 2;
         s.FmtSize = 18 + 40;
         s.Extra.assign(60, 1);  // claims more extra bytes than the chunk holds
@@ -95,17 +95,17 @@ class WaveReaderOpen : public ::testing::TestWithParam<SOpenCase> {};
 TEST_P(WaveReaderOpen, AnswersCodeAndDataSize) {
     CTempDir dir;
     const SOpenCase& c = GetParam();
-    WriteFile(dir.Sound("t.wav"), MakeWave(c.Spec));
+    WriteFile(dir.Sound("t.wav"), MakeWave(c.Layout));
     CWaveReader reader;
     ASSERT_EQ(reader.Open(dir.Sound("t.wav").wstring().c_str()), c.Expected);
     if (c.Expected < 0) return;
     const Audio::SWaveFormat* f = reader.GetFormat();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->wFormatTag, c.Spec.Tag);
-    EXPECT_EQ(f->nChannels, c.Spec.Channels);
-    EXPECT_EQ(f->nSamplesPerSec, c.Spec.Rate);
-    EXPECT_EQ(f->wBitsPerSample, c.Spec.Bits);
-    EXPECT_EQ(f->nBlockAlign, c.Spec.Channels * c.Spec.Bits / 8);
+    EXPECT_EQ(f->wFormatTag, c.Layout.Tag);
+    EXPECT_EQ(f->nChannels, c.Layout.Channels);
+    EXPECT_EQ(f->nSamplesPerSec, c.Layout.Rate);
+    EXPECT_EQ(f->wBitsPerSample, c.Layout.Bits);
+    EXPECT_EQ(f->nBlockAlign, c.Layout.Channels * c.Layout.Bits / 8);
     EXPECT_EQ(f->cbSize, 0);
     EXPECT_EQ(reader.GetSize(), c.ExpectedSize);
 
@@ -113,7 +113,7 @@ TEST_P(WaveReaderOpen, AnswersCodeAndDataSize) {
     std::uint32_t n = 0;
     ASSERT_EQ(reader.Read(static_cast<std::uint32_t>(got.size()), got.data(), &n), Audio::kOk);
     ASSERT_EQ(n, c.ExpectedSize);
-    EXPECT_TRUE(std::equal(got.begin(), got.begin() + n, c.Spec.Data.begin()));
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + n, c.Layout.Data.begin()));
     ASSERT_EQ(reader.Read(10, got.data(), &n), Audio::kOk);
     EXPECT_EQ(n, 0u);
 }
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Files, WaveReaderOpen, ::testing::ValuesIn(OpenCases())
 
 TEST(WaveReader, NonPcmFormatKeepsItsExtraBytes) {
     CTempDir dir;
-    SWaveSpec s = Spec(2, 4, 256);
+    SWaveLayout s = Layout(2, 4, 256);
     s.Tag = 2;
     s.BlockAlign = 512;
     s.Extra = Ramp(32);
@@ -140,7 +140,7 @@ TEST(WaveReader, NonPcmFormatKeepsItsExtraBytes) {
 
 TEST(WaveReader, NonPcmSixteenByteFormatHasNoExtraBytes) {
     CTempDir dir;
-    SWaveSpec s = Spec(1, 32, 64);
+    SWaveLayout s = Layout(1, 32, 64);
     s.Tag = 3;  // float files are often written without the extra-size field
     WriteFile(dir.Sound("f.wav"), MakeWave(s));
     CWaveReader reader;
@@ -151,7 +151,7 @@ TEST(WaveReader, NonPcmSixteenByteFormatHasNoExtraBytes) {
 
 TEST(WaveReader, ReadRewindSkipAndCodesWhenNotOpen) {
     CTempDir dir;
-    SWaveSpec s = Spec(1, 8, 20);
+    SWaveLayout s = Layout(1, 8, 20);
     s.ListBeforeData = true;
     WriteFile(dir.Sound("r.wav"), MakeWave(s));
 
