@@ -8,20 +8,10 @@
 #include "framework/Text.h"
 #include "framework/dx/Interface.h"
 #include "framework/dx/graphics/Direct3D.h"
-#include "game/GameManager.h"
-
-#if __has_include("framework/dx/graphics/Font.h")
-#include "framework/dx/graphics/Font.h"
-#define QV_HAS_FONT 1
-#endif
-#if __has_include("framework/dx/graphics/Fade.h")
 #include "framework/dx/graphics/Fade.h"
-#define QV_HAS_FADE 1
-#endif
-#if __has_include("framework/script/Squirrel.h")
+#include "framework/dx/graphics/Font.h"
 #include "framework/script/Squirrel.h"
-#define QV_HAS_SCRIPT_HOST 1
-#endif
+#include "game/GameManager.h"
 
 namespace My {
 
@@ -41,10 +31,8 @@ bool Initialize()
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-#ifdef QV_HAS_SCRIPT_HOST
     // Until the machine is opened, every registration is a no-op.
     Squirrel::CInterface::ClearBindingVM();
-#endif
 
     return app ? app->Init() : false;
 }
@@ -57,7 +45,6 @@ namespace {
 
 void CreateStartFonts()
 {
-#ifdef QV_HAS_FONT
     auto* fonts = Graphics::Font::g_pInterface;
     if (!fonts) return;
     // key, face, priority, height, width, weight, mip levels, italic, character set,
@@ -65,17 +52,14 @@ void CreateStartFonts()
     fonts->CreateFont(L"", nullptr, 90000, 20, 10, 500, -1, 0, 1, 0, 0, 0x31);
     fonts->CreateFont(L"title", nullptr, 90000, 32, 16, 500, -1, 0, 1, 0, 0, 0x31);
     fonts->CreateFont(L"time", nullptr, 90000, 20, 10, 500, -1, 1, 1, 0, 0, 0x31);
-#endif
 }
 
 void RunStartScript()
 {
-#ifdef QV_HAS_SCRIPT_HOST
     Squirrel::CInterface::Open();
     My::Register_Sq();
     // A missing or failing script is reported by the host and does not stop the start-up.
     Squirrel::CInterface::RunFile(L"./data/squirrel/init.nut");
-#endif
 }
 
 }  // namespace
@@ -96,9 +80,7 @@ int WinMain(void* instance, void* previousInstance, const wchar_t* commandLine, 
                 auto* device = Graphics::Direct3D::g_pInterface;
                 if (device && device->BeginFrame(SColor(0.5f, 0.5f, 0.5f, 1.0f))) {
                     if (!GameManager::Update()) break;  // the title menu's quit: no pacing, no frame end
-#ifdef QV_HAS_FADE
                     if (Graphics::Fade::g_pInterface) Graphics::Fade::g_pInterface->Update();
-#endif
                 }
             }
             app->WaitFrame();

@@ -2,20 +2,10 @@
 #include "framework/dx/graphics/Direct3D.h"
 
 #include "framework/Log.h"
-#include "framework/dx/graphics/Sprite.h"
-
-#if __has_include("framework/dx/graphics/Font.h")
-#include "framework/dx/graphics/Font.h"
-#define QV_HAS_FONT 1
-#endif
-#if __has_include("framework/dx/graphics/Texture.h")
-#include "framework/dx/graphics/Texture.h"
-#define QV_HAS_TEXTURE 1
-#endif
-#if __has_include("framework/dx/graphics/Fade.h")
 #include "framework/dx/graphics/Fade.h"
-#define QV_HAS_FADE 1
-#endif
+#include "framework/dx/graphics/Font.h"
+#include "framework/dx/graphics/Sprite.h"
+#include "framework/dx/graphics/Texture.h"
 
 namespace My::DX::Graphics::Direct3D {
 
@@ -33,15 +23,9 @@ CInterface::CInterface(Platform::IWindow* window, bool windowed)
     try {
         CreateDevice(window, windowed);
         Sprite::g_pInterface = new Sprite::CInterface(Device.get());
-#ifdef QV_HAS_FONT
         Font::g_pInterface = new Font::CInterface();
-#endif
-#ifdef QV_HAS_TEXTURE
         Texture::g_pInterface = new Texture::CInterface();
-#endif
-#ifdef QV_HAS_FADE
         Fade::g_pInterface = new Fade::CInterface();
-#endif
     } catch (...) {
         // The caller never gets this object, so nothing else would delete what exists already.
         DeleteServices();
@@ -62,18 +46,12 @@ void CInterface::DeleteServices()
 {
     delete Sprite::g_pInterface;
     Sprite::g_pInterface = nullptr;
-#ifdef QV_HAS_FONT
     delete Font::g_pInterface;
     Font::g_pInterface = nullptr;
-#endif
-#ifdef QV_HAS_TEXTURE
     delete Texture::g_pInterface;
     Texture::g_pInterface = nullptr;
-#endif
-#ifdef QV_HAS_FADE
     delete Fade::g_pInterface;
     Fade::g_pInterface = nullptr;
-#endif
 }
 
 void CInterface::CreateDevice(Platform::IWindow* window, bool windowed)
@@ -124,12 +102,8 @@ bool CInterface::Recreate(Platform::IWindow* window, bool windowed)
     D3D = nullptr;
     CreateDevice(window, windowed);
     if (Sprite::g_pInterface) Sprite::g_pInterface->Recreate(Device.get());
-#ifdef QV_HAS_FONT
     if (Font::g_pInterface) Font::g_pInterface->Recreate();
-#endif
-#ifdef QV_HAS_TEXTURE
     if (Texture::g_pInterface) Texture::g_pInterface->Recreate();
-#endif
     return true;
 }
 
