@@ -81,11 +81,14 @@ bool IsBlank(SQChar c)
 
 SQInteger StrFormat(HSQUIRRELVM v)
 {
-    SQChar* out = nullptr;
-    SQInteger len = 0;
-    if (SQ_FAILED(sqstd_format(v, 2, &len, &out)))
-        return SQ_ERROR;
-    sq_pushstring(v, out, len);
+    const SQChar* fmt = nullptr;
+    sq_getstring(v, 2, &fmt);
+    CStackArgs args(v, 3);
+    // format() runs in tight script loops: reuse one buffer instead of the scratch pad copy.
+    thread_local std::wstring out;
+    if (const SQChar* error = sqstd::FormatText(fmt, sq_getsize(v, 2), args, out))
+        return sq_throwerror(v, error);
+    sq_pushstring(v, out.data(), static_cast<SQInteger>(out.size()));
     return 1;
 }
 
