@@ -1,0 +1,1 @@
+﻿print("utf-8 with mark " + "été".len() + "\n")
