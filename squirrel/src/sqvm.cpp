@@ -1,0 +1,1826 @@
+/*
+ * The interpreter loop and the object operations it needs (get/set/newslot with delegation and
+ * metamethods, arithmetic and comparison with their slow paths, calls, generators, exceptions).
+ *
+ * Execute is one function dispatching with computed goto; integer and float fast paths, table and
+ * instance lookups by string key are inline in the opcode bodies. Everything that may call back into
+ * scripts works on copies of its operands and the loop reloads its register pointer afterwards,
+ * because the value stack can move when it grows.
+ */
+#include "sqvm.h"
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+thread_local SQInteger sq_cnesting = 0;
+
+SQVM::SQVM(SQSharedState* ss) : SQCollectable(ss) {}
+
+SQVM::~SQVM() {
+    Finalize();
+    for (SQInteger i = 0; i < _stackcap; i++) _stack[i].~SQObjectPtr();
+    free((void*)_stack);
+    delete[] _callsstack;
+}
+
+void SQVM::Destroy() { delete this; }
+
+bool SQVM::Init(SQVM* friendvm, SQInteger stacksize) {
+    (void)friendvm;
+    Realloc(stacksize < 256 ? 256 : stacksize);
+    _alloccallsstacksize = 16;
+    _callsstack = new CallInfo[(size_t)_alloccallsstacksize];
+    _callsstacksize = 0;
+    ci = nullptr;
+    _top = 0;
+    _stackbase = 0;
+    return true;
+}
+
+void SQVM::Realloc(SQInteger needed) {
+    SQInteger newcap = _stackcap ? _stackcap : 256;
+    while (newcap < needed) newcap *= 2;
+    _stack = (SQObjectPtr*)realloc((void*)_stack, sizeof(SQObjectPtr) * (size_t)newcap);
+    for (SQInteger i = _stackcap; i < newcap; i++) new (&_stack[i]) SQObjectPtr();
+    _stackcap = newcap;
+}
+
+void SQVM::Traverse(SQGCVisitor visit, void* ud) {
+    for (SQInteger i = 0; i < _stackcap; i++) visit(_stack[i], ud);
+    for (SQInteger i = 0; i < _callsstacksize; i++) visit(_callsstack[i]._closure, ud);
+    for (auto& o : _vargsstack) visit(o, ud);
+    visit(_lasterror, ud);
+    visit(temp_reg, ud);
+}
+
+void SQVM::Finalize() {
+    for (SQInteger i = 0; i < _callsstacksize; i++) _callsstack[i]._closure.Null();
+    _callsstacksize = 0;
+    ci = nullptr;
+    for (SQInteger i = 0; i < _stackcap; i++) _stack[i].Null();
+    _vargsstack.clear();
+    _etraps.clear();
+    _lasterror.Null();
+    temp_reg.Null();
+    _top = 0;
+    _stackbase = 0;
+    _suspended = 0;
+}
+
+void SQVM::Remove(SQInteger n) {
+    n = (n >= 0) ? n + _stackbase - 1 : _top + n;
+    for (SQInteger i = n; i < _top - 1; i++) _stack[i] = std::move(_stack[i + 1]);
+    _stack[_top - 1].Null();
+    _top--;
+}
+
+SQObjectPtr& stack_get(HSQUIRRELVM v, SQInteger idx) {
+    return idx >= 0 ? v->GetAt(idx + v->_stackbase - 1) : v->GetUp(idx);
+}
+
+// ------------------------------------------------------------------------------------------------
+// errors
+
+static SQChar g_errbuf[1024];
+
+void SQVM::Raise_Error(const SQChar* s, ...) {
+    va_list vl;
+    va_start(vl, s);
+    vswprintf(g_errbuf, 1024, s, vl);
+    va_end(vl);
+    _lasterror = SQObjectPtr(_ss(this)->Str(g_errbuf));
+}
+
+void SQVM::Raise_Error(const SQObjectPtr& desc) { _lasterror = desc; }
+
+SQString* SQVM::PrintObjVal(const SQObject& o) {
+    SQChar buf[64];
+    switch (sqtype(o)) {
+    case OT_STRING: {
+        SQInteger len = _string(o)->_len;
+        return _ss(this)->Str(_stringval(o), len > 50 ? 50 : len);
+    }
+    case OT_INTEGER: swprintf(buf, 64, L"%d", _integer(o)); return _ss(this)->Str(buf);
+    case OT_FLOAT: swprintf(buf, 64, L"%.14g", (double)_float(o)); return _ss(this)->Str(buf);
+    default: return _ss(this)->Str(GetTypeName(o));
+    }
+}
+
+void SQVM::Raise_IdxError(const SQObject& o) {
+    SQObjectPtr oval(PrintObjVal(o));
+    Raise_Error(L"the index '%ls' does not exist", _stringval(oval));
+}
+
+void SQVM::Raise_CompareError(const SQObject& o1, const SQObject& o2) {
+    SQObjectPtr oval1(PrintObjVal(o1)), oval2(PrintObjVal(o2));
+    Raise_Error(L"comparsion between '%ls' and '%ls'", _stringval(oval1), _stringval(oval2));
+}
+
+void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger t) {
+    std::wstring exptypes;
+    for (SQInteger i = 0; i < 24; i++) {
+        SQInteger mask = 1 << i;
+        if (typemask & mask) {
+            if (!exptypes.empty()) exptypes += L"|";
+            exptypes += IdType2Name((SQObjectType)mask);
+        }
+    }
+    Raise_Error(L"parameter %d has an invalid type '%ls' ; expected: '%ls'", nparam,
+                IdType2Name((SQObjectType)t), exptypes.c_str());
+}
+
+void SQVM::CallErrorHandler(SQObjectPtr& error) {
+    SQObjectPtr eh = _ss(this)->_errorhandler;
+    if (sqtype(eh) != OT_CLOSURE && sqtype(eh) != OT_NATIVECLOSURE) return;
+    if (_debughookrunning) return;
+    SQObjectPtr out, err = error, saved = _lasterror;
+    Push(_ss(this)->_roottable);
+    Push(err);
+    Call(eh, 2, _top - 2, out, SQFalse);
+    Pop(2);
+    _lasterror = saved;
+}
+
+void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
+    if (_debughookrunning) return;
+    _debughookrunning = true;
+    SQObjectPtr hook = _ss(this)->_debughook;
+    SQObjectPtr src, name;
+    SQInteger line = forcedline;
+    if (ci && sqtype(ci->_closure) == OT_CLOSURE) {
+        SQFunctionProto* f = _closure(ci->_closure)->_function;
+        src = f->_sourcename;
+        name = f->_name;
+        if (!forcedline && ci->_ip) line = f->GetLine(ci->_ip > &f->_instructions[0] ? ci->_ip - 1 : ci->_ip);
+    } else if (ci && sqtype(ci->_closure) == OT_NATIVECLOSURE) {
+        name = _nativeclosure(ci->_closure)->_name;
+    }
+    SQObjectPtr out, savederr = _lasterror;
+    Push(_ss(this)->_roottable);
+    Push(SQObjectPtr(type));
+    Push(src);
+    Push(SQObjectPtr(line));
+    Push(name);
+    Call(hook, 5, _top - 5, out, SQFalse);
+    Pop(5);
+    _lasterror = savederr;
+    _debughookrunning = false;
+}
+
+// ------------------------------------------------------------------------------------------------
+// conversions
+
+static SQInteger FormatIntW(SQChar* buf, SQInteger n) {
+    char tmp[16];
+    int len = 0;
+    SQUnsignedInteger u = n < 0 ? 0u - (SQUnsignedInteger)n : (SQUnsignedInteger)n;
+    do { tmp[len++] = (char)('0' + u % 10); u /= 10; } while (u);
+    SQInteger p = 0;
+    if (n < 0) buf[p++] = '-';
+    while (len) buf[p++] = tmp[--len];
+    buf[p] = 0;
+    return p;
+}
+
+static SQInteger FormatFloatW(SQChar* buf, SQFloat f) {
+    char tmp[64];
+    int n = snprintf(tmp, sizeof tmp, "%g", (double)f);
+    for (int i = 0; i <= n; i++) buf[i] = (SQChar)(unsigned char)tmp[i];
+    return n;
+}
+
+bool SQVM::ToString(const SQObjectPtr& o, SQObjectPtr& res) {
+    SQChar buf[96];
+    switch (sqtype(o)) {
+    case OT_STRING: res = o; return true;
+    case OT_FLOAT: { SQInteger n = FormatFloatW(buf, _float(o)); res = SQObjectPtr(_ss(this)->Str(buf, n)); return true; }
+    case OT_INTEGER: { SQInteger n = FormatIntW(buf, _integer(o)); res = SQObjectPtr(_ss(this)->Str(buf, n)); return true; }
+    case OT_BOOL: res = SQObjectPtr(_ss(this)->Str(_integer(o) ? L"true" : L"false")); return true;
+    case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
+        SQObjectPtr mm;
+        bool has = sqtype(o) == OT_INSTANCE ? _instance(o)->GetMetaMethod(MT_TOSTRING, mm)
+                                            : _delegable(o)->GetMetaMethod(this, MT_TOSTRING, mm);
+        if (has) {
+            SQObjectPtr self = o, out, saved = _lasterror;
+            Push(self);
+            if (CallMetaMethodV(mm, 1, out) && sqtype(out) == OT_STRING) { res = out; return true; }
+            _lasterror = saved;
+        }
+        break;
+    }
+    default: break;
+    }
+    if (sqtype(o) == OT_NULL) swprintf(buf, 96, L"(null : 0x00000000)");
+    else swprintf(buf, 96, L"(%ls : 0x%08llX)", GetTypeName(o), (unsigned long long)(uintptr_t)_rawval(o));
+    res = SQObjectPtr(_ss(this)->Str(buf));
+    return true;
+}
+
+bool SQVM::StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr& dest) {
+    SQObjectPtr a, b;
+    if (!ToString(str, a) || !ToString(obj, b)) return false;
+    SQInteger l = _string(a)->_len, ol = _string(b)->_len;
+    SQChar small[256];
+    SQChar* s = (l + ol + 1 <= 256) ? small : _ss(this)->GetScratchPad(l + ol + 1);
+    memcpy(s, _stringval(a), sizeof(SQChar) * (size_t)l);
+    memcpy(s + l, _stringval(b), sizeof(SQChar) * (size_t)ol);
+    dest = SQObjectPtr(_ss(this)->Str(s, l + ol));
+    return true;
+}
+
+bool SQVM::TypeOf(const SQObjectPtr& obj1, SQObjectPtr& dest) {
+    if (sqtype(obj1) == OT_TABLE || sqtype(obj1) == OT_INSTANCE || sqtype(obj1) == OT_USERDATA) {
+        SQObjectPtr mm;
+        bool has = sqtype(obj1) == OT_INSTANCE ? _instance(obj1)->GetMetaMethod(MT_TYPEOF, mm)
+                                               : _delegable(obj1)->GetMetaMethod(this, MT_TYPEOF, mm);
+        if (has) {
+            Push(obj1);
+            return CallMetaMethodV(mm, 1, dest);
+        }
+    }
+    dest = SQObjectPtr(_ss(this)->Str(GetTypeName(obj1)));
+    return true;
+}
+
+// ------------------------------------------------------------------------------------------------
+// arithmetic and comparison
+
+static SQ_INLINE SQFloat tofloat(const SQObject& o) {
+    return sqtype(o) == OT_INTEGER ? (SQFloat)_integer(o) : _float(o);
+}
+
+bool SQVM::ArithMetaMethod(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, SQObjectPtr& dest) {
+    SQMetaMethod mm;
+    switch (op) {
+    case '+': mm = MT_ADD; break;
+    case '-': mm = MT_SUB; break;
+    case '/': mm = MT_DIV; break;
+    case '*': mm = MT_MUL; break;
+    case '%': mm = MT_MODULO; break;
+    default: mm = MT_ADD; break;
+    }
+    if (sqtype(o1) == OT_TABLE || sqtype(o1) == OT_INSTANCE || sqtype(o1) == OT_USERDATA) {
+        SQObjectPtr closure;
+        bool has = sqtype(o1) == OT_INSTANCE ? _instance(o1)->GetMetaMethod(mm, closure)
+                                             : _delegable(o1)->GetMetaMethod(this, mm, closure);
+        if (has) {
+            Push(o1);
+            Push(o2);
+            if (CallMetaMethodV(closure, 2, dest)) return true;
+        }
+    }
+    Raise_Error(L"arith op %lc on between '%ls' and '%ls'", (wchar_t)op, GetTypeName(o1), GetTypeName(o2));
+    return false;
+}
+
+bool SQVM::ARITH_OP(SQInteger op, SQObjectPtr& trg, const SQObjectPtr& o1, const SQObjectPtr& o2) {
+    SQObjectType t1 = sqtype(o1), t2 = sqtype(o2);
+    if (t1 == OT_INTEGER && t2 == OT_INTEGER) {
+        SQUnsignedInteger a = (SQUnsignedInteger)_integer(o1), b = (SQUnsignedInteger)_integer(o2);
+        SQInteger res;
+        switch (op) {
+        case '+': res = (SQInteger)(a + b); break;
+        case '-': res = (SQInteger)(a - b); break;
+        case '*': res = (SQInteger)(a * b); break;
+        case '/':
+            if (b == 0) { Raise_Error(L"division by zero"); return false; }
+            if (b == 0xFFFFFFFFu && a == 0x80000000u) res = (SQInteger)a;
+            else res = _integer(o1) / _integer(o2);
+            break;
+        case '%':
+            if (b == 0) { Raise_Error(L"modulo by zero"); return false; }
+            if (b == 0xFFFFFFFFu) res = 0;
+            else res = _integer(o1) % _integer(o2);
+            break;
+        default: res = 0;
+        }
+        trg.SetInt(res);
+        return true;
+    }
+    if ((t1 | t2) & SQOBJECT_NUMERIC && (t1 & SQOBJECT_NUMERIC) && (t2 & SQOBJECT_NUMERIC)) {
+        SQFloat a = tofloat(o1), b = tofloat(o2), res;
+        switch (op) {
+        case '+': res = a + b; break;
+        case '-': res = a - b; break;
+        case '*': res = a * b; break;
+        case '/': res = a / b; break;
+        case '%': res = fmodf(a, b); break;
+        default: res = 0;
+        }
+        trg.SetFloat(res);
+        return true;
+    }
+    if (op == '+' && (t1 == OT_STRING || t2 == OT_STRING)) return StringCat(o1, o2, trg);
+    return ArithMetaMethod(op, o1, o2, trg);
+}
+
+bool SQVM::BW_OP(SQInteger op, SQObjectPtr& trg, const SQObjectPtr& o1, const SQObjectPtr& o2) {
+    if (sqtype(o1) == OT_INTEGER && sqtype(o2) == OT_INTEGER) {
+        SQInteger i1 = _integer(o1), i2 = _integer(o2), res;
+        switch (op) {
+        case OP_BITAND: res = i1 & i2; break;
+        case OP_BITOR: res = i1 | i2; break;
+        case OP_BITXOR: res = i1 ^ i2; break;
+        case OP_SHL: res = (SQInteger)((SQUnsignedInteger)i1 << (i2 & 31)); break;
+        case OP_SHR: res = i1 >> (i2 & 31); break;
+        case OP_USHR: res = (SQInteger)((SQUnsignedInteger)i1 >> (i2 & 31)); break;
+        default: res = 0;
+        }
+        trg.SetInt(res);
+        return true;
+    }
+    Raise_Error(L"bitwise op between '%ls' and '%ls'", GetTypeName(o1), GetTypeName(o2));
+    return false;
+}
+
+bool SQVM::NEG_OP(SQObjectPtr& trg, const SQObjectPtr& o) {
+    switch (sqtype(o)) {
+    case OT_INTEGER: trg.SetInt((SQInteger)(0u - (SQUnsignedInteger)_integer(o))); return true;
+    case OT_FLOAT: trg.SetFloat(-_float(o)); return true;
+    case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
+        SQObjectPtr closure;
+        bool has = sqtype(o) == OT_INSTANCE ? _instance(o)->GetMetaMethod(MT_UNM, closure)
+                                            : _delegable(o)->GetMetaMethod(this, MT_UNM, closure);
+        if (has) {
+            Push(o);
+            return CallMetaMethodV(closure, 1, trg);
+        }
+        break;
+    }
+    default: break;
+    }
+    Raise_Error(L"attempt to negate a %ls", GetTypeName(o));
+    return false;
+}
+
+bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& result) {
+    SQObjectType t1 = sqtype(o1), t2 = sqtype(o2);
+    if (t1 == t2) {
+        if (_rawval(o1) == _rawval(o2) && t1 != OT_FLOAT) { result = 0; return true; }
+        switch (t1) {
+        case OT_STRING: {
+            SQString* a = _string(o1); SQString* b = _string(o2);
+            SQInteger n = a->_len < b->_len ? a->_len : b->_len;
+            for (SQInteger i = 0; i < n; i++)
+                if (a->_val[i] != b->_val[i]) { result = a->_val[i] < b->_val[i] ? -1 : 1; return true; }
+            result = a->_len == b->_len ? 0 : (a->_len < b->_len ? -1 : 1);
+            return true;
+        }
+        case OT_INTEGER: case OT_BOOL:
+            result = (SQInteger)((SQUnsignedInteger)_integer(o1) - (SQUnsignedInteger)_integer(o2));
+            return true;
+        case OT_FLOAT:
+            result = _float(o1) < _float(o2) ? -1 : (_float(o1) == _float(o2) ? 0 : 1);
+            return true;
+        case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
+            SQObjectPtr closure;
+            bool has = t1 == OT_INSTANCE ? _instance(o1)->GetMetaMethod(MT_CMP, closure)
+                                         : _delegable(o1)->GetMetaMethod(this, MT_CMP, closure);
+            if (has) {
+                SQObjectPtr res, saved = _lasterror;
+                Push(o1); Push(o2);
+                if (CallMetaMethodV(closure, 2, res)) {
+                    if (sqtype(res) != OT_INTEGER) { Raise_CompareError(o1, o2); return false; }
+                    result = _integer(res);
+                    return true;
+                }
+                _lasterror = saved;
+            }
+        }
+            [[fallthrough]];  // without a usable _cmp: ordered by address
+        default:
+            result = (uintptr_t)_rawval(o1) < (uintptr_t)_rawval(o2) ? -1 : 1;
+            return true;
+        }
+    }
+    if ((t1 & SQOBJECT_NUMERIC) && (t2 & SQOBJECT_NUMERIC)) {
+        SQFloat a = tofloat(o1), b = tofloat(o2);
+        result = a < b ? -1 : (a == b ? 0 : 1);
+        return true;
+    }
+    if (t1 == OT_NULL) { result = -1; return true; }
+    if (t2 == OT_NULL) { result = 1; return true; }
+    Raise_CompareError(o1, o2);
+    return false;
+}
+
+bool SQVM::CMP_OP(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res) {
+    SQInteger r;
+    if (!ObjCmp(o1, o2, r)) return false;
+    switch (op) {
+    case OP_LT: res = r < 0; break;
+    case OP_LE: res = r <= 0; break;
+    case OP_GT: res = r > 0; break;
+    case OP_GE: res = r >= 0; break;
+    default: res = false;
+    }
+    return true;
+}
+
+bool SQVM::IsEqual(const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res) {
+    if (sqtype(o1) == sqtype(o2)) {
+        if (sqtype(o1) == OT_FLOAT) res = _float(o1) == _float(o2);
+        else res = _rawval(o1) == _rawval(o2);
+    } else if (sq_isnumeric(o1) && sq_isnumeric(o2)) {
+        res = tofloat(o1) == tofloat(o2);
+    } else {
+        res = false;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------------------------------------------
+// get / set
+
+bool SQVM::CallMetaMethodV(SQObjectPtr& mm, SQInteger nparams, SQObjectPtr& outres) {
+    SQObjectPtr closure = mm;
+    bool ok = Call(closure, nparams, _top - nparams, outres, SQFalse);
+    Pop(nparams);
+    return ok;
+}
+
+bool SQVM::CallMetaMethod(SQDelegable* del, SQMetaMethod mm, SQInteger nparams, SQObjectPtr& outres) {
+    SQObjectPtr closure;
+    if (del->GetMetaMethod(this, mm, closure)) return CallMetaMethodV(closure, nparams, outres);
+    Pop(nparams);
+    return false;
+}
+
+bool SQVM::InvokeDefaultDelegate(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest) {
+    SQSharedState* ss = _ss(this);
+    SQTable* ddel = nullptr;
+    switch (sqtype(self)) {
+    case OT_CLASS: ddel = _table(ss->_class_default_delegate); break;
+    case OT_TABLE: ddel = _table(ss->_table_default_delegate); break;
+    case OT_ARRAY: ddel = _table(ss->_array_default_delegate); break;
+    case OT_STRING: ddel = _table(ss->_string_default_delegate); break;
+    case OT_INSTANCE: ddel = _table(ss->_instance_default_delegate); break;
+    case OT_INTEGER: case OT_FLOAT: case OT_BOOL: ddel = _table(ss->_number_default_delegate); break;
+    case OT_GENERATOR: ddel = _table(ss->_generator_default_delegate); break;
+    case OT_CLOSURE: case OT_NATIVECLOSURE: ddel = _table(ss->_closure_default_delegate); break;
+    case OT_THREAD: ddel = _table(ss->_thread_default_delegate); break;
+    case OT_WEAKREF: ddel = _table(ss->_weakref_default_delegate); break;
+    default: return false;
+    }
+    return ddel && ddel->Get(key, dest);
+}
+
+// _get metamethod; true when it produced a value.
+bool SQVM::FallBackGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest) {
+    SQObjectPtr closure;
+    switch (sqtype(self)) {
+    case OT_TABLE: case OT_USERDATA:
+        if (!_delegable(self)->GetMetaMethod(this, MT_GET, closure)) return false;
+        break;
+    case OT_INSTANCE:
+        if (!_instance(self)->GetMetaMethod(MT_GET, closure)) return false;
+        break;
+    default: return false;
+    }
+    SQObjectPtr saved = _lasterror;
+    Push(self); Push(key);
+    if (CallMetaMethodV(closure, 2, dest)) return true;
+    _lasterror = saved;
+    return false;
+}
+
+bool SQVM::Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw, bool fetchroot) {
+    switch (sqtype(self)) {
+    case OT_TABLE: {
+        for (SQTable* t = _table(self); t; t = t->_delegate)
+            if (t->Get(key, dest)) { sq_realval(dest); return true; }
+        break;
+    }
+    case OT_ARRAY:
+        if (sq_isnumeric(key)) {
+            SQInteger idx = sqtype(key) == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
+            SQArray* a = _array(self);
+            if (idx >= 0 && idx < a->Size()) { dest = a->_vals[idx]; sq_realval(dest); return true; }
+            if (!fetchroot) { Raise_IdxError(key); return false; }
+        }
+        break;
+    case OT_INSTANCE:
+        if (_instance(self)->Get(key, dest)) return true;
+        break;
+    case OT_CLASS:
+        if (_class(self)->Get(key, dest)) return true;
+        break;
+    case OT_STRING:
+        if (sq_isnumeric(key)) {
+            SQInteger idx = sqtype(key) == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
+            SQString* s = _string(self);
+            if (idx >= 0 && idx < s->_len) { dest = SQObjectPtr((SQInteger)s->_val[idx]); return true; }
+            if (!fetchroot) { Raise_IdxError(key); return false; }
+        }
+        break;
+    default: break;
+    }
+    if (!raw) {
+        if (FallBackGet(self, key, dest)) return true;
+        if (InvokeDefaultDelegate(self, key, dest)) return true;
+    }
+    if (fetchroot) {
+        if (sqtype(_ss(this)->_roottable) == OT_TABLE && _rawval(_ss(this)->_roottable) != _rawval(self)) {
+            for (SQTable* t = _table(_ss(this)->_roottable); t; t = t->_delegate)
+                if (t->Get(key, dest)) { sq_realval(dest); return true; }
+        }
+    }
+    Raise_IdxError(key);
+    return false;
+}
+
+// _set metamethod; handled is false when there is none (or it threw).
+bool SQVM::FallBackSet(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool& handled) {
+    SQObjectPtr closure;
+    handled = false;
+    switch (sqtype(self)) {
+    case OT_TABLE: case OT_USERDATA:
+        if (!_delegable(self)->GetMetaMethod(this, MT_SET, closure)) return true;
+        break;
+    case OT_INSTANCE:
+        if (!_instance(self)->GetMetaMethod(MT_SET, closure)) return true;
+        break;
+    default: return true;
+    }
+    SQObjectPtr saved = _lasterror, res;
+    Push(self); Push(key); Push(val);
+    if (CallMetaMethodV(closure, 3, res)) { handled = true; return true; }
+    _lasterror = saved;
+    return true;
+}
+
+bool SQVM::Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool fetchroot) {
+    switch (sqtype(self)) {
+    case OT_TABLE:
+        for (SQTable* t = _table(self); t; t = t->_delegate)
+            if (t->Set(key, val)) return true;
+        break;
+    case OT_INSTANCE:
+        if (_instance(self)->Set(key, val)) return true;
+        break;
+    case OT_ARRAY:
+        if (!sq_isnumeric(key)) { Raise_IdxError(key); return false; }
+        {
+            SQInteger idx = sqtype(key) == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
+            SQArray* a = _array(self);
+            if (idx >= 0 && idx < a->Size()) { a->_vals[idx] = val; return true; }
+            Raise_IdxError(key);
+            return false;
+        }
+    default: break;
+    }
+    bool handled;
+    FallBackSet(self, key, val, handled);
+    if (handled) return true;
+    if (fetchroot && sqtype(_ss(this)->_roottable) == OT_TABLE && _rawval(_ss(this)->_roottable) != _rawval(self)) {
+        for (SQTable* t = _table(_ss(this)->_roottable); t; t = t->_delegate)
+            if (t->Set(key, val)) return true;
+    }
+    Raise_IdxError(key);
+    return false;
+}
+
+bool SQVM::NewSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool bstatic) {
+    if (sqtype(key) == OT_NULL) { Raise_Error(L"null cannot be used as index"); return false; }
+    switch (sqtype(self)) {
+    case OT_TABLE: {
+        SQTable* t = _table(self);
+        if (t->_delegate && !t->Find(key)) {
+            SQObjectPtr closure;
+            if (t->GetMetaMethod(this, MT_NEWSLOT, closure)) {
+                SQObjectPtr saved = _lasterror, res;
+                Push(self); Push(key); Push(val);
+                if (CallMetaMethodV(closure, 3, res)) return true;
+                _lasterror = saved;
+            }
+        }
+        t->NewSlot(key, val);
+        return true;
+    }
+    case OT_INSTANCE: {
+        SQObjectPtr closure, res;
+        if (_instance(self)->GetMetaMethod(MT_NEWSLOT, closure)) {
+            Push(self); Push(key); Push(val);
+            if (CallMetaMethodV(closure, 3, res)) return true;
+        }
+        Raise_Error(L"class instances do not support the new slot operator");
+        return false;
+    }
+    case OT_CLASS:
+        if (!_class(self)->NewSlot(_ss(this), key, val, bstatic)) {
+            if (_class(self)->_locked) Raise_Error(L"trying to modify a class that has already been instantiated");
+            else { SQObjectPtr oval(PrintObjVal(key)); Raise_Error(L"the property '%ls' already exists", _stringval(oval)); }
+            return false;
+        }
+        return true;
+    default:
+        Raise_Error(L"indexing %ls with %ls", GetTypeName(self), GetTypeName(key));
+        return false;
+    }
+}
+
+bool SQVM::DeleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& res) {
+    switch (sqtype(self)) {
+    case OT_TABLE: case OT_INSTANCE: case OT_USERDATA: {
+        SQObjectPtr t, closure;
+        bool has = sqtype(self) == OT_INSTANCE ? _instance(self)->GetMetaMethod(MT_DELSLOT, closure)
+                                               : _delegable(self)->GetMetaMethod(this, MT_DELSLOT, closure);
+        if (has) {
+            SQObjectPtr saved = _lasterror;
+            Push(self); Push(key);
+            if (CallMetaMethodV(closure, 2, res)) return true;
+            _lasterror = saved;
+        }
+        if (sqtype(self) == OT_TABLE) {
+            if (_table(self)->Get(key, t)) {
+                _table(self)->Remove(key);
+                res = t;
+                return true;
+            }
+            Raise_IdxError(key);
+            return false;
+        }
+        Raise_Error(L"cannot delete a slot from %ls", GetTypeName(self));
+        return false;
+    }
+    default:
+        Raise_Error(L"attempt to delete a slot from a %ls", GetTypeName(self));
+        return false;
+    }
+}
+
+bool SQVM::Clone(const SQObjectPtr& self, SQObjectPtr& target) {
+    SQObjectPtr newobj;
+    switch (sqtype(self)) {
+    case OT_TABLE: newobj = SQObjectPtr(_table(self)->Clone()); break;
+    case OT_INSTANCE: newobj = SQObjectPtr(_instance(self)->Clone(_ss(this))); break;
+    case OT_ARRAY: target = SQObjectPtr(_array(self)->Clone()); return true;
+    default:
+        Raise_Error(L"cloning a %ls", GetTypeName(self));
+        return false;
+    }
+    SQObjectPtr closure;
+    bool has = sqtype(newobj) == OT_INSTANCE ? _instance(newobj)->GetMetaMethod(MT_CLONED, closure)
+                                             : _delegable(newobj)->GetMetaMethod(this, MT_CLONED, closure);
+    if (has) {
+        SQObjectPtr res;
+        Push(newobj); Push(self);
+        if (!CallMetaMethodV(closure, 2, res)) return false;
+    }
+    target = newobj;
+    return true;
+}
+
+bool SQVM::InstanceOf(const SQObjectPtr& inst, const SQObjectPtr& cls, bool& res) {
+    if (sqtype(inst) != OT_INSTANCE || sqtype(cls) != OT_CLASS) {
+        Raise_Error(L"cannot apply instanceof between a %ls and a %ls", GetTypeName(cls), GetTypeName(inst));
+        return false;
+    }
+    res = _instance(inst)->InstanceOf(_class(cls));
+    return true;
+}
+
+bool SQVM::InOp(const SQObjectPtr& key, const SQObjectPtr& obj, bool& res) {
+    SQObjectPtr tmp;
+    res = false;
+    switch (sqtype(obj)) {
+    case OT_TABLE:
+        for (SQTable* t = _table(obj); t; t = t->_delegate) if (t->Find(key)) { res = true; break; }
+        return true;
+    case OT_CLASS: res = _class(obj)->_members->Find(key) != nullptr; return true;
+    case OT_INSTANCE: res = _instance(obj)->_class->_members->Find(key) != nullptr; return true;
+    case OT_ARRAY:
+        if (sq_isnumeric(key)) {
+            SQInteger idx = sqtype(key) == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
+            res = idx >= 0 && idx < _array(obj)->Size();
+        }
+        return true;
+    case OT_USERDATA:
+        if (_userdata(obj)->_delegate)
+            for (SQTable* t = _userdata(obj)->_delegate; t; t = t->_delegate) if (t->Find(key)) { res = true; break; }
+        return true;
+    default: return true;
+    }
+}
+
+bool SQVM::DELEGATE_OP(SQObjectPtr& trg, SQObjectPtr& o1, SQObjectPtr& o2) {
+    if (sqtype(o1) != OT_TABLE) { Raise_Error(L"delegating a '%ls'", GetTypeName(o1)); return false; }
+    switch (sqtype(o2)) {
+    case OT_TABLE:
+        if (!_table(o1)->SetDelegate(_table(o2))) { Raise_Error(L"delegate cycle detected"); return false; }
+        break;
+    case OT_NULL: _table(o1)->SetDelegate(nullptr); break;
+    default: Raise_Error(L"using '%ls' as delegate", GetTypeName(o2)); return false;
+    }
+    trg = o1;
+    return true;
+}
+
+bool SQVM::GETPARENT_OP(SQObjectPtr& o, SQObjectPtr& target) {
+    switch (sqtype(o)) {
+    case OT_TABLE: if (_table(o)->_delegate) target = SQObjectPtr(_table(o)->_delegate); else target.Null(); return true;
+    case OT_CLASS: if (_class(o)->_base) target = SQObjectPtr(_class(o)->_base); else target.Null(); return true;
+    default: Raise_Error(L"the %ls type doesn't have a parent slot", GetTypeName(o)); return false;
+    }
+}
+
+bool SQVM::CLASS_OP(SQObjectPtr& target, SQInteger baseidx, SQInteger attributesidx) {
+    SQClass* base = nullptr;
+    SQObjectPtr attrs;
+    if (baseidx != SQ_NOREG) {
+        SQObjectPtr& b = _stack[_stackbase + baseidx];
+        if (sqtype(b) != OT_CLASS) { Raise_Error(L"trying to inherit from a %ls", GetTypeName(b)); return false; }
+        base = _class(b);
+    }
+    if (attributesidx != SQ_NOREG) attrs = _stack[_stackbase + attributesidx];
+    SQObjectPtr cls(SQClass::Create(_ss(this), base));
+    _class(cls)->_attributes = attrs;
+    if (sqtype(_class(cls)->_metamethods[MT_INHERITED]) != OT_NULL) {
+        SQObjectPtr mm = _class(cls)->_metamethods[MT_INHERITED], ret;
+        Push(cls); Push(attrs);
+        if (!CallMetaMethodV(mm, 2, ret)) return false;
+    }
+    target = cls;
+    return true;
+}
+
+bool SQVM::NEWSLOTA_OP(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val,
+                       const SQObjectPtr& attrs, bool bstatic) {
+    if (sqtype(self) != OT_CLASS) return NewSlot(self, key, val, bstatic);
+    SQClass* c = _class(self);
+    if (sqtype(c->_metamethods[MT_NEWMEMBER]) != OT_NULL) {
+        SQObjectPtr mm = c->_metamethods[MT_NEWMEMBER], ret, saved = _lasterror;
+        Push(self); Push(key); Push(val); Push(attrs);
+        if (CallMetaMethodV(mm, 4, ret)) return true;
+        _lasterror = saved;
+    }
+    if (!NewSlot(self, key, val, bstatic)) return false;
+    if (sqtype(attrs) != OT_NULL) c->SetAttributes(key, attrs);
+    return true;
+}
+
+bool SQVM::CreateClassInstance(SQClass* theclass, SQObjectPtr& inst, SQObjectPtr& constructor) {
+    inst = SQObjectPtr(theclass->CreateInstance());
+    if (!theclass->Get(_ss(this)->_constructoridx, constructor)) constructor.Null();
+    return true;
+}
+
+// ------------------------------------------------------------------------------------------------
+// foreach
+
+bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjectPtr& o4, bool& finished) {
+    // o1 container, o2 key, o3 value, o4 iterator state
+    finished = false;
+    switch (sqtype(o1)) {
+    case OT_TABLE: {
+        SQTable* t = _table(o1);
+        SQInteger idx = sqtype(o4) == OT_INTEGER ? _integer(o4) : 0;
+        SQInteger n = t->Next(idx);
+        if (n < 0) { finished = true; return true; }
+        o2 = t->_nodes[n].key;
+        o3 = t->_nodes[n].val;
+        sq_realval(o3);
+        o4.SetInt(n + 1);
+        return true;
+    }
+    case OT_ARRAY: {
+        SQArray* a = _array(o1);
+        SQInteger idx = sqtype(o4) == OT_INTEGER ? _integer(o4) : 0;
+        if (idx >= a->Size()) { finished = true; return true; }
+        o2.SetInt(idx);
+        o3 = a->_vals[idx];
+        sq_realval(o3);
+        o4.SetInt(idx + 1);
+        return true;
+    }
+    case OT_STRING: {
+        SQString* s = _string(o1);
+        SQInteger idx = sqtype(o4) == OT_INTEGER ? _integer(o4) : 0;
+        if (idx >= s->_len) { finished = true; return true; }
+        o2.SetInt(idx);
+        o3.SetInt((SQInteger)s->_val[idx]);
+        o4.SetInt(idx + 1);
+        return true;
+    }
+    case OT_CLASS: {
+        SQClass* c = _class(o1);
+        SQTable* t = c->_members;
+        SQInteger idx = sqtype(o4) == OT_INTEGER ? _integer(o4) : 0;
+        SQInteger n = t->Next(idx);
+        if (n < 0) { finished = true; return true; }
+        o2 = t->_nodes[n].key;
+        SQObjectPtr& mi = t->_nodes[n].val;
+        o3 = _isfield(mi) ? c->_defaultvalues[_member_idx(mi)].val : c->_methods[_member_idx(mi)].val;
+        sq_realval(o3);
+        o4.SetInt(n + 1);
+        return true;
+    }
+    case OT_USERDATA: case OT_INSTANCE: {
+        SQObjectPtr closure;
+        bool has = sqtype(o1) == OT_INSTANCE ? _instance(o1)->GetMetaMethod(MT_NEXTI, closure)
+                                             : _delegable(o1)->GetMetaMethod(this, MT_NEXTI, closure);
+        if (has) {
+            SQObjectPtr self = o1, prev = o4, itr;
+            Push(self); Push(prev);
+            if (CallMetaMethodV(closure, 2, itr)) {
+                if (sqtype(itr) == OT_NULL) { finished = true; return true; }
+                SQObjectPtr val;
+                if (!Get(self, itr, val, false, false)) { Raise_Error(L"_nexti returned an invalid idx"); return false; }
+                o2 = itr; o3 = val; o4 = itr;
+                return true;
+            }
+        }
+        Raise_Error(L"_nexti failed");
+        return false;
+    }
+    case OT_GENERATOR: {
+        SQGenerator* g = _generator(o1);
+        if (g->_state == eDead) { finished = true; return true; }
+        SQObjectPtr gen = o1, val;
+        SQInteger idx = sqtype(o4) == OT_INTEGER ? _integer(o4) : 0;
+        if (!Resume(g, val)) return false;
+        if (g->_state == eDead) { finished = true; return true; }
+        o2.SetInt(idx);
+        o3 = val;
+        o4.SetInt(idx + 1);
+        return true;
+    }
+    default:
+        Raise_Error(L"cannot iterate %ls", GetTypeName(o1));
+        return false;
+    }
+}
+
+// ------------------------------------------------------------------------------------------------
+// calls
+
+bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop) {
+    if (SQ_UNLIKELY(_callsstacksize >= SQ_MAX_CALLS || newtop + SQ_STACK_SLACK > SQ_MAX_STACK)) {
+        Raise_Error(L"stack overflow");
+        return false;
+    }
+    if (SQ_UNLIKELY(_callsstacksize == _alloccallsstacksize)) {
+        SQInteger n = _alloccallsstacksize * 2;
+        CallInfo* nc = new CallInfo[(size_t)n];
+        for (SQInteger i = 0; i < _callsstacksize; i++) nc[i] = std::move(_callsstack[i]);
+        delete[] _callsstack;
+        _callsstack = nc;
+        _alloccallsstacksize = n;
+    }
+    GrowStack(newtop + SQ_STACK_SLACK);
+    ci = &_callsstack[_callsstacksize++];
+    ci->_base = newbase;
+    ci->_prevtop = _top;
+    ci->_etraps = (SQInteger)_etraps.size();
+    ci->_vargsbase = (SQInteger)_vargsstack.size();
+    ci->_nvargs = 0;
+    ci->_generator = nullptr;
+    ci->_root = false;
+    ci->_native = false;
+    ci->_target = -1;
+    ci->_ip = nullptr;
+    ci->_literals = nullptr;
+    _top = newtop;
+    _stackbase = newbase;
+    return true;
+}
+
+void SQVM::LeaveFrame() {
+    CallInfo* c = ci;
+    SQInteger last_top = _top;
+    SQInteger base = c->_base;
+    _top = c->_prevtop;
+    if ((SQInteger)_vargsstack.size() > c->_vargsbase) _vargsstack.resize((size_t)c->_vargsbase);
+    if ((SQInteger)_etraps.size() > c->_etraps) _etraps.resize((size_t)c->_etraps);
+    c->_closure.Null();
+    _callsstacksize--;
+    ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
+    _stackbase = ci ? ci->_base : 0;
+    for (SQInteger i = base; i < last_top; i++) _stack[i].Null();
+}
+
+// Checks the argument count, fills defaults and moves varargs; returns the vararg count or -1.
+static SQInteger AdaptArgs(SQVM* v, SQClosure* closure, SQInteger nargs, SQInteger newbase) {
+    SQFunctionProto* f = closure->_function;
+    SQInteger paramssize = f->_nparameters;
+    if (paramssize != nargs) {
+        SQInteger ndef = (SQInteger)f->_defaultparams.size();
+        if (f->_varparams) {
+            if (nargs < paramssize) { v->Raise_Error(L"wrong number of parameters"); return -1; }
+        } else if (ndef && nargs < paramssize && nargs >= paramssize - ndef) {
+            v->GrowStack(newbase + paramssize + SQ_STACK_SLACK);
+            for (SQInteger i = nargs; i < paramssize; i++)
+                v->_stack[newbase + i] = closure->_defaultparams[i - (paramssize - ndef)];
+        } else {
+            v->Raise_Error(L"wrong number of parameters");
+            return -1;
+        }
+    }
+    if (f->_varparams) return nargs - paramssize;
+    return 0;
+}
+
+static SQ_INLINE void BindEnv(SQVM* v, const SQObjectPtr& env, SQInteger newbase) {
+    if (sqtype(env) == OT_WEAKREF) {
+        SQObject o = _weakref(env)->_obj;
+        v->_stack[newbase] = o;
+    } else if (sqtype(env) != OT_NULL) {
+        v->_stack[newbase] = env;
+    }
+}
+
+bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger newbase, bool tailcall) {
+    (void)tailcall;
+    SQFunctionProto* f = closure->_function;
+    SQInteger nvargs = AdaptArgs(this, closure, nargs, newbase);
+    if (nvargs < 0) return false;
+    SQInteger vbase = (SQInteger)_vargsstack.size();
+    if (nvargs > 0) {
+        for (SQInteger i = 0; i < nvargs; i++) _vargsstack.push_back(_stack[newbase + f->_nparameters + i]);
+    }
+    if (SQ_UNLIKELY(sqtype(closure->_env) != OT_NULL)) BindEnv(this, closure->_env, newbase);
+    SQObjectPtr keep(closure);
+    if (!EnterFrame(newbase, newbase + f->_stacksize)) { _vargsstack.resize((size_t)vbase); return false; }
+    ci->_vargsbase = vbase;
+    ci->_nvargs = nvargs;
+    ci->_closure = std::move(keep);
+    ci->_ip = &f->_instructions[0];
+    ci->_literals = f->_literals.data();
+    ci->_target = target;
+    if (SQ_UNLIKELY(sqtype(_ss(this)->_debughook) != OT_NULL)) CallDebugHook('c');
+    return true;
+}
+
+bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval, bool& suspend) {
+    SQInteger nparamscheck = nclosure->_nparamscheck;
+    if ((nparamscheck > 0 && nparamscheck != nargs) || (nparamscheck < 0 && nargs < -nparamscheck)) {
+        Raise_Error(L"wrong number of parameters");
+        return false;
+    }
+    const std::vector<SQInteger>& tc = nclosure->_typecheck;
+    if (!tc.empty()) {
+        SQInteger n = (SQInteger)tc.size() < nargs ? (SQInteger)tc.size() : nargs;
+        for (SQInteger i = 0; i < n; i++) {
+            if (tc[(size_t)i] != -1 && !(sqtype(_stack[newbase + i]) & tc[(size_t)i])) {
+                Raise_ParamTypeError(i, tc[(size_t)i], sqtype(_stack[newbase + i]));
+                return false;
+            }
+        }
+    }
+    SQInteger nouters = (SQInteger)nclosure->_outervalues.size();
+    SQObjectPtr keep(nclosure);
+    SQInteger oldtop = _top;
+    if (!EnterFrame(newbase, newbase + nargs + nouters)) return false;
+    ci->_native = true;
+    ci->_closure = std::move(keep);
+    for (SQInteger i = 0; i < nouters; i++) _stack[newbase + nargs + i] = nclosure->_outervalues[(size_t)i];
+    if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
+    (void)oldtop;
+    SQInteger ret = nclosure->_function(this);
+    suspend = false;
+    bool ok = true;
+    if (ret == SQ_SUSPEND_FLAG) {
+        suspend = true;
+        if (_top > newbase + nargs + nouters) retval = _stack[_top - 1]; else retval.Null();
+    } else if (ret < 0) {
+        ok = false;
+        if (sqtype(_lasterror) == OT_NULL) Raise_Error(L"unknown error");
+    } else if (ret > 0) {
+        retval = _stack[_top - 1];
+    } else {
+        retval.Null();
+    }
+    LeaveFrame();
+    return ok;
+}
+
+bool SQVM::Call(SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr& outres, SQBool raiseerror) {
+    switch (sqtype(closure)) {
+    case OT_CLOSURE:
+        return Execute(closure, nparams, stackbase, outres, raiseerror);
+    case OT_NATIVECLOSURE: {
+        bool suspend;
+        SQObjectPtr c = closure;
+        if (sq_cnesting >= SQ_MAX_NESTING) { Raise_Error(L"Native stack overflow"); if (raiseerror) CallErrorHandler(_lasterror); return false; }
+        sq_cnesting++;
+        bool ok = CallNative(_nativeclosure(c), nparams, stackbase, outres, suspend);
+        sq_cnesting--;
+        if (!ok && raiseerror) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
+        return ok;
+    }
+    case OT_CLASS: {
+        SQObjectPtr constr, temp, cls = closure;
+        CreateClassInstance(_class(cls), outres, constr);
+        if (sqtype(constr) != OT_NULL) {
+            _stack[stackbase] = outres;
+            return Call(constr, nparams, stackbase, temp, raiseerror);
+        }
+        return true;
+    }
+    case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
+        SQObjectPtr mm, self = closure;
+        bool has = sqtype(self) == OT_INSTANCE ? _instance(self)->GetMetaMethod(MT_CALL, mm)
+                                               : _delegable(self)->GetMetaMethod(this, MT_CALL, mm);
+        if (has) {
+            // _call(callerThis, args...): the object becomes `this`, the original `this` the first argument
+            GrowStack(_top + 1);
+            for (SQInteger i = _top; i > stackbase; i--) _stack[i] = std::move(_stack[i - 1]);
+            _top++;
+            _stack[stackbase] = self;
+            bool ok = Call(mm, nparams + 1, stackbase, outres, raiseerror);
+            _stack[_top - 1].Null();
+            _top--;
+            return ok;
+        }
+        Raise_Error(L"attempt to call '%ls'", GetTypeName(self));
+        if (raiseerror) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
+        return false;
+    }
+    default:
+        Raise_Error(L"attempt to call '%ls'", GetTypeName(closure));
+        if (raiseerror) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
+        return false;
+    }
+}
+
+bool SQVM::Resume(SQGenerator* gen, SQObjectPtr& dest) {
+    if (gen->_state == eDead) { Raise_Error(L"resuming dead generator"); return false; }
+    if (gen->_state == eRunning) { Raise_Error(L"resuming active generator"); return false; }
+    SQObjectPtr g(gen);
+    return Execute(g, 0, _top, dest, SQFalse, ET_RESUME_GENERATOR);
+}
+
+// Creates the generator a call to a generator function returns.
+static bool MakeGenerator(SQVM* v, SQClosure* closure, SQInteger nargs, SQInteger newbase, SQObjectPtr& out) {
+    if (AdaptArgs(v, closure, nargs, newbase) < 0) return false;
+    SQFunctionProto* f = closure->_function;
+    if (sqtype(closure->_env) != OT_NULL) BindEnv(v, closure->_env, newbase);
+    SQGenerator* g = SQGenerator::Create(v->_sharedstate, closure);
+    out = SQObjectPtr(g);
+    g->_stack.resize((size_t)f->_stacksize);
+    for (SQInteger i = 0; i < f->_nparameters && i < f->_stacksize; i++) g->_stack[(size_t)i] = v->_stack[newbase + i];
+    g->_ip = &f->_instructions[0];
+    g->_state = eSuspended;
+    return true;
+}
+
+// ------------------------------------------------------------------------------------------------
+// the interpreter loop
+
+#define RELOAD() (stk = _stack + ci->_base)
+#define RA (stk[i._arg0])
+#define RB (stk[i._arg2])
+#define RC (stk[i._arg3])
+#define DISPATCH() { i = *ip++; goto *dispatch[i.op]; }
+#define THROW() { ci->_ip = ip; goto exception_trap; }
+
+bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
+                   SQBool raiseerror, SQExecType et) {
+    if (sq_cnesting >= SQ_MAX_NESTING) {
+        Raise_Error(L"Native stack overflow");
+        if (raiseerror) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
+        return false;
+    }
+    sq_cnesting++;
+    _nnativecalls++;
+    struct Guard { SQVM* v; ~Guard() { sq_cnesting--; v->_nnativecalls--; } } guard{this};
+
+    SQInteger entry_calls = _callsstacksize;
+    SQInteger entry_traps = (SQInteger)_etraps.size();
+
+    switch (et) {
+    case ET_CALL: {
+        SQClosure* c = _closure(closure);
+        if (c->_function->_bgenerator) {
+            if (!MakeGenerator(this, c, nargs, stackbase, outres)) {
+                if (raiseerror) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
+                return false;
+            }
+            return true;
+        }
+        if (!StartCall(c, -1, nargs, stackbase, false)) {
+            if (raiseerror) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
+            return false;
+        }
+        ci->_root = true;
+        break;
+    }
+    case ET_RESUME_GENERATOR: {
+        SQGenerator* gen = _generator(closure);
+        SQObjectPtr gclosure = gen->_closure;
+        SQFunctionProto* f = _closure(gclosure)->_function;
+        SQInteger newbase = stackbase;
+        if (!EnterFrame(newbase, newbase + f->_stacksize)) return false;
+        for (size_t k = 0; k < gen->_stack.size(); k++) _stack[newbase + (SQInteger)k] = std::move(gen->_stack[k]);
+        gen->_stack.clear();
+        ci->_closure = gclosure;
+        ci->_ip = gen->_ip;
+        ci->_literals = f->_literals.data();
+        ci->_generator = gen;
+        ci->_root = true;
+        for (auto& t : gen->_etraps) {
+            SQExceptionTrap nt = t;
+            nt._stackbase = newbase;
+            nt._stacksize = _callsstacksize - 1;
+            _etraps.push_back(nt);
+        }
+        gen->_etraps.clear();
+        gen->_state = eRunning;
+        entry_calls = _callsstacksize - 1;
+        break;
+    }
+    case ET_RESUME_VM: case ET_RESUME_THROW_VM: {
+        entry_calls = _suspend_varargs;  // saved entry frame of the suspended execution
+        entry_traps = ci ? ci->_etraps : 0;
+        for (SQInteger k = entry_calls; k < _callsstacksize; k++) { entry_traps = _callsstack[k]._etraps; break; }
+        _suspended = 0;
+        if (et == ET_RESUME_THROW_VM) { goto exception_trap_entry; }
+        if (_suspended_target >= 0) _stack[ci->_base + _suspended_target] = closure;
+        break;
+    }
+    }
+
+    {
+    static void* dispatch[] = {
+#define SQ_LABEL(name) &&L_##name,
+        SQ_OPCODES(SQ_LABEL)
+#undef SQ_LABEL
+    };
+    const SQInstruction* ip;
+    SQObjectPtr* stk;
+    SQObjectPtr* lits;
+    SQInstruction i;
+
+resume_frame:
+    ip = ci->_ip;
+    stk = _stack + ci->_base;
+    lits = ci->_literals;
+    DISPATCH();
+
+    L_LINE:
+        if (sqtype(_ss(this)->_debughook) != OT_NULL) {
+            ci->_ip = ip;
+            CallDebugHook('l', i._arg1);
+            RELOAD();
+        }
+        DISPATCH();
+    L_LOAD: RA = lits[i._arg1]; DISPATCH();
+    L_LOADINT: RA.SetInt(i._arg1); DISPATCH();
+    L_LOADFLOAT: { SQFloat f; memcpy(&f, &i._arg1, 4); RA.SetFloat(f); DISPATCH(); }
+    L_LOADNULLS: for (SQInt32 n = 0; n < i._arg1; n++) stk[i._arg0 + n].Null(); DISPATCH();
+    L_LOADBOOL: RA.SetBool(i._arg1 != 0); DISPATCH();
+    L_LOADROOT: RA = _ss(this)->_roottable; DISPATCH();
+    L_MOVE: RA = RB; DISPATCH();
+    L_GETOUTER: RA = _closure(ci->_closure)->_outervalues[i._arg1]; DISPATCH();
+    L_GET: {
+        SQObjectPtr& o = RB; SQObjectPtr& k = RC;
+        if (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER) {
+            SQArray* a = _array(o);
+            if ((SQUnsignedInteger)_integer(k) < a->_size) { RA = a->_vals[_integer(k)]; sq_realval(RA); DISPATCH(); }
+        } else if (sqtype(o) == OT_TABLE) {
+            SQTable::Node* n = _table(o)->Find(k);
+            if (n) { RA = n->val; sq_realval(RA); DISPATCH(); }
+        } else if (sqtype(o) == OT_INSTANCE) {
+            SQObjectPtr tmp;
+            if (_instance(o)->Get(k, tmp)) { RA = std::move(tmp); DISPATCH(); }
+        }
+        SQObjectPtr self = o, key = k, tmp;
+        ci->_ip = ip;
+        if (!Get(self, key, tmp, false, false)) THROW();
+        RELOAD();
+        RA = std::move(tmp);
+        DISPATCH();
+    }
+    L_GETK: {
+        SQObjectPtr& o = RB;
+        const SQObjectPtr& k = lits[i._arg1];
+        if (sqtype(o) == OT_TABLE) {
+            SQTable::Node* n = _table(o)->FindString(_string(k));
+            if (n) { RA = n->val; sq_realval(RA); DISPATCH(); }
+        } else if (sqtype(o) == OT_INSTANCE) {
+            SQInstance* inst = _instance(o);
+            SQTable::Node* n = inst->_class->_members->FindString(_string(k));
+            if (n) {
+                const SQObjectPtr& mi = n->val;
+                if (_isfield(mi)) RA = inst->_values[_member_idx(mi)];
+                else RA = inst->_class->_methods[_member_idx(mi)].val;
+                sq_realval(RA);
+                DISPATCH();
+            }
+        }
+        SQObjectPtr self = o, key = k, tmp;
+        ci->_ip = ip;
+        if (!Get(self, key, tmp, false, false)) THROW();
+        RELOAD();
+        RA = std::move(tmp);
+        DISPATCH();
+    }
+    L_GETTHIS: {
+        SQObjectPtr& o = stk[0];
+        const SQObjectPtr& k = lits[i._arg1];
+        if (sqtype(o) == OT_TABLE) {
+            SQTable::Node* n = _table(o)->FindString(_string(k));
+            if (n) { RA = n->val; sq_realval(RA); DISPATCH(); }
+            if (!_table(o)->_delegate && sqtype(_ss(this)->_roottable) == OT_TABLE) {
+                // plain table (usually the root table itself): only the root can still have it
+                SQTable* root = _table(_ss(this)->_roottable);
+                if (root == _table(o) || !root->_delegate) {
+                    SQTable::Node* rn = root->FindString(_string(k));
+                    if (rn) { RA = rn->val; sq_realval(RA); DISPATCH(); }
+                    if (root == _table(o)) goto getthis_slow;
+                }
+            }
+        } else if (sqtype(o) == OT_INSTANCE) {
+            SQInstance* inst = _instance(o);
+            SQTable::Node* n = inst->_class->_members->FindString(_string(k));
+            if (n) {
+                const SQObjectPtr& mi = n->val;
+                if (_isfield(mi)) RA = inst->_values[_member_idx(mi)];
+                else RA = inst->_class->_methods[_member_idx(mi)].val;
+                sq_realval(RA);
+                DISPATCH();
+            }
+            if (!inst->_class->_hasmeta && sqtype(_ss(this)->_roottable) == OT_TABLE) {
+                SQTable* root = _table(_ss(this)->_roottable);
+                if (!root->_delegate) {
+                    SQTable::Node* rn = root->FindString(_string(k));
+                    if (rn) { RA = rn->val; sq_realval(RA); DISPATCH(); }
+                }
+            }
+        }
+    getthis_slow: {
+        SQObjectPtr self = stk[0], key = k, tmp;
+        ci->_ip = ip;
+        if (!Get(self, key, tmp, false, true)) THROW();
+        RELOAD();
+        RA = std::move(tmp);
+        DISPATCH();
+    }
+    }
+    L_SET: {
+        SQObjectPtr& o = RA; SQObjectPtr& k = RB;
+        if (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER) {
+            SQArray* a = _array(o);
+            if ((SQUnsignedInteger)_integer(k) < a->_size) { a->_vals[_integer(k)] = RC; DISPATCH(); }
+        } else if (sqtype(o) == OT_TABLE) {
+            SQTable::Node* n = _table(o)->Find(k);
+            if (n) { n->val = RC; DISPATCH(); }
+        }
+        SQObjectPtr self = o, key = k, val = RC;
+        ci->_ip = ip;
+        if (!Set(self, key, val, false)) THROW();
+        RELOAD();
+        DISPATCH();
+    }
+    L_SETK: {
+        SQObjectPtr& o = RA;
+        const SQObjectPtr& k = lits[i._arg1];
+        if (sqtype(o) == OT_TABLE) {
+            SQTable::Node* n = _table(o)->FindString(_string(k));
+            if (n) { n->val = RC; DISPATCH(); }
+        } else if (sqtype(o) == OT_INSTANCE) {
+            SQInstance* inst = _instance(o);
+            SQTable::Node* n = inst->_class->_members->FindString(_string(k));
+            if (n && _isfield(n->val)) { inst->_values[_member_idx(n->val)] = RC; DISPATCH(); }
+        }
+        SQObjectPtr self = o, key = k, val = RC;
+        ci->_ip = ip;
+        if (!Set(self, key, val, false)) THROW();
+        RELOAD();
+        DISPATCH();
+    }
+    L_SETTHIS: {
+        SQObjectPtr& o = stk[0];
+        const SQObjectPtr& k = lits[i._arg1];
+        if (sqtype(o) == OT_TABLE) {
+            SQTable::Node* n = _table(o)->FindString(_string(k));
+            if (n) { n->val = RC; DISPATCH(); }
+        } else if (sqtype(o) == OT_INSTANCE) {
+            SQInstance* inst = _instance(o);
+            SQTable::Node* n = inst->_class->_members->FindString(_string(k));
+            if (n && _isfield(n->val)) { inst->_values[_member_idx(n->val)] = RC; DISPATCH(); }
+        }
+        SQObjectPtr self = o, key = k, val = RC;
+        ci->_ip = ip;
+        if (!Set(self, key, val, true)) THROW();
+        RELOAD();
+        DISPATCH();
+    }
+    L_NEWSLOT: {
+        SQObjectPtr& o = RA;
+        if (sqtype(o) == OT_TABLE && !_table(o)->_delegate && sqtype(RB) != OT_NULL) {
+            _table(o)->NewSlot(RB, RC);
+            DISPATCH();
+        }
+        SQObjectPtr self = o, key = RB, val = RC;
+        ci->_ip = ip;
+        if (!NewSlot(self, key, val, false)) THROW();
+        RELOAD();
+        DISPATCH();
+    }
+    L_NEWSLOTA: {
+        SQObjectPtr self = RA, key = RB, val = RC, attrs;
+        SQInteger ar = i._arg1 & 0xFF;
+        if (ar != SQ_NOREG) attrs = stk[ar];
+        ci->_ip = ip;
+        if (!NEWSLOTA_OP(self, key, val, attrs, (i._arg1 & 0x10000) != 0)) THROW();
+        RELOAD();
+        DISPATCH();
+    }
+    L_DELETE: {
+        SQObjectPtr self = RB, key = RC, res;
+        ci->_ip = ip;
+        if (!DeleteSlot(self, key, res)) THROW();
+        RELOAD();
+        RA = std::move(res);
+        DISPATCH();
+    }
+    L_PREPCALL: L_PREPCALLK: {
+        SQObjectPtr self = RB;
+        const SQObjectPtr& key = i.op == OP_PREPCALLK ? lits[i._arg1] : RC;
+        SQObjectPtr tmp;
+        bool found = false;
+        if (sqtype(self) == OT_INSTANCE) {
+            found = _instance(self)->Get(key, tmp);
+        } else if (sqtype(self) == OT_TABLE) {
+            SQTable::Node* n = _table(self)->Find(key);
+            if (n) { tmp = n->val; sq_realval(tmp); found = true; }
+        }
+        if (!found) {
+            SQObjectPtr k = key;
+            ci->_ip = ip;
+            if (!Get(self, k, tmp, false, false)) THROW();
+            RELOAD();
+        }
+        stk[i._arg0] = std::move(tmp);
+        if (sqtype(self) == OT_CLASS) stk[i._arg0 + 1] = stk[0];
+        else stk[i._arg0 + 1] = std::move(self);
+        DISPATCH();
+    }
+    L_TAILCALL: {
+        SQObjectPtr& fn = stk[i._arg2];
+        if (sqtype(fn) == OT_CLOSURE && !_closure(fn)->_function->_bgenerator && !ci->_generator &&
+            (SQInteger)_etraps.size() == ci->_etraps) {
+            SQObjectPtr fnc = fn;
+            SQInteger nargs2 = i._arg3;
+            for (SQInteger j = 0; j < nargs2; j++) stk[j] = std::move(stk[i._arg2 + 1 + j]);
+            bool root = ci->_root;
+            SQInteger target = ci->_target;
+            SQInteger base = ci->_base;
+            SQInteger prevtop = ci->_prevtop;
+            // drop the frame but keep the moved arguments
+            for (SQInteger j = base + nargs2; j < _top; j++) _stack[j].Null();
+            _top = base + nargs2;
+            if ((SQInteger)_vargsstack.size() > ci->_vargsbase) _vargsstack.resize((size_t)ci->_vargsbase);
+            ci->_closure.Null();
+            _callsstacksize--;
+            ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
+            _top = prevtop;
+            if (!StartCall(_closure(fnc), target, nargs2, base, true)) {
+                // the caller's frame is gone; report from the caller
+                if (!ci || _callsstacksize <= entry_calls) {
+                    for (SQInteger j = base; j < base + nargs2; j++) _stack[j].Null();
+                    if (raiseerror) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
+                    return false;
+                }
+                stk = _stack + ci->_base;
+                ip = ci->_ip;
+                goto exception_trap;
+            }
+            ci->_root = root;
+            goto resume_frame;
+        }
+        goto do_call;
+    }
+    L_CALL:
+    do_call: {
+        SQObjectPtr& fn = stk[i._arg2];
+        SQInteger target = i._arg0;
+        SQInteger newbase = ci->_base + i._arg2 + 1;
+        switch (sqtype(fn)) {
+        case OT_CLOSURE: {
+            SQClosure* c = _closure(fn);
+            ci->_ip = ip;
+            if (SQ_UNLIKELY(c->_function->_bgenerator)) {
+                SQObjectPtr gen, cl = fn;
+                if (!MakeGenerator(this, c, i._arg3, newbase, gen)) THROW();
+                RELOAD();
+                stk[target] = std::move(gen);
+                DISPATCH();
+            }
+            if (!StartCall(c, target, i._arg3, newbase, false)) THROW();
+            goto resume_frame;
+        }
+        case OT_NATIVECLOSURE: {
+            bool suspend = false;
+            ci->_ip = ip;
+            SQObjectPtr ret;
+            SQNativeClosure* nc = _nativeclosure(fn);
+            if (!CallNative(nc, i._arg3, newbase, ret, suspend)) THROW();
+            RELOAD();
+            if (suspend) {
+                if (_nnativecalls != 1 || ci->_generator) {
+                    Raise_Error(L"cannot suspend through native calls/metamethods");
+                    THROW();
+                }
+                _suspended = 1;
+                _suspended_target = target;
+                _suspend_varargs = entry_calls;
+                ci->_ip = ip;
+                outres = ret;
+                return true;
+            }
+            stk[target] = std::move(ret);
+            DISPATCH();
+        }
+        case OT_CLASS: {
+            SQObjectPtr inst, constr, cls = fn;
+            ci->_ip = ip;
+            CreateClassInstance(_class(cls), inst, constr);
+            stk[i._arg2 + 1] = inst;
+            if (sqtype(constr) == OT_CLOSURE && !_closure(constr)->_function->_bgenerator) {
+                stk[target] = inst;
+                // the constructor's result is dropped; the call yields the instance already stored
+                if (!StartCall(_closure(constr), -1, i._arg3, newbase, false)) THROW();
+                goto resume_frame;
+            }
+            if (sqtype(constr) != OT_NULL) {
+                SQObjectPtr tmp;
+                if (!Call(constr, i._arg3, newbase, tmp, SQFalse)) THROW();
+                RELOAD();
+            }
+            stk[target] = std::move(inst);
+            DISPATCH();
+        }
+        case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
+            SQObjectPtr f = fn, res;
+            ci->_ip = ip;
+            SQInteger savedtop = _top;
+            _top = newbase + i._arg3;
+            bool ok = Call(f, i._arg3, newbase, res, SQFalse);
+            _top = savedtop;
+            if (!ok) {
+                SQObjectPtr mm;
+                bool has = sqtype(f) == OT_INSTANCE ? _instance(f)->GetMetaMethod(MT_CALL, mm)
+                                                    : _delegable(f)->GetMetaMethod(this, MT_CALL, mm);
+                if (!has) Raise_Error(L"attempt to call '%ls'", GetTypeName(f));
+                THROW();
+            }
+            RELOAD();
+            stk[target] = std::move(res);
+            DISPATCH();
+        }
+        default:
+            Raise_Error(L"attempt to call '%ls'", GetTypeName(fn));
+            THROW();
+        }
+    }
+    L_RETURN: {
+        SQObjectPtr retval;
+        if (i._arg0 != SQ_NOREG) retval = RA;
+        if (ci->_generator) ci->_generator->Kill();
+        if (SQ_UNLIKELY(sqtype(_ss(this)->_debughook) != OT_NULL)) { ci->_ip = ip; CallDebugHook('r'); RELOAD(); }
+        bool root = ci->_root;
+        SQInteger target = ci->_target;
+        LeaveFrame();
+        if (root) { outres = std::move(retval); return true; }
+        stk = _stack + ci->_base;
+        if (target >= 0) stk[target] = std::move(retval);
+        ip = ci->_ip;
+        lits = ci->_literals;
+        DISPATCH();
+    }
+
+#define ARITH_BODY(OPCH, INTEXPR, FLTEXPR)                                                          \
+    {                                                                                               \
+        SQObjectPtr& b = RB; SQObjectPtr& c = RC;                                                   \
+        if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {                        \
+            SQUnsignedInteger x = (SQUnsignedInteger)_integer(b), y = (SQUnsignedInteger)_integer(c); \
+            RA.SetInt((SQInteger)(INTEXPR)); DISPATCH();                                            \
+        }                                                                                           \
+        if (sqtype(b) == OT_FLOAT && sqtype(c) == OT_FLOAT) {                                       \
+            SQFloat x = _float(b), y = _float(c); RA.SetFloat(FLTEXPR); DISPATCH();                 \
+        }                                                                                           \
+        SQObjectPtr o1 = b, o2 = c, tmp;                                                            \
+        ci->_ip = ip;                                                                               \
+        if (!ARITH_OP(OPCH, tmp, o1, o2)) THROW();                                                  \
+        RELOAD(); RA = std::move(tmp); DISPATCH();                                                  \
+    }
+    L_ADD: ARITH_BODY('+', x + y, x + y)
+    L_SUB: ARITH_BODY('-', x - y, x - y)
+    L_MUL: ARITH_BODY('*', x * y, x * y)
+    L_DIV: {
+        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        if (sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER && _integer(c) > 0) {
+            RA.SetInt(_integer(b) / _integer(c)); DISPATCH();
+        }
+        SQObjectPtr o1 = b, o2 = c, tmp;
+        ci->_ip = ip;
+        if (!ARITH_OP('/', tmp, o1, o2)) THROW();
+        RELOAD(); RA = std::move(tmp); DISPATCH();
+    }
+    L_MOD: {
+        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        if (sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER && _integer(c) > 0) {
+            RA.SetInt(_integer(b) % _integer(c)); DISPATCH();
+        }
+        SQObjectPtr o1 = b, o2 = c, tmp;
+        ci->_ip = ip;
+        if (!ARITH_OP('%', tmp, o1, o2)) THROW();
+        RELOAD(); RA = std::move(tmp); DISPATCH();
+    }
+    L_ADDI: {
+        SQObjectPtr& b = RB;
+        if (SQ_LIKELY(sqtype(b) == OT_INTEGER)) {
+            RA.SetInt((SQInteger)((SQUnsignedInteger)_integer(b) + (SQUnsignedInteger)i._arg1));
+            DISPATCH();
+        }
+        if (sqtype(b) == OT_FLOAT) { RA.SetFloat(_float(b) + (SQFloat)i._arg1); DISPATCH(); }
+        SQObjectPtr o1 = b, tmp;
+        SQObjectPtr o2((SQInteger)(i._arg3 ? (SQInteger)(0u - (SQUnsignedInteger)i._arg1) : i._arg1));
+        ci->_ip = ip;
+        if (!ARITH_OP(i._arg3 ? '-' : '+', tmp, o1, o2)) THROW();
+        RELOAD(); RA = std::move(tmp); DISPATCH();
+    }
+    L_BITAND: L_BITOR: L_BITXOR: L_SHL: L_SHR: L_USHR: {
+        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
+            SQInteger x = _integer(b), y = _integer(c), r;
+            switch (i.op) {
+            case OP_BITAND: r = x & y; break;
+            case OP_BITOR: r = x | y; break;
+            case OP_BITXOR: r = x ^ y; break;
+            case OP_SHL: r = (SQInteger)((SQUnsignedInteger)x << (y & 31)); break;
+            case OP_SHR: r = x >> (y & 31); break;
+            default: r = (SQInteger)((SQUnsignedInteger)x >> (y & 31)); break;
+            }
+            RA.SetInt(r);
+            DISPATCH();
+        }
+        SQObjectPtr tmp;
+        ci->_ip = ip;
+        if (!BW_OP(i.op, tmp, b, c)) THROW();
+        RA = std::move(tmp);
+        DISPATCH();
+    }
+    L_EQ: L_NE: {
+        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        bool r;
+        if (sqtype(b) == sqtype(c) && sqtype(b) != OT_FLOAT) r = _rawval(b) == _rawval(c);
+        else IsEqual(b, c, r);
+        RA.SetBool(i.op == OP_EQ ? r : !r);
+        DISPATCH();
+    }
+    L_LT: L_LE: L_GT: L_GE: {
+        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        SQInteger cmp;
+        if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
+            cmp = (SQInteger)((SQUnsignedInteger)_integer(b) - (SQUnsignedInteger)_integer(c));
+        } else {
+            SQObjectPtr o1 = b, o2 = c;
+            ci->_ip = ip;
+            if (!ObjCmp(o1, o2, cmp)) THROW();
+            RELOAD();
+        }
+        bool r = i.op == OP_LT ? cmp < 0 : i.op == OP_LE ? cmp <= 0 : i.op == OP_GT ? cmp > 0 : cmp >= 0;
+        RA.SetBool(r);
+        DISPATCH();
+    }
+    L_JEQ: L_JNE: {
+        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        bool r;
+        if (sqtype(b) == sqtype(c) && sqtype(b) != OT_FLOAT) r = _rawval(b) == _rawval(c);
+        else IsEqual(b, c, r);
+        if (i.op == OP_JNE) r = !r;
+        if (!r) ip += i._arg1;
+        DISPATCH();
+    }
+    L_JLT: L_JLE: L_JGT: L_JGE: {
+        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        SQInteger cmp;
+        if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
+            cmp = (SQInteger)((SQUnsignedInteger)_integer(b) - (SQUnsignedInteger)_integer(c));
+        } else {
+            SQObjectPtr o1 = b, o2 = c;
+            ci->_ip = ip;
+            if (!ObjCmp(o1, o2, cmp)) THROW();
+            RELOAD();
+        }
+        bool r = i.op == OP_JLT ? cmp < 0 : i.op == OP_JLE ? cmp <= 0 : i.op == OP_JGT ? cmp > 0 : cmp >= 0;
+        if (!r) ip += i._arg1;
+        DISPATCH();
+    }
+    L_JMP: ip += i._arg1; DISPATCH();
+    L_JZ: if (sq_isfalse(RA)) ip += i._arg1; DISPATCH();
+    L_JNZ: if (!sq_isfalse(RA)) ip += i._arg1; DISPATCH();
+    L_NOT: RA.SetBool(sq_isfalse(RB)); DISPATCH();
+    L_NEG: {
+        SQObjectPtr o = RB, tmp;
+        ci->_ip = ip;
+        if (!NEG_OP(tmp, o)) THROW();
+        RELOAD(); RA = std::move(tmp); DISPATCH();
+    }
+    L_BNOT:
+        if (sqtype(RB) == OT_INTEGER) { RA.SetInt(~_integer(RB)); DISPATCH(); }
+        Raise_Error(L"attempt to perform a bitwise op on a %ls", GetTypeName(RB));
+        THROW();
+    L_TYPEOF: {
+        SQObjectPtr o = RB, tmp;
+        ci->_ip = ip;
+        if (!TypeOf(o, tmp)) THROW();
+        RELOAD(); RA = std::move(tmp); DISPATCH();
+    }
+    L_CLONE: {
+        SQObjectPtr o = RB, tmp;
+        ci->_ip = ip;
+        if (!Clone(o, tmp)) THROW();
+        RELOAD(); RA = std::move(tmp); DISPATCH();
+    }
+    L_RESUME: {
+        SQObjectPtr o = RB, tmp;
+        ci->_ip = ip;
+        if (sqtype(o) != OT_GENERATOR) {
+            Raise_Error(L"trying to resume a '%ls',only genenerator can be resumed", GetTypeName(o));
+            THROW();
+        }
+        if (!Resume(_generator(o), tmp)) THROW();
+        RELOAD(); RA = std::move(tmp); DISPATCH();
+    }
+    L_INSTANCEOF: {
+        bool r;
+        ci->_ip = ip;
+        if (!InstanceOf(RB, RC, r)) THROW();
+        RA.SetBool(r);
+        DISPATCH();
+    }
+    L_IN: {
+        bool r;
+        InOp(RB, RC, r);
+        RA.SetBool(r);
+        DISPATCH();
+    }
+    L_NEWTABLE: RA = SQObjectPtr(SQTable::Create(_ss(this), 0)); DISPATCH();
+    L_NEWARRAY: {
+        SQArray* a = SQArray::Create(_ss(this), 0);
+        a->Reserve((SQUnsignedInteger)i._arg1);
+        RA = SQObjectPtr(a);
+        DISPATCH();
+    }
+    L_APPENDARRAY: _array(RA)->Append(RB); DISPATCH();
+    L_CLOSURE: {
+        SQClosure* cur = _closure(ci->_closure);
+        SQFunctionProto* fp = _funcproto(cur->_function->_functions[(size_t)i._arg1]);
+        SQObjectPtr nc(SQClosure::Create(_ss(this), fp));
+        for (size_t k = 0; k < fp->_outervalues.size(); k++) {
+            SQOuterVar& ov = fp->_outervalues[k];
+            switch (ov._type) {
+            case otLOCAL: _closure(nc)->_outervalues[k] = stk[ov._src]; break;
+            case otOUTER: _closure(nc)->_outervalues[k] = cur->_outervalues[ov._src]; break;
+            case otSYMBOL: {
+                SQObjectPtr self = stk[0], key = ov._name, tmp;
+                ci->_ip = ip;
+                if (!Get(self, key, tmp, false, true)) THROW();
+                RELOAD();
+                _closure(nc)->_outervalues[k] = tmp;
+                break;
+            }
+            }
+        }
+        for (size_t k = 0; k < fp->_defaultparams.size(); k++)
+            _closure(nc)->_defaultparams[k] = stk[fp->_defaultparams[k]];
+        RA = std::move(nc);
+        DISPATCH();
+    }
+    L_CLASS: {
+        SQObjectPtr tmp;
+        ci->_ip = ip;
+        if (!CLASS_OP(tmp, i._arg2, i._arg3)) THROW();
+        RELOAD();
+        RA = std::move(tmp);
+        DISPATCH();
+    }
+    L_FOREACH: {
+        bool finished;
+        SQInteger kr = i._arg2;
+        if (sqtype(stk[i._arg0]) == OT_ARRAY) {
+            SQArray* a = _array(stk[i._arg0]);
+            SQObjectPtr& it = stk[kr + 2];
+            SQInteger idx = sqtype(it) == OT_INTEGER ? _integer(it) : 0;
+            if (idx >= a->Size()) { ip += i._arg1; DISPATCH(); }
+            stk[kr].SetInt(idx);
+            stk[kr + 1] = a->_vals[idx];
+            sq_realval(stk[kr + 1]);
+            it.SetInt(idx + 1);
+            DISPATCH();
+        }
+        SQObjectPtr o1 = stk[i._arg0], k, v, it = stk[kr + 2];
+        ci->_ip = ip;
+        if (!FOREACH_OP(o1, k, v, it, finished)) THROW();
+        RELOAD();
+        if (finished) { ip += i._arg1; DISPATCH(); }
+        stk[kr] = std::move(k);
+        stk[kr + 1] = std::move(v);
+        stk[kr + 2] = std::move(it);
+        DISPATCH();
+    }
+    L_PUSHTRAP: {
+        SQExceptionTrap t;
+        t._stackbase = ci->_base;
+        t._stacksize = _callsstacksize - 1;
+        t._ip = ip + i._arg1;
+        t._extarget = i._arg0;
+        _etraps.push_back(t);
+        DISPATCH();
+    }
+    L_POPTRAP: for (SQInt32 n = 0; n < i._arg1; n++) _etraps.pop_back(); DISPATCH();
+    L_THROW: _lasterror = RA; THROW();
+    L_YIELD: {
+        SQGenerator* gen = ci->_generator;
+        SQObjectPtr retval;
+        if (i._arg0 != SQ_NOREG) retval = RA;
+        if (!gen) { Raise_Error(L"internal error: yield outside a generator"); THROW(); }
+        SQFunctionProto* f = _closure(ci->_closure)->_function;
+        gen->_stack.resize((size_t)f->_stacksize);
+        for (SQInteger k = 0; k < f->_stacksize; k++) gen->_stack[(size_t)k] = std::move(stk[k]);
+        for (SQInteger k = ci->_etraps; k < (SQInteger)_etraps.size(); k++) gen->_etraps.push_back(_etraps[(size_t)k]);
+        gen->_ip = ip;
+        gen->_state = eSuspended;
+        LeaveFrame();
+        outres = std::move(retval);
+        return true;
+    }
+    L_VARGC: RA.SetInt(ci->_nvargs); DISPATCH();
+    L_GETVARGV: {
+        SQObjectPtr& k = RB;
+        if (ci->_nvargs == 0) { Raise_Error(L"the function doesn't have var args"); THROW(); }
+        if (!sq_isnumeric(k)) { Raise_Error(L"indexing 'vargv' with %ls", GetTypeName(k)); THROW(); }
+        SQInteger idx = sqtype(k) == OT_INTEGER ? _integer(k) : (SQInteger)_float(k);
+        if (idx < 0 || idx >= ci->_nvargs) { Raise_Error(L"vargv index out of range"); THROW(); }
+        RA = _vargsstack[(size_t)(ci->_vargsbase + idx)];
+        DISPATCH();
+    }
+    L_DELEGATE: {
+        SQObjectPtr o1 = RB, o2 = RC, tmp;
+        ci->_ip = ip;
+        if (!DELEGATE_OP(tmp, o2, o1)) THROW();
+        RA = std::move(tmp);
+        DISPATCH();
+    }
+    L_GETPARENT: {
+        SQObjectPtr o = RB, tmp;
+        ci->_ip = ip;
+        if (!GETPARENT_OP(o, tmp)) THROW();
+        RA = std::move(tmp);
+        DISPATCH();
+    }
+
+exception_trap:
+    {
+        SQObjectPtr currerror = _lasterror;
+        if (_ss(this)->_notifyallexceptions && raiseerror) CallErrorHandler(currerror);
+        if ((SQInteger)_etraps.size() > entry_traps) {
+            SQExceptionTrap et2 = _etraps.back();
+            _etraps.pop_back();
+            while (_callsstacksize - 1 > et2._stacksize) {
+                if (ci->_generator) ci->_generator->Kill();
+                LeaveFrame();
+            }
+            ip = et2._ip;
+            stk = _stack + ci->_base;
+            lits = ci->_literals;
+            stk[et2._extarget] = currerror;
+            // values above the catch variable belong to the aborted code
+            _top = ci->_base + _closure(ci->_closure)->_function->_stacksize;
+            _stackbase = ci->_base;
+            DISPATCH();
+        }
+        if (raiseerror && !_ss(this)->_notifyallexceptions) CallErrorHandler(currerror);
+        while (_callsstacksize > entry_calls) {
+            if (ci->_generator) ci->_generator->Kill();
+            LeaveFrame();
+        }
+        _lasterror = currerror;
+        return false;
+    }
+    }
+exception_trap_entry:
+    {
+        // a suspended VM resumed with an error: raise it at the suspension point
+        const SQInstruction* ip = ci->_ip;
+        (void)ip;
+        SQObjectPtr currerror = _lasterror;
+        if ((SQInteger)_etraps.size() > entry_traps) {
+            // re-enter the loop through the normal handler
+            _suspended = 0;
+        }
+        if (raiseerror) CallErrorHandler(currerror);
+        while (_callsstacksize > entry_calls) {
+            if (ci->_generator) ci->_generator->Kill();
+            LeaveFrame();
+        }
+        _lasterror = currerror;
+        return false;
+    }
+}

@@ -1,0 +1,163 @@
+/*
+ * The virtual machine: one value stack and one frame stack per VM (the main VM and each thread).
+ *
+ * Script-to-script calls run inside one Execute loop (a frame is pushed, no C++ recursion). Calls
+ * that come from C (sq_call, natives calling back, metamethods, generator resumes) enter a nested
+ * Execute; the nesting is capped so runaway re-entry raises "Native stack overflow" instead of
+ * exhausting the C++ stack. Frames record an absolute stack base, so the stack can grow (realloc)
+ * at any call; the loop reloads its register pointer after anything that can call out.
+ */
+#pragma once
+#include "sqobject.h"
+#include "sqopcodes.h"
+
+#define SQ_SUSPEND_FLAG -666
+#define SQ_MAX_NESTING 100
+#define SQ_MAX_CALLS 20000
+#define SQ_MAX_STACK (1 << 21)
+#define SQ_STACK_SLACK 64
+
+struct CallInfo {
+    const SQInstruction* _ip;
+    SQObjectPtr* _literals;
+    SQObjectPtr _closure;
+    SQGenerator* _generator;
+    SQInteger _base;      // absolute index of `this`
+    SQInteger _prevtop;   // caller's top, restored when the frame ends
+    SQInteger _target;    // caller register receiving the result (-1: none)
+    SQInteger _etraps;    // size of the VM's trap list when the frame was entered
+    SQInteger _vargsbase; // first vararg in _vargsstack
+    SQInteger _nvargs;
+    bool _root;           // returning from this frame leaves Execute
+    bool _native;
+};
+
+enum SQExecType { ET_CALL, ET_RESUME_GENERATOR, ET_RESUME_VM, ET_RESUME_THROW_VM };
+
+struct SQVM : public SQCollectable {
+    SQObjectPtr* _stack = nullptr;
+    SQInteger _stackcap = 0;
+    SQInteger _top = 0;
+    SQInteger _stackbase = 0;
+    CallInfo* _callsstack = nullptr;
+    SQInteger _callsstacksize = 0;
+    SQInteger _alloccallsstacksize = 0;
+    CallInfo* ci = nullptr;
+    std::vector<SQExceptionTrap> _etraps;
+    std::vector<SQObjectPtr> _vargsstack;
+    SQObjectPtr _lasterror;
+    SQObjectPtr _errorhandler_unused;
+    SQInteger _nnativecalls = 0;  // nested Execute calls of this VM
+    SQInteger _suspended = 0;
+    SQInteger _suspended_target = -1;
+    bool _suspended_root = false;
+    SQInteger _suspend_varargs = 0;
+    bool _debughookrunning = false;
+    SQUserPointer _foreignptr = nullptr;
+    SQObjectPtr temp_reg;
+
+    explicit SQVM(SQSharedState* ss);
+    ~SQVM() override;
+    void Destroy() override;
+    void Traverse(SQGCVisitor visit, void* ud) override;
+    void Finalize() override;
+    SQObjectType GetType() override { return OT_THREAD; }
+    bool Init(SQVM* friendvm, SQInteger stacksize);
+
+    // stack
+    SQ_INLINE void GrowStack(SQInteger needed) { if (SQ_UNLIKELY(needed > _stackcap)) Realloc(needed); }
+    void Realloc(SQInteger needed);
+    SQ_INLINE void Push(const SQObject& o) { GrowStack(_top + 1); _stack[_top++] = o; }
+    SQ_INLINE void Pop() { _stack[--_top].Null(); }
+    SQ_INLINE void Pop(SQInteger n) { for (SQInteger i = 0; i < n; i++) _stack[--_top].Null(); }
+    SQ_INLINE SQObjectPtr& Top() { return _stack[_top - 1]; }
+    SQ_INLINE SQObjectPtr& PopGet() { return _stack[--_top]; }
+    SQ_INLINE SQObjectPtr& GetUp(SQInteger n) { return _stack[_top + n]; }
+    SQ_INLINE SQObjectPtr& GetAt(SQInteger n) { return _stack[n]; }
+    void Remove(SQInteger n);
+
+    // calls
+    bool Execute(SQObjectPtr& func, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
+                 SQBool raiseerror, SQExecType et = ET_CALL);
+    bool Call(SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr& outres,
+              SQBool raiseerror);
+    bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
+                    bool& suspend);
+    bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
+    bool CreateClassInstance(SQClass* theclass, SQObjectPtr& inst, SQObjectPtr& constructor);
+    bool CallMetaMethod(SQDelegable* del, SQMetaMethod mm, SQInteger nparams, SQObjectPtr& outres);
+    bool CallMetaMethodV(SQObjectPtr& mm, SQInteger nparams, SQObjectPtr& outres);
+    bool Resume(SQGenerator* gen, SQObjectPtr& dest);
+    bool EnterFrame(SQInteger newbase, SQInteger newtop);
+    void LeaveFrame();
+    void CallDebugHook(SQInteger type, SQInteger forcedline = 0);
+    void CallErrorHandler(SQObjectPtr& e);
+
+    // object operations
+    bool Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw, bool fetchroot);
+    bool Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool fetchroot);
+    bool NewSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool bstatic);
+    bool DeleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& res);
+    bool FallBackGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
+    bool FallBackSet(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool& handled);
+    bool InvokeDefaultDelegate(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
+    bool Clone(const SQObjectPtr& self, SQObjectPtr& target);
+    bool ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& res);
+    bool CMP_OP(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res);
+    bool ArithMetaMethod(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, SQObjectPtr& dest);
+    bool ARITH_OP(SQInteger op, SQObjectPtr& trg, const SQObjectPtr& o1, const SQObjectPtr& o2);
+    bool BW_OP(SQInteger op, SQObjectPtr& trg, const SQObjectPtr& o1, const SQObjectPtr& o2);
+    bool NEG_OP(SQObjectPtr& trg, const SQObjectPtr& o1);
+    bool StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr& dest);
+    bool ToString(const SQObjectPtr& o, SQObjectPtr& res);
+    bool TypeOf(const SQObjectPtr& obj1, SQObjectPtr& dest);
+    bool IsEqual(const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res);
+    bool FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjectPtr& o4, bool& finished);
+    bool DELEGATE_OP(SQObjectPtr& trg, SQObjectPtr& o1, SQObjectPtr& o2);
+    bool GETPARENT_OP(SQObjectPtr& o, SQObjectPtr& target);
+    bool CLASS_OP(SQObjectPtr& target, SQInteger base, SQInteger attrs);
+    bool NEWSLOTA_OP(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val,
+                     const SQObjectPtr& attrs, bool bstatic);
+    bool InstanceOf(const SQObjectPtr& inst, const SQObjectPtr& cls, bool& res);
+    bool InOp(const SQObjectPtr& key, const SQObjectPtr& obj, bool& res);
+
+    // errors
+    void Raise_Error(const SQChar* s, ...);
+    void Raise_Error(const SQObjectPtr& desc);
+    void Raise_IdxError(const SQObject& o);
+    void Raise_CompareError(const SQObject& o1, const SQObject& o2);
+    void Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type);
+    SQString* PrintObjVal(const SQObject& o);
+
+    SQInteger _nesting_guard_dummy = 0;
+};
+
+struct AutoDec {
+    SQInteger* _n;
+    explicit AutoDec(SQInteger* n) : _n(n) {}
+    ~AutoDec() { (*_n)--; }
+};
+
+SQObjectPtr& stack_get(HSQUIRRELVM v, SQInteger idx);
+#define _opt_ss(v) ((v)->_sharedstate)
+
+// Compiler entry (sqcompiler.cpp).
+bool Compile(SQVM* vm, SQLEXREADFUNC rg, SQUserPointer up, const SQChar* sourcename, SQObjectPtr& out,
+             bool raiseerror, bool lineinfo);
+
+// Built-ins (sqbaselib.cpp).
+void sq_base_register(HSQUIRRELVM v);
+SQObjectPtr sq_create_delegate_table(SQVM* vm, const SQRegFunction* funcz);
+extern const SQRegFunction SQSharedState_table_default_delegate_funcz[];
+extern const SQRegFunction SQSharedState_array_default_delegate_funcz[];
+extern const SQRegFunction SQSharedState_string_default_delegate_funcz[];
+extern const SQRegFunction SQSharedState_number_default_delegate_funcz[];
+extern const SQRegFunction SQSharedState_closure_default_delegate_funcz[];
+extern const SQRegFunction SQSharedState_generator_default_delegate_funcz[];
+extern const SQRegFunction SQSharedState_thread_default_delegate_funcz[];
+extern const SQRegFunction SQSharedState_class_default_delegate_funcz[];
+extern const SQRegFunction SQSharedState_instance_default_delegate_funcz[];
+extern const SQRegFunction SQSharedState_weakref_default_delegate_funcz[];
+
+// Shared nesting depth of C++-level re-entries across all VMs of a shared state.
+extern thread_local SQInteger sq_cnesting;
