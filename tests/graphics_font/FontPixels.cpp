@@ -3,8 +3,8 @@
 // and a font found before a device re-create drawing after it.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
 
+#include <cstdlib>
 #include <functional>
 
 #include "framework/Log.h"
@@ -68,8 +68,7 @@ protected:
         Sprite::g_pInterface->Flush();
         d3d.Device->EndScene();
         std::vector<ARGB> pixels(static_cast<std::size_t>(kWidth) * kHeight);
-        SDL_Renderer* renderer = SDL_GetRenderer(static_cast<SDL_Window*>(s_Window->NativeHandle()));
-        EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), kWidth * 4), 0);
+        EXPECT_TRUE(d3d.Device->ReadBackBuffer(pixels.data()));
         d3d.Device->Present();
         for (ARGB& p : pixels) p |= 0xFF000000u;
         return pixels;

@@ -77,8 +77,7 @@ protected:
         Sprite::g_pInterface->Flush();
         d3d.Device->EndScene();
         std::vector<ARGB> pixels(static_cast<std::size_t>(kWidth) * kHeight);
-        SDL_Renderer* renderer = SDL_GetRenderer(static_cast<SDL_Window*>(s_Window->NativeHandle()));
-        EXPECT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), kWidth * 4), 0);
+        EXPECT_TRUE(d3d.Device->ReadBackBuffer(pixels.data()));
         d3d.Device->Present();
         return pixels;
     }

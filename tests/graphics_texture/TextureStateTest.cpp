@@ -107,11 +107,17 @@ TEST(TextureStateTest, ColorKeyComparesTheFullValue)
     }
 }
 
-TEST(TextureStateTest, UnreadableFileGivesNoTexture)
+TEST(TextureStateTest, UnreadableFileOrImpossibleSizeGivesNoTexture)
 {
     Platform::Fake::CImageFiles files;
+    files.Add(L"img", Platform::Fake::SolidImage(2, 2, 0xFFFFFFFF));
     Platform::Fake::CRenderDevice device;
     EXPECT_EQ(Load(device, STextureState(), L"nothing"), nullptr);
+    STextureState huge;
+    huge.Width = 100000;
+    EXPECT_EQ(Load(device, huge), nullptr);
+    huge.Height = 100000;
+    EXPECT_EQ(huge.CreateTexture(device), nullptr);
     EXPECT_EQ(device.CallCount("CreateTexture"), 0);
 }
 

@@ -17,6 +17,10 @@ int BlankExtent(std::int32_t requested)
     return requested;
 }
 
+// The largest texture the device side accepts; a larger request fails like a refused creation
+// instead of exhausting memory.
+constexpr int kMaxExtent = 8192;
+
 // The sprite drawer of the original platform samples every texture linearly, whatever filter
 // the texture was loaded with.
 constexpr Platform::EFilter kSampling = Platform::EFilter::Linear;
@@ -27,6 +31,7 @@ std::unique_ptr<Platform::ITexture> STextureState::CreateTexture(Platform::IRend
 {
     const int width = BlankExtent(Width);
     const int height = BlankExtent(Height);
+    if (width > kMaxExtent || height > kMaxExtent) return nullptr;
     std::vector<Platform::ARGB> pixels(static_cast<std::size_t>(width) * height, 0);
     if (FillCallback != nullptr) {
         const SVector2 texel{1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height)};
@@ -59,7 +64,7 @@ std::unique_ptr<Platform::ITexture> STextureState::CreateTextureFromFile(Platfor
     Platform::KeyOutColor(image, ColorKey.ToARGB());
     const int width = Platform::TextureExtent(Width, image.Width);
     const int height = Platform::TextureExtent(Height, image.Height);
-    if (width <= 0 || height <= 0) return nullptr;
+    if (width <= 0 || height <= 0 || width > kMaxExtent || height > kMaxExtent) return nullptr;
     const Platform::SImage scaled =
         Platform::ScaleImage(image, width, height, Platform::ImageFilterFromFlags(Filter));
     return device.CreateTexture(width, height, scaled.Pixels.data(), kSampling);
