@@ -331,3 +331,50 @@ TEST_F(Window, MinimisedOrHiddenSkipsTheGameFrame)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Run, InitializeMovesToTheExecutablesFolderBeforeAnythingIsRead)
+{
+    struct {
+        const wchar_t* exe;
+        const wchar_t* folder;
+    } cases[] = {
+        {L"/opt/quorvath/bin/quorvath", L"/opt/quorvath/bin"},
+        {L"C:\\games\\quorvath\\quorvath.exe", L"C:/games/quorvath"},
+        {L"/quorvath", L"/"},
+    };
+    for (const auto& c : cases) {
+        Platform::Fake::CSystem system;
+        Platform::SetSystem(&system);
+        system.ExePath = c.exe;
+        system.DisplayAdapter = false;
+        system.Answers = {EMessageBoxResult::Ok};
+        auto* app = new DX::CInterface(nullptr, nullptr, L"", 10, SPoint2D<unsigned long>(640, 480));
+        My::g_pApplication = app;
+        EXPECT_FALSE(My::Initialize());
+        EXPECT_EQ(system.Directories, (std::vector<std::wstring>{c.folder})) << c.exe;
+        delete app;
+        My::g_pApplication = nullptr;
+        Platform::SetSystem(nullptr);
+    }
+}
+
+TEST(Run, WithoutADisplayAdapterTheFailureIsShownAndTheProgramEndsWithZero)
+{
+    Platform::Fake::CSystem system;
+    Platform::SetSystem(&system);
+    system.DisplayAdapter = false;
+    system.Answers = {EMessageBoxResult::Ok};
+    Log::CCapture log;
+    EXPECT_EQ(DX::WinMain(nullptr, nullptr, L"", 10), 0);
+    ASSERT_EQ(system.Boxes.size(), 1u);
+    EXPECT_EQ(system.Boxes[0].Text, L"Direct3D生成失敗");
+    EXPECT_EQ(system.Boxes[0].Caption, L"Error");
+    EXPECT_EQ(log.Text(), L"");
+    EXPECT_EQ(My::g_pApplication, nullptr);
+    EXPECT_TRUE(system.Windows.empty());
+    Platform::SetSystem(nullptr);
+}
+
+}  // namespace
