@@ -18,7 +18,7 @@ get_filename_component(dir ${SCRIPT} DIRECTORY)
 
 # NAME.args, if present, holds the script's command-line arguments, one per line.
 if(EXISTS ${dir}/${stem}.args)
-  file(STRINGS ${dir}/${stem}.args ARGS)
+  file(STRINGS ${dir}/${stem}.args ARGS ENCODING UTF-8)
 endif()
 
 file(REMOVE_RECURSE ${WORKDIR})
