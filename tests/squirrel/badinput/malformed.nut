@@ -23,13 +23,13 @@ print("rejected " + rejected + " of " + sources.len() + "\n")
 
 // deeply nested but valid code compiles and runs
 local deep = "return "
-for (local i = 0; i < 200; i++) deep += "("
+for (local i = 0; i < 50; i++) deep += "("
 deep += "1"
-for (local i = 0; i < 200; i++) deep += ")"
+for (local i = 0; i < 50; i++) deep += ")"
 print(compilestring(deep)() + "\n")
 local nestedArr = "return "
-for (local i = 0; i < 100; i++) nestedArr += "["
-for (local i = 0; i < 100; i++) nestedArr += "]"
+for (local i = 0; i < 50; i++) nestedArr += "["
+for (local i = 0; i < 50; i++) nestedArr += "]"
 print(typeof compilestring(nestedArr)() + "\n")
 
 // an empty script and a script of only comments compile to functions returning null

@@ -112,7 +112,7 @@ class Range {
   n = 0
   constructor(k) { n = k }
   function _nexti(prev) {
-    if (prev == null) return 0
+    if (prev == null) return n > 0 ? 0 : null
     return prev + 1 < n ? prev + 1 : null
   }
   function _get(k) { return k * 10 }

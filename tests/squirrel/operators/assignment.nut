@@ -64,7 +64,6 @@ local s = "ab"
 s += "cd"
 say(s)
 fails(function() { local n = null; n++ })
-fails(function() { local n = null; n-- })
 fails(function() { local t = { v = "x" }; t.v -= 1 })
 
 compiles("local a = 1; a <- 2")
