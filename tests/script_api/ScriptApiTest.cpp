@@ -1,0 +1,70 @@
+// What a script compiled after the framework's registration sees: the constants and
+// enumerations, the value and record classes in the root table and the service classes in "My".
+#include <gtest/gtest.h>
+
+#include "framework/Log.h"
+#include "framework/dx/Interface.h"
+#include "framework/script/Bind.h"
+#include "framework/script/Squirrel.h"
+#include "platform/fake/FakeSystem.h"
+
+namespace {
+
+class ScriptApi : public testing::Test {
+protected:
+    void SetUp() override {
+        Platform::SetSystem(&m_System);
+        m_App = new My::DX::CInterface(nullptr, nullptr, L"", 10, My::SPoint2D<unsigned long>(640, 480));
+        My::g_pApplication = m_App;
+        My::Squirrel::CInterface::Open();
+        My::Register_Sq();
+    }
+    void TearDown() override {
+        My::Squirrel::CInterface::Close();
+        delete m_App;
+        My::g_pApplication = nullptr;
+        Platform::SetSystem(nullptr);
+    }
+    std::wstring Run(const wchar_t* source) {
+        m_Capture.Clear();
+        try {
+            My::Squirrel::CScript script;
+            script.CompileString(source, L"api");
+            script.Run();
+        } catch (const My::Squirrel::CException& e) {
+            return m_Capture.Text() + L"<error: " + e.Message() + L">";
+        }
+        return m_Capture.Text();
+    }
+
+    Platform::Fake::CSystem m_System;
+    My::DX::CInterface* m_App = nullptr;
+    My::Log::CCapture m_Capture;
+};
+
+TEST_F(ScriptApi, ConstantsOfEveryService) {
+    EXPECT_EQ(Run(L"print(eDir.Left + \" \" + DIR_LEFT + \" \" + eShape.Rect + \" \" + SHAPE_CIRCLE + \" \" + AB_ADD);"),
+              L"4 4 2 1 2");
+    EXPECT_EQ(Run(L"print(PAD_DIR_UP + \" \" + PAD_DIR_DOWN + \" \" + PAD_DIR_LEFT + \" \" + PAD_DIR_RIGHT + \" \""
+                  L" + PAD_BUTTON_DECIDE + \" \" + PAD_BUTTON_CANCEL + \" \" + PAD_BUTTON_01 + \" \" + PAD_BUTTON_02"
+                  L" + \" \" + PAD_BUTTON_03 + \" \" + PAD_BUTTON_04);"),
+              L"0 1 2 3 4 5 6 7 8 9");
+    EXPECT_EQ(Run(L"print(AB_OPACITY + \" \" + AB_BLEND + \" \" + AB_ADD + \" \" + AB_ADD_ALPHADISABLE + \" \" + AB_SUB"
+                  L" + \" \" + AB_SUB_ALPHADISABLE + \" \" + AB_MUL + \" \" + AB_SCREEN);"),
+              L"0 1 2 3 4 5 6 7");
+    EXPECT_EQ(Run(L"print(SOUND_TYPE_INVALID + \" \" + SOUND_TYPE_BGM + \" \" + SOUND_TYPE_SE + \" \" + LOOP_INFINITE);"),
+              L"0 1 2 255");
+}
+
+TEST_F(ScriptApi, ClassesInTheRootTableAndInMy) {
+    const wchar_t* root[] = {L"SPoint2DB", L"SPoint2DL", L"SPoint2DF", L"SPoint2DC", L"SRectL", L"SRectF", L"SRectSL",
+                             L"SRectSF", L"SCircleF", L"SShape", L"SColor", L"STextureState", L"SSoundInfo"};
+    for (const wchar_t* name : root)
+        EXPECT_EQ(Run((std::wstring(L"print(typeof ::") + name + L");").c_str()), L"class") << name;
+    const wchar_t* my[] = {L"CTexture", L"CRegister_Sq", L"CTextureInterface", L"CFont_Sq", L"CFontInterface",
+                           L"ISourceVoice2", L"CXAudio", L"CPad", L"CPadInterface"};
+    for (const wchar_t* name : my)
+        EXPECT_EQ(Run((std::wstring(L"print(typeof My.") + name + L");").c_str()), L"class") << name;
+}
+
+}  // namespace
