@@ -16,8 +16,9 @@ const SQChar* const kBlobRegName = L"std_blob";
 
 class CBlob final : public CStream {
 public:
-    explicit CBlob(SQInteger size) : m_data(static_cast<size_t>(size), 0) {}
-    CBlob(const CBlob&) = default;
+    // Never without storage, so an empty blob still has a buffer address to hand out.
+    explicit CBlob(SQInteger size) : m_data(static_cast<size_t>(size), 0) { m_data.reserve(1); }
+    CBlob(const CBlob& other) : CStream(), m_data(other.m_data), m_pos(other.m_pos) { m_data.reserve(1); }
 
     SQInteger Read(void* buf, SQInteger size) override
     {
