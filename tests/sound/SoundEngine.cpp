@@ -47,6 +47,15 @@ private:
 
 void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Waits until the disk driver has written `seconds` more of sound, so that the sounds land at
+// places in the output that do not depend on how fast this thread runs.
+void WaitForOutput(const std::string& path, double seconds, std::uint64_t bytesPerSecond) {
+    std::error_code ec;
+    auto size = [&] { return static_cast<std::uint64_t>(std::filesystem::file_size(path, ec)); };
+    const std::uint64_t target = size() + static_cast<std::uint64_t>(seconds * static_cast<double>(bytesPerSecond));
+    for (int i = 0; i < 6000 && (ec || size() < target); ++i) Wait(5);
+}
+
 std::vector<std::uint8_t> Tone(double hz, double seconds, std::uint32_t rate) {
     std::size_t n = static_cast<std::size_t>(seconds * rate);
     std::vector<std::uint8_t> bytes;
@@ -133,13 +142,14 @@ TEST(SoundEngine, ToneComesOutAtItsFrequencyAndLength) {
         service.LoadFile(L"region", L"region.wav", &region, true);
         ASSERT_EQ(log.Text(), L"");
 
-        Wait(100);
+        const std::uint64_t perSecond = static_cast<std::uint64_t>(rate) * channels * sizeof(float);
+        WaitForOutput(out, 0.1, perSecond);
         service.Find(L"se")->Play();
-        Wait(800);
+        WaitForOutput(out, 0.8, perSecond);
         service.Find(L"bgm")->Play();
-        Wait(1900);
+        WaitForOutput(out, 1.9, perSecond);
         service.Find(L"region")->Play();
-        Wait(700);
+        WaitForOutput(out, 0.7, perSecond);
         service.Clear();
     }
     std::ifstream in(out, std::ios::binary);
