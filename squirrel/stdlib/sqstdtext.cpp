@@ -171,6 +171,38 @@ void AppendPadded(std::wstring& out, const SQChar* text, size_t len, long width,
         out.append(pad, L' ');
 }
 
+// Integer conversions without '+', ' ', '#' or a precision, done here: they are the common case
+// in script loops and printf's machinery costs more than the digits.
+bool AppendSimpleInteger(std::wstring& out, SQChar conv, SQInteger value, long width, bool left, bool zero)
+{
+    unsigned int base = conv == 'o' ? 8 : (conv == 'x' || conv == 'X') ? 16 : 10;
+    bool isSigned = conv == 'd' || conv == 'i';
+    const char* digitsOf = conv == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+    bool negative = isSigned && value < 0;
+    unsigned int u = static_cast<unsigned int>(value);
+    if (negative)
+        u = 0u - u;
+    wchar_t digits[16];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<wchar_t>(digitsOf[u % base]);
+        u /= base;
+    } while (u);
+    long len = n + (negative ? 1 : 0);
+    long pad = width > len ? width - len : 0;
+    if (!left && !zero)
+        out.append(static_cast<size_t>(pad), L' ');
+    if (negative)
+        out.push_back(L'-');
+    if (!left && zero)
+        out.append(static_cast<size_t>(pad), L'0');
+    while (n)
+        out.push_back(digits[--n]);
+    if (left)
+        out.append(static_cast<size_t>(pad), L' ');
+    return true;
+}
+
 } // namespace
 
 const SQChar* FormatText(const SQChar* fmt, SQInteger fmtlen, IFormatArgs& args, std::wstring& out)
@@ -194,10 +226,14 @@ const SQChar* FormatText(const SQChar* fmt, SQInteger fmtlen, IFormatArgs& args,
         }
         ++i;
         std::string spec = "%";
-        bool left = false;
+        bool left = false, zero = false, otherFlags = false;
         while (i < fmtlen && IsFlag(fmt[i])) {
             if (fmt[i] == '-')
                 left = true;
+            else if (fmt[i] == '0')
+                zero = true;
+            else
+                otherFlags = true;
             spec.push_back(static_cast<char>(fmt[i++]));
         }
         long width = 0;
@@ -240,6 +276,10 @@ const SQChar* FormatText(const SQChar* fmt, SQInteger fmtlen, IFormatArgs& args,
             if (conv == 'c') {
                 SQChar ch = static_cast<SQChar>(value);
                 AppendPadded(out, &ch, 1, width, left);
+                break;
+            }
+            if (!otherFlags && precision < 0) {
+                AppendSimpleInteger(out, conv, value, width, left, zero);
                 break;
             }
             spec.push_back(static_cast<char>(conv));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <variant>
 #include <vector>
@@ -81,6 +83,22 @@ TEST(FormatText, Conversions)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Format(c.fmt, c.values), c.expected) << testing::PrintToString(c.fmt);
+}
+
+TEST(FormatText, IntegersMatchPrintf)
+{
+    const char* specs[] = {"%d", "%i", "%u", "%x", "%X", "%o", "%5d", "%-5d", "%05d", "%-05d", "%012x", "%3o",
+                           "%+d", "% d", "%#x", "%#o", "%.3d", "%8.3x", "%-+6d", "%0-8u", "%1d", "%99d"};
+    int values[] = {0, 1, -1, 42, -42, 255, 65536, 2147483647, -2147483647 - 1};
+    for (const char* spec : specs) {
+        for (int value : values) {
+            char expected[256];
+            snprintf(expected, sizeof expected, spec, value);
+            std::wstring fmt(spec, spec + strlen(spec));
+            std::wstring want(expected, expected + strlen(expected));
+            EXPECT_EQ(Format(fmt, {value}), want) << spec << " " << value;
+        }
+    }
 }
 
 TEST(FormatText, Errors)
