@@ -410,7 +410,7 @@ private:
             SQInstruction& i = Instr(_fs->pc() - 1);
             if (i.op >= OP_EQ && i.op <= OP_GE) {
                 i.op = (unsigned char)(OP_JEQ + (i.op - OP_EQ));
-                i._arg0 = 0;
+                i._arg0 = (unsigned char)(i._arg1 & 1);
                 i._arg1 = 0;
                 return _fs->pc() - 1;
             }
@@ -982,6 +982,20 @@ private:
                 lhs.k = E_REG; lhs.a = d;
                 continue;
             }
+            if ((op >= OP_ADD && op <= OP_MOD) || (op >= OP_BITAND && op <= OP_USHR) || (op >= OP_EQ && op <= OP_GE)) {
+                // constant right operand: read it from the literals (C = literal index, D = 1)
+                SQInteger lit = -1;
+                if (rhs.k == E_INT) lit = GetLiteral(SQObjectPtr(rhs.a));
+                else if (rhs.k == E_FLOAT) lit = GetLiteral(SQObjectPtr(rhs.f));
+                else if (rhs.k == E_LIT) lit = rhs.a;
+                if (lit >= 0 && lit < 256) {
+                    _fs->_freereg = base;
+                    SQInteger d = NewReg();
+                    Emit(op, d, 1, ra, lit);
+                    lhs.k = E_REG; lhs.a = d;
+                    continue;
+                }
+            }
             SQInteger rb = Discharge(rhs);
             _fs->_freereg = base;
             SQInteger d = NewReg();
@@ -1185,7 +1199,7 @@ private:
     }
 
     SQExp Call(SQExp& f, SQInteger base) {
-        SQInteger F;
+        SQInteger F, callerthis = 0;
         if (f.k == E_INDEX || f.k == E_INDEXK) {
             SQInteger obj = f.a, key = f.b;
             FreeExp(f);
@@ -1198,8 +1212,8 @@ private:
             if (_fs->_freereg < base) _fs->_freereg = base;
             F = NewReg();
             LoadInto(f, F);
-            SQInteger t = NewReg();
-            Emit(OP_MOVE, t, 0, 0);
+            NewReg();  // `this` of the call: the caller's, stored by CALL (D = 1)
+            callerthis = 1;
         }
         SQInteger nargs = 1;
         while (_token != ')') {
@@ -1213,7 +1227,7 @@ private:
             }
         }
         Lex();
-        Emit(OP_CALL, F, 0, F, nargs);
+        Emit(OP_CALL, F, callerthis, F, nargs);
         _fs->_freereg = F + 1;
         SQExp r; r.k = E_REG; r.a = F;
         return r;

@@ -1070,10 +1070,15 @@ static bool MakeGenerator(SQVM* v, SQClosure* closure, SQInteger nargs, SQIntege
 // the interpreter loop
 
 #define RELOAD() (stk = _stack + ci->_base)
-#define RA (stk[i._arg0])
-#define RB (stk[i._arg2])
-#define RC (stk[i._arg3])
-#define DISPATCH() { i = *ip++; goto *dispatch[i.op]; }
+#define RA (stk[i->_arg0])
+#define RB (stk[i->_arg2])
+#define RC (stk[i->_arg3])
+#define RCK ((i->_arg1 & 1) ? lits[i->_arg3] : stk[i->_arg3])  // value ops: D=1 reads C from literals
+#define RCJ (i->_arg0 ? lits[i->_arg3] : stk[i->_arg3])        // compare-and-jump: A=1 reads C from literals
+// FAST() jumps straight to the next opcode's body; it may only be used where no local with a
+// destructor is alive (a computed goto does not run destructors). NEXT() is the safe form.
+#define FAST() { i = ip++; goto *dispatch[i->op]; }
+#define NEXT() goto next_instr
 #define THROW() { ci->_ip = ip; goto exception_trap; }
 
 bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr& outres,
@@ -1151,54 +1156,55 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
     const SQInstruction* ip;
     SQObjectPtr* stk;
     SQObjectPtr* lits;
-    SQInstruction i;
+    const SQInstruction* i;
 
 resume_frame:
     ip = ci->_ip;
     stk = _stack + ci->_base;
     lits = ci->_literals;
-    DISPATCH();
+next_instr:
+    FAST();
 
     L_LINE:
         if (sqtype(_ss(this)->_debughook) != OT_NULL) {
             ci->_ip = ip;
-            CallDebugHook('l', i._arg1);
+            CallDebugHook('l', i->_arg1);
             RELOAD();
         }
-        DISPATCH();
-    L_LOAD: RA = lits[i._arg1]; DISPATCH();
-    L_LOADINT: RA.SetInt(i._arg1); DISPATCH();
-    L_LOADFLOAT: { SQFloat f; memcpy(&f, &i._arg1, 4); RA.SetFloat(f); DISPATCH(); }
-    L_LOADNULLS: for (SQInt32 n = 0; n < i._arg1; n++) stk[i._arg0 + n].Null(); DISPATCH();
-    L_LOADBOOL: RA.SetBool(i._arg1 != 0); DISPATCH();
-    L_LOADROOT: RA = _ss(this)->_roottable; DISPATCH();
-    L_MOVE: RA = RB; DISPATCH();
-    L_GETOUTER: RA = _closure(ci->_closure)->_outervalues[i._arg1]; DISPATCH();
+        NEXT();
+    L_LOAD: RA = lits[i->_arg1]; FAST();
+    L_LOADINT: RA.SetInt(i->_arg1); FAST();
+    L_LOADFLOAT: { SQFloat f; memcpy(&f, &i->_arg1, 4); RA.SetFloat(f); FAST(); }
+    L_LOADNULLS: for (SQInt32 n = 0; n < i->_arg1; n++) stk[i->_arg0 + n].Null(); FAST();
+    L_LOADBOOL: RA.SetBool(i->_arg1 != 0); FAST();
+    L_LOADROOT: RA = _ss(this)->_roottable; FAST();
+    L_MOVE: RA = RB; FAST();
+    L_GETOUTER: RA = _closure(ci->_closure)->_outervalues[i->_arg1]; FAST();
     L_GET: {
         SQObjectPtr& o = RB; SQObjectPtr& k = RC;
         if (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER) {
             SQArray* a = _array(o);
-            if ((SQUnsignedInteger)_integer(k) < a->_size) { RA = a->_vals[_integer(k)]; sq_realval(RA); DISPATCH(); }
+            if ((SQUnsignedInteger)_integer(k) < a->_size) { RA = a->_vals[_integer(k)]; sq_realval(RA); FAST(); }
         } else if (sqtype(o) == OT_TABLE) {
             SQTable::Node* n = _table(o)->Find(k);
-            if (n) { RA = n->val; sq_realval(RA); DISPATCH(); }
+            if (n) { RA = n->val; sq_realval(RA); FAST(); }
         } else if (sqtype(o) == OT_INSTANCE) {
             SQObjectPtr tmp;
-            if (_instance(o)->Get(k, tmp)) { RA = std::move(tmp); DISPATCH(); }
+            if (_instance(o)->Get(k, tmp)) { RA = std::move(tmp); NEXT(); }
         }
         SQObjectPtr self = o, key = k, tmp;
         ci->_ip = ip;
         if (!Get(self, key, tmp, false, false)) THROW();
         RELOAD();
         RA = std::move(tmp);
-        DISPATCH();
+        NEXT();
     }
     L_GETK: {
         SQObjectPtr& o = RB;
-        const SQObjectPtr& k = lits[i._arg1];
+        const SQObjectPtr& k = lits[i->_arg1];
         if (sqtype(o) == OT_TABLE) {
             SQTable::Node* n = _table(o)->FindString(_string(k));
-            if (n) { RA = n->val; sq_realval(RA); DISPATCH(); }
+            if (n) { RA = n->val; sq_realval(RA); FAST(); }
         } else if (sqtype(o) == OT_INSTANCE) {
             SQInstance* inst = _instance(o);
             SQTable::Node* n = inst->_class->_members->FindString(_string(k));
@@ -1207,7 +1213,7 @@ resume_frame:
                 if (_isfield(mi)) RA = inst->_values[_member_idx(mi)];
                 else RA = inst->_class->_methods[_member_idx(mi)].val;
                 sq_realval(RA);
-                DISPATCH();
+                FAST();
             }
         }
         SQObjectPtr self = o, key = k, tmp;
@@ -1215,20 +1221,20 @@ resume_frame:
         if (!Get(self, key, tmp, false, false)) THROW();
         RELOAD();
         RA = std::move(tmp);
-        DISPATCH();
+        NEXT();
     }
     L_GETTHIS: {
         SQObjectPtr& o = stk[0];
-        const SQObjectPtr& k = lits[i._arg1];
+        const SQObjectPtr& k = lits[i->_arg1];
         if (sqtype(o) == OT_TABLE) {
             SQTable::Node* n = _table(o)->FindString(_string(k));
-            if (n) { RA = n->val; sq_realval(RA); DISPATCH(); }
+            if (n) { RA = n->val; sq_realval(RA); FAST(); }
             if (!_table(o)->_delegate && sqtype(_ss(this)->_roottable) == OT_TABLE) {
                 // plain table (usually the root table itself): only the root can still have it
                 SQTable* root = _table(_ss(this)->_roottable);
                 if (root == _table(o) || !root->_delegate) {
                     SQTable::Node* rn = root->FindString(_string(k));
-                    if (rn) { RA = rn->val; sq_realval(RA); DISPATCH(); }
+                    if (rn) { RA = rn->val; sq_realval(RA); FAST(); }
                     if (root == _table(o)) goto getthis_slow;
                 }
             }
@@ -1240,13 +1246,13 @@ resume_frame:
                 if (_isfield(mi)) RA = inst->_values[_member_idx(mi)];
                 else RA = inst->_class->_methods[_member_idx(mi)].val;
                 sq_realval(RA);
-                DISPATCH();
+                NEXT();
             }
             if (!inst->_class->_hasmeta && sqtype(_ss(this)->_roottable) == OT_TABLE) {
                 SQTable* root = _table(_ss(this)->_roottable);
                 if (!root->_delegate) {
                     SQTable::Node* rn = root->FindString(_string(k));
-                    if (rn) { RA = rn->val; sq_realval(RA); DISPATCH(); }
+                    if (rn) { RA = rn->val; sq_realval(RA); FAST(); }
                 }
             }
         }
@@ -1256,78 +1262,78 @@ resume_frame:
         if (!Get(self, key, tmp, false, true)) THROW();
         RELOAD();
         RA = std::move(tmp);
-        DISPATCH();
+        NEXT();
     }
     }
     L_SET: {
         SQObjectPtr& o = RA; SQObjectPtr& k = RB;
         if (sqtype(o) == OT_ARRAY && sqtype(k) == OT_INTEGER) {
             SQArray* a = _array(o);
-            if ((SQUnsignedInteger)_integer(k) < a->_size) { a->_vals[_integer(k)] = RC; DISPATCH(); }
+            if ((SQUnsignedInteger)_integer(k) < a->_size) { a->_vals[_integer(k)] = RC; FAST(); }
         } else if (sqtype(o) == OT_TABLE) {
             SQTable::Node* n = _table(o)->Find(k);
-            if (n) { n->val = RC; DISPATCH(); }
+            if (n) { n->val = RC; FAST(); }
         }
         SQObjectPtr self = o, key = k, val = RC;
         ci->_ip = ip;
         if (!Set(self, key, val, false)) THROW();
         RELOAD();
-        DISPATCH();
+        NEXT();
     }
     L_SETK: {
         SQObjectPtr& o = RA;
-        const SQObjectPtr& k = lits[i._arg1];
+        const SQObjectPtr& k = lits[i->_arg1];
         if (sqtype(o) == OT_TABLE) {
             SQTable::Node* n = _table(o)->FindString(_string(k));
-            if (n) { n->val = RC; DISPATCH(); }
+            if (n) { n->val = RC; FAST(); }
         } else if (sqtype(o) == OT_INSTANCE) {
             SQInstance* inst = _instance(o);
             SQTable::Node* n = inst->_class->_members->FindString(_string(k));
-            if (n && _isfield(n->val)) { inst->_values[_member_idx(n->val)] = RC; DISPATCH(); }
+            if (n && _isfield(n->val)) { inst->_values[_member_idx(n->val)] = RC; FAST(); }
         }
         SQObjectPtr self = o, key = k, val = RC;
         ci->_ip = ip;
         if (!Set(self, key, val, false)) THROW();
         RELOAD();
-        DISPATCH();
+        NEXT();
     }
     L_SETTHIS: {
         SQObjectPtr& o = stk[0];
-        const SQObjectPtr& k = lits[i._arg1];
+        const SQObjectPtr& k = lits[i->_arg1];
         if (sqtype(o) == OT_TABLE) {
             SQTable::Node* n = _table(o)->FindString(_string(k));
-            if (n) { n->val = RC; DISPATCH(); }
+            if (n) { n->val = RC; FAST(); }
         } else if (sqtype(o) == OT_INSTANCE) {
             SQInstance* inst = _instance(o);
             SQTable::Node* n = inst->_class->_members->FindString(_string(k));
-            if (n && _isfield(n->val)) { inst->_values[_member_idx(n->val)] = RC; DISPATCH(); }
+            if (n && _isfield(n->val)) { inst->_values[_member_idx(n->val)] = RC; FAST(); }
         }
         SQObjectPtr self = o, key = k, val = RC;
         ci->_ip = ip;
         if (!Set(self, key, val, true)) THROW();
         RELOAD();
-        DISPATCH();
+        NEXT();
     }
     L_NEWSLOT: {
         SQObjectPtr& o = RA;
         if (sqtype(o) == OT_TABLE && !_table(o)->_delegate && sqtype(RB) != OT_NULL) {
             _table(o)->NewSlot(RB, RC);
-            DISPATCH();
+            NEXT();
         }
         SQObjectPtr self = o, key = RB, val = RC;
         ci->_ip = ip;
         if (!NewSlot(self, key, val, false)) THROW();
         RELOAD();
-        DISPATCH();
+        NEXT();
     }
     L_NEWSLOTA: {
         SQObjectPtr self = RA, key = RB, val = RC, attrs;
-        SQInteger ar = i._arg1 & 0xFF;
+        SQInteger ar = i->_arg1 & 0xFF;
         if (ar != SQ_NOREG) attrs = stk[ar];
         ci->_ip = ip;
-        if (!NEWSLOTA_OP(self, key, val, attrs, (i._arg1 & 0x10000) != 0)) THROW();
+        if (!NEWSLOTA_OP(self, key, val, attrs, (i->_arg1 & 0x10000) != 0)) THROW();
         RELOAD();
-        DISPATCH();
+        NEXT();
     }
     L_DELETE: {
         SQObjectPtr self = RB, key = RC, res;
@@ -1335,11 +1341,11 @@ resume_frame:
         if (!DeleteSlot(self, key, res)) THROW();
         RELOAD();
         RA = std::move(res);
-        DISPATCH();
+        NEXT();
     }
     L_PREPCALL: L_PREPCALLK: {
         SQObjectPtr self = RB;
-        const SQObjectPtr& key = i.op == OP_PREPCALLK ? lits[i._arg1] : RC;
+        const SQObjectPtr& key = i->op == OP_PREPCALLK ? lits[i->_arg1] : RC;
         SQObjectPtr tmp;
         bool found = false;
         if (sqtype(self) == OT_INSTANCE) {
@@ -1354,18 +1360,19 @@ resume_frame:
             if (!Get(self, k, tmp, false, false)) THROW();
             RELOAD();
         }
-        stk[i._arg0] = std::move(tmp);
-        if (sqtype(self) == OT_CLASS) stk[i._arg0 + 1] = stk[0];
-        else stk[i._arg0 + 1] = std::move(self);
-        DISPATCH();
+        stk[i->_arg0] = std::move(tmp);
+        if (sqtype(self) == OT_CLASS) stk[i->_arg0 + 1] = stk[0];
+        else stk[i->_arg0 + 1] = std::move(self);
+        NEXT();
     }
     L_TAILCALL: {
-        SQObjectPtr& fn = stk[i._arg2];
+        if (i->_arg1) stk[i->_arg2 + 1] = stk[0];
+        SQObjectPtr& fn = stk[i->_arg2];
         if (sqtype(fn) == OT_CLOSURE && !_closure(fn)->_function->_bgenerator && !ci->_generator &&
             (SQInteger)_etraps.size() == ci->_etraps) {
             SQObjectPtr fnc = fn;
-            SQInteger nargs2 = i._arg3;
-            for (SQInteger j = 0; j < nargs2; j++) stk[j] = std::move(stk[i._arg2 + 1 + j]);
+            SQInteger nargs2 = i->_arg3;
+            for (SQInteger j = 0; j < nargs2; j++) stk[j] = std::move(stk[i->_arg2 + 1 + j]);
             bool root = ci->_root;
             SQInteger target = ci->_target;
             SQInteger base = ci->_base;
@@ -1396,21 +1403,47 @@ resume_frame:
     }
     L_CALL:
     do_call: {
-        SQObjectPtr& fn = stk[i._arg2];
-        SQInteger target = i._arg0;
-        SQInteger newbase = ci->_base + i._arg2 + 1;
+        if (i->_arg1) stk[i->_arg2 + 1] = stk[0];
+        SQObjectPtr& fn = stk[i->_arg2];
+        SQInteger target = i->_arg0;
+        SQInteger newbase = ci->_base + i->_arg2 + 1;
         switch (sqtype(fn)) {
         case OT_CLOSURE: {
             SQClosure* c = _closure(fn);
             ci->_ip = ip;
+            SQFunctionProto* f = c->_function;
+            if (SQ_LIKELY(i->_arg3 == f->_nparameters && !f->_bgenerator && !f->_varparams &&
+                          sqtype(c->_env) == OT_NULL && _callsstacksize < _alloccallsstacksize &&
+                          _callsstacksize < SQ_MAX_CALLS && newbase + f->_stacksize + SQ_STACK_SLACK <= _stackcap &&
+                          sqtype(_ss(this)->_debughook) == OT_NULL)) {
+                // common case: exact arguments, no defaults, varargs or bound environment
+                CallInfo* nci = &_callsstack[_callsstacksize++];
+                nci->_closure = fn;
+                nci->_base = newbase;
+                nci->_prevtop = _top;
+                nci->_etraps = (SQInteger)_etraps.size();
+                nci->_vargsbase = (SQInteger)_vargsstack.size();
+                nci->_nvargs = 0;
+                nci->_generator = nullptr;
+                nci->_root = false;
+                nci->_native = false;
+                nci->_target = target;
+                nci->_ip = ip = f->_instructions.data();
+                nci->_literals = lits = f->_literals.data();
+                ci = nci;
+                _top = newbase + f->_stacksize;
+                _stackbase = newbase;
+                stk = _stack + newbase;
+                FAST();
+            }
             if (SQ_UNLIKELY(c->_function->_bgenerator)) {
                 SQObjectPtr gen, cl = fn;
-                if (!MakeGenerator(this, c, i._arg3, newbase, gen)) THROW();
+                if (!MakeGenerator(this, c, i->_arg3, newbase, gen)) THROW();
                 RELOAD();
                 stk[target] = std::move(gen);
-                DISPATCH();
+                NEXT();
             }
-            if (!StartCall(c, target, i._arg3, newbase, false)) THROW();
+            if (!StartCall(c, target, i->_arg3, newbase, false)) THROW();
             goto resume_frame;
         }
         case OT_NATIVECLOSURE: {
@@ -1418,7 +1451,7 @@ resume_frame:
             ci->_ip = ip;
             SQObjectPtr ret;
             SQNativeClosure* nc = _nativeclosure(fn);
-            if (!CallNative(nc, i._arg3, newbase, ret, suspend)) THROW();
+            if (!CallNative(nc, i->_arg3, newbase, ret, suspend)) THROW();
             RELOAD();
             if (suspend) {
                 if (_nnativecalls != 1 || ci->_generator) {
@@ -1433,33 +1466,33 @@ resume_frame:
                 return true;
             }
             stk[target] = std::move(ret);
-            DISPATCH();
+            NEXT();
         }
         case OT_CLASS: {
             SQObjectPtr inst, constr, cls = fn;
             ci->_ip = ip;
             CreateClassInstance(_class(cls), inst, constr);
-            stk[i._arg2 + 1] = inst;
+            stk[i->_arg2 + 1] = inst;
             if (sqtype(constr) == OT_CLOSURE && !_closure(constr)->_function->_bgenerator) {
                 stk[target] = inst;
                 // the constructor's result is dropped; the call yields the instance already stored
-                if (!StartCall(_closure(constr), -1, i._arg3, newbase, false)) THROW();
+                if (!StartCall(_closure(constr), -1, i->_arg3, newbase, false)) THROW();
                 goto resume_frame;
             }
             if (sqtype(constr) != OT_NULL) {
                 SQObjectPtr tmp;
-                if (!Call(constr, i._arg3, newbase, tmp, SQFalse)) THROW();
+                if (!Call(constr, i->_arg3, newbase, tmp, SQFalse)) THROW();
                 RELOAD();
             }
             stk[target] = std::move(inst);
-            DISPATCH();
+            NEXT();
         }
         case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
             SQObjectPtr f = fn, res;
             ci->_ip = ip;
             SQInteger savedtop = _top;
-            _top = newbase + i._arg3;
-            bool ok = Call(f, i._arg3, newbase, res, SQFalse);
+            _top = newbase + i->_arg3;
+            bool ok = Call(f, i->_arg3, newbase, res, SQFalse);
             _top = savedtop;
             if (!ok) {
                 SQObjectPtr mm;
@@ -1470,7 +1503,7 @@ resume_frame:
             }
             RELOAD();
             stk[target] = std::move(res);
-            DISPATCH();
+            NEXT();
         }
         default:
             Raise_Error(L"attempt to call '%ls'", GetTypeName(fn));
@@ -1478,8 +1511,27 @@ resume_frame:
         }
     }
     L_RETURN: {
+        if (SQ_LIKELY(!ci->_root && !ci->_generator && sqtype(_ss(this)->_debughook) == OT_NULL &&
+                      (SQInteger)_etraps.size() == ci->_etraps && (SQInteger)_vargsstack.size() == ci->_vargsbase)) {
+            CallInfo* c = ci;
+            CallInfo* caller = c - 1;
+            SQObjectPtr* dst = c->_target >= 0 ? &_stack[caller->_base + c->_target] : nullptr;
+            if (dst) {
+                if (i->_arg0 != SQ_NOREG) *dst = RA; else dst->Null();
+            }
+            for (SQObjectPtr* p = stk, *e = _stack + _top; p < e; p++) p->Null();
+            c->_closure.Null();
+            _top = c->_prevtop;
+            _callsstacksize--;
+            ci = caller;
+            _stackbase = caller->_base;
+            stk = _stack + caller->_base;
+            ip = caller->_ip;
+            lits = caller->_literals;
+            FAST();
+        }
         SQObjectPtr retval;
-        if (i._arg0 != SQ_NOREG) retval = RA;
+        if (i->_arg0 != SQ_NOREG) retval = RA;
         if (ci->_generator) ci->_generator->Kill();
         if (SQ_UNLIKELY(sqtype(_ss(this)->_debughook) != OT_NULL)) { ci->_ip = ip; CallDebugHook('r'); RELOAD(); }
         bool root = ci->_root;
@@ -1490,65 +1542,65 @@ resume_frame:
         if (target >= 0) stk[target] = std::move(retval);
         ip = ci->_ip;
         lits = ci->_literals;
-        DISPATCH();
+        NEXT();
     }
 
 #define ARITH_BODY(OPCH, INTEXPR, FLTEXPR)                                                          \
     {                                                                                               \
-        SQObjectPtr& b = RB; SQObjectPtr& c = RC;                                                   \
+        SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;                                                   \
         if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {                        \
             SQUnsignedInteger x = (SQUnsignedInteger)_integer(b), y = (SQUnsignedInteger)_integer(c); \
-            RA.SetInt((SQInteger)(INTEXPR)); DISPATCH();                                            \
+            RA.SetInt((SQInteger)(INTEXPR)); FAST();                                            \
         }                                                                                           \
         if (sqtype(b) == OT_FLOAT && sqtype(c) == OT_FLOAT) {                                       \
-            SQFloat x = _float(b), y = _float(c); RA.SetFloat(FLTEXPR); DISPATCH();                 \
+            SQFloat x = _float(b), y = _float(c); RA.SetFloat(FLTEXPR); FAST();                 \
         }                                                                                           \
         SQObjectPtr o1 = b, o2 = c, tmp;                                                            \
         ci->_ip = ip;                                                                               \
         if (!ARITH_OP(OPCH, tmp, o1, o2)) THROW();                                                  \
-        RELOAD(); RA = std::move(tmp); DISPATCH();                                                  \
+        RELOAD(); RA = std::move(tmp); NEXT();                                                  \
     }
     L_ADD: ARITH_BODY('+', x + y, x + y)
     L_SUB: ARITH_BODY('-', x - y, x - y)
     L_MUL: ARITH_BODY('*', x * y, x * y)
     L_DIV: {
-        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         if (sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER && _integer(c) > 0) {
-            RA.SetInt(_integer(b) / _integer(c)); DISPATCH();
+            RA.SetInt(_integer(b) / _integer(c)); FAST();
         }
         SQObjectPtr o1 = b, o2 = c, tmp;
         ci->_ip = ip;
         if (!ARITH_OP('/', tmp, o1, o2)) THROW();
-        RELOAD(); RA = std::move(tmp); DISPATCH();
+        RELOAD(); RA = std::move(tmp); NEXT();
     }
     L_MOD: {
-        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         if (sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER && _integer(c) > 0) {
-            RA.SetInt(_integer(b) % _integer(c)); DISPATCH();
+            RA.SetInt(_integer(b) % _integer(c)); FAST();
         }
         SQObjectPtr o1 = b, o2 = c, tmp;
         ci->_ip = ip;
         if (!ARITH_OP('%', tmp, o1, o2)) THROW();
-        RELOAD(); RA = std::move(tmp); DISPATCH();
+        RELOAD(); RA = std::move(tmp); NEXT();
     }
     L_ADDI: {
         SQObjectPtr& b = RB;
         if (SQ_LIKELY(sqtype(b) == OT_INTEGER)) {
-            RA.SetInt((SQInteger)((SQUnsignedInteger)_integer(b) + (SQUnsignedInteger)i._arg1));
-            DISPATCH();
+            RA.SetInt((SQInteger)((SQUnsignedInteger)_integer(b) + (SQUnsignedInteger)i->_arg1));
+            FAST();
         }
-        if (sqtype(b) == OT_FLOAT) { RA.SetFloat(_float(b) + (SQFloat)i._arg1); DISPATCH(); }
+        if (sqtype(b) == OT_FLOAT) { RA.SetFloat(_float(b) + (SQFloat)i->_arg1); NEXT(); }
         SQObjectPtr o1 = b, tmp;
-        SQObjectPtr o2((SQInteger)(i._arg3 ? (SQInteger)(0u - (SQUnsignedInteger)i._arg1) : i._arg1));
+        SQObjectPtr o2((SQInteger)(i->_arg3 ? (SQInteger)(0u - (SQUnsignedInteger)i->_arg1) : i->_arg1));
         ci->_ip = ip;
-        if (!ARITH_OP(i._arg3 ? '-' : '+', tmp, o1, o2)) THROW();
-        RELOAD(); RA = std::move(tmp); DISPATCH();
+        if (!ARITH_OP(i->_arg3 ? '-' : '+', tmp, o1, o2)) THROW();
+        RELOAD(); RA = std::move(tmp); NEXT();
     }
     L_BITAND: L_BITOR: L_BITXOR: L_SHL: L_SHR: L_USHR: {
-        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
             SQInteger x = _integer(b), y = _integer(c), r;
-            switch (i.op) {
+            switch (i->op) {
             case OP_BITAND: r = x & y; break;
             case OP_BITOR: r = x | y; break;
             case OP_BITXOR: r = x ^ y; break;
@@ -1557,24 +1609,24 @@ resume_frame:
             default: r = (SQInteger)((SQUnsignedInteger)x >> (y & 31)); break;
             }
             RA.SetInt(r);
-            DISPATCH();
+            FAST();
         }
         SQObjectPtr tmp;
         ci->_ip = ip;
-        if (!BW_OP(i.op, tmp, b, c)) THROW();
+        if (!BW_OP(i->op, tmp, b, c)) THROW();
         RA = std::move(tmp);
-        DISPATCH();
+        NEXT();
     }
     L_EQ: L_NE: {
-        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         bool r;
         if (sqtype(b) == sqtype(c) && sqtype(b) != OT_FLOAT) r = _rawval(b) == _rawval(c);
         else IsEqual(b, c, r);
-        RA.SetBool(i.op == OP_EQ ? r : !r);
-        DISPATCH();
+        RA.SetBool(i->op == OP_EQ ? r : !r);
+        FAST();
     }
     L_LT: L_LE: L_GT: L_GE: {
-        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         SQInteger cmp;
         if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
             cmp = (SQInteger)((SQUnsignedInteger)_integer(b) - (SQUnsignedInteger)_integer(c));
@@ -1584,21 +1636,21 @@ resume_frame:
             if (!ObjCmp(o1, o2, cmp)) THROW();
             RELOAD();
         }
-        bool r = i.op == OP_LT ? cmp < 0 : i.op == OP_LE ? cmp <= 0 : i.op == OP_GT ? cmp > 0 : cmp >= 0;
+        bool r = i->op == OP_LT ? cmp < 0 : i->op == OP_LE ? cmp <= 0 : i->op == OP_GT ? cmp > 0 : cmp >= 0;
         RA.SetBool(r);
-        DISPATCH();
+        FAST();
     }
     L_JEQ: L_JNE: {
-        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        SQObjectPtr& b = RB; const SQObjectPtr& c = RCJ;
         bool r;
         if (sqtype(b) == sqtype(c) && sqtype(b) != OT_FLOAT) r = _rawval(b) == _rawval(c);
         else IsEqual(b, c, r);
-        if (i.op == OP_JNE) r = !r;
-        if (!r) ip += i._arg1;
-        DISPATCH();
+        if (i->op == OP_JNE) r = !r;
+        if (!r) ip += i->_arg1;
+        FAST();
     }
     L_JLT: L_JLE: L_JGT: L_JGE: {
-        SQObjectPtr& b = RB; SQObjectPtr& c = RC;
+        SQObjectPtr& b = RB; const SQObjectPtr& c = RCJ;
         SQInteger cmp;
         if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
             cmp = (SQInteger)((SQUnsignedInteger)_integer(b) - (SQUnsignedInteger)_integer(c));
@@ -1608,35 +1660,35 @@ resume_frame:
             if (!ObjCmp(o1, o2, cmp)) THROW();
             RELOAD();
         }
-        bool r = i.op == OP_JLT ? cmp < 0 : i.op == OP_JLE ? cmp <= 0 : i.op == OP_JGT ? cmp > 0 : cmp >= 0;
-        if (!r) ip += i._arg1;
-        DISPATCH();
+        bool r = i->op == OP_JLT ? cmp < 0 : i->op == OP_JLE ? cmp <= 0 : i->op == OP_JGT ? cmp > 0 : cmp >= 0;
+        if (!r) ip += i->_arg1;
+        FAST();
     }
-    L_JMP: ip += i._arg1; DISPATCH();
-    L_JZ: if (sq_isfalse(RA)) ip += i._arg1; DISPATCH();
-    L_JNZ: if (!sq_isfalse(RA)) ip += i._arg1; DISPATCH();
-    L_NOT: RA.SetBool(sq_isfalse(RB)); DISPATCH();
+    L_JMP: ip += i->_arg1; FAST();
+    L_JZ: if (sq_isfalse(RA)) ip += i->_arg1; FAST();
+    L_JNZ: if (!sq_isfalse(RA)) ip += i->_arg1; FAST();
+    L_NOT: RA.SetBool(sq_isfalse(RB)); FAST();
     L_NEG: {
         SQObjectPtr o = RB, tmp;
         ci->_ip = ip;
         if (!NEG_OP(tmp, o)) THROW();
-        RELOAD(); RA = std::move(tmp); DISPATCH();
+        RELOAD(); RA = std::move(tmp); NEXT();
     }
     L_BNOT:
-        if (sqtype(RB) == OT_INTEGER) { RA.SetInt(~_integer(RB)); DISPATCH(); }
+        if (sqtype(RB) == OT_INTEGER) { RA.SetInt(~_integer(RB)); NEXT(); }
         Raise_Error(L"attempt to perform a bitwise op on a %ls", GetTypeName(RB));
         THROW();
     L_TYPEOF: {
         SQObjectPtr o = RB, tmp;
         ci->_ip = ip;
         if (!TypeOf(o, tmp)) THROW();
-        RELOAD(); RA = std::move(tmp); DISPATCH();
+        RELOAD(); RA = std::move(tmp); NEXT();
     }
     L_CLONE: {
         SQObjectPtr o = RB, tmp;
         ci->_ip = ip;
         if (!Clone(o, tmp)) THROW();
-        RELOAD(); RA = std::move(tmp); DISPATCH();
+        RELOAD(); RA = std::move(tmp); NEXT();
     }
     L_RESUME: {
         SQObjectPtr o = RB, tmp;
@@ -1646,32 +1698,32 @@ resume_frame:
             THROW();
         }
         if (!Resume(_generator(o), tmp)) THROW();
-        RELOAD(); RA = std::move(tmp); DISPATCH();
+        RELOAD(); RA = std::move(tmp); NEXT();
     }
     L_INSTANCEOF: {
         bool r;
         ci->_ip = ip;
         if (!InstanceOf(RB, RC, r)) THROW();
         RA.SetBool(r);
-        DISPATCH();
+        NEXT();
     }
     L_IN: {
         bool r;
         InOp(RB, RC, r);
         RA.SetBool(r);
-        DISPATCH();
+        NEXT();
     }
-    L_NEWTABLE: RA = SQObjectPtr(SQTable::Create(_ss(this), 0)); DISPATCH();
+    L_NEWTABLE: RA = SQObjectPtr(SQTable::Create(_ss(this), 0)); FAST();
     L_NEWARRAY: {
         SQArray* a = SQArray::Create(_ss(this), 0);
-        a->Reserve((SQUnsignedInteger)i._arg1);
+        a->Reserve((SQUnsignedInteger)i->_arg1);
         RA = SQObjectPtr(a);
-        DISPATCH();
+        NEXT();
     }
-    L_APPENDARRAY: _array(RA)->Append(RB); DISPATCH();
+    L_APPENDARRAY: _array(RA)->Append(RB); FAST();
     L_CLOSURE: {
         SQClosure* cur = _closure(ci->_closure);
-        SQFunctionProto* fp = _funcproto(cur->_function->_functions[(size_t)i._arg1]);
+        SQFunctionProto* fp = _funcproto(cur->_function->_functions[(size_t)i->_arg1]);
         SQObjectPtr nc(SQClosure::Create(_ss(this), fp));
         for (size_t k = 0; k < fp->_outervalues.size(); k++) {
             SQOuterVar& ov = fp->_outervalues[k];
@@ -1691,55 +1743,55 @@ resume_frame:
         for (size_t k = 0; k < fp->_defaultparams.size(); k++)
             _closure(nc)->_defaultparams[k] = stk[fp->_defaultparams[k]];
         RA = std::move(nc);
-        DISPATCH();
+        NEXT();
     }
     L_CLASS: {
         SQObjectPtr tmp;
         ci->_ip = ip;
-        if (!CLASS_OP(tmp, i._arg2, i._arg3)) THROW();
+        if (!CLASS_OP(tmp, i->_arg2, i->_arg3)) THROW();
         RELOAD();
         RA = std::move(tmp);
-        DISPATCH();
+        NEXT();
     }
     L_FOREACH: {
         bool finished;
-        SQInteger kr = i._arg2;
-        if (sqtype(stk[i._arg0]) == OT_ARRAY) {
-            SQArray* a = _array(stk[i._arg0]);
+        SQInteger kr = i->_arg2;
+        if (sqtype(stk[i->_arg0]) == OT_ARRAY) {
+            SQArray* a = _array(stk[i->_arg0]);
             SQObjectPtr& it = stk[kr + 2];
             SQInteger idx = sqtype(it) == OT_INTEGER ? _integer(it) : 0;
-            if (idx >= a->Size()) { ip += i._arg1; DISPATCH(); }
+            if (idx >= a->Size()) { ip += i->_arg1; FAST(); }
             stk[kr].SetInt(idx);
             stk[kr + 1] = a->_vals[idx];
             sq_realval(stk[kr + 1]);
             it.SetInt(idx + 1);
-            DISPATCH();
+            FAST();
         }
-        SQObjectPtr o1 = stk[i._arg0], k, v, it = stk[kr + 2];
+        SQObjectPtr o1 = stk[i->_arg0], k, v, it = stk[kr + 2];
         ci->_ip = ip;
         if (!FOREACH_OP(o1, k, v, it, finished)) THROW();
         RELOAD();
-        if (finished) { ip += i._arg1; DISPATCH(); }
+        if (finished) { ip += i->_arg1; NEXT(); }
         stk[kr] = std::move(k);
         stk[kr + 1] = std::move(v);
         stk[kr + 2] = std::move(it);
-        DISPATCH();
+        NEXT();
     }
     L_PUSHTRAP: {
         SQExceptionTrap t;
         t._stackbase = ci->_base;
         t._stacksize = _callsstacksize - 1;
-        t._ip = ip + i._arg1;
-        t._extarget = i._arg0;
+        t._ip = ip + i->_arg1;
+        t._extarget = i->_arg0;
         _etraps.push_back(t);
-        DISPATCH();
+        NEXT();
     }
-    L_POPTRAP: for (SQInt32 n = 0; n < i._arg1; n++) _etraps.pop_back(); DISPATCH();
+    L_POPTRAP: for (SQInt32 n = 0; n < i->_arg1; n++) _etraps.pop_back(); FAST();
     L_THROW: _lasterror = RA; THROW();
     L_YIELD: {
         SQGenerator* gen = ci->_generator;
         SQObjectPtr retval;
-        if (i._arg0 != SQ_NOREG) retval = RA;
+        if (i->_arg0 != SQ_NOREG) retval = RA;
         if (!gen) { Raise_Error(L"internal error: yield outside a generator"); THROW(); }
         SQFunctionProto* f = _closure(ci->_closure)->_function;
         gen->_stack.resize((size_t)f->_stacksize);
@@ -1751,7 +1803,7 @@ resume_frame:
         outres = std::move(retval);
         return true;
     }
-    L_VARGC: RA.SetInt(ci->_nvargs); DISPATCH();
+    L_VARGC: RA.SetInt(ci->_nvargs); FAST();
     L_GETVARGV: {
         SQObjectPtr& k = RB;
         if (ci->_nvargs == 0) { Raise_Error(L"the function doesn't have var args"); THROW(); }
@@ -1759,21 +1811,21 @@ resume_frame:
         SQInteger idx = sqtype(k) == OT_INTEGER ? _integer(k) : (SQInteger)_float(k);
         if (idx < 0 || idx >= ci->_nvargs) { Raise_Error(L"vargv index out of range"); THROW(); }
         RA = _vargsstack[(size_t)(ci->_vargsbase + idx)];
-        DISPATCH();
+        NEXT();
     }
     L_DELEGATE: {
         SQObjectPtr o1 = RB, o2 = RC, tmp;
         ci->_ip = ip;
         if (!DELEGATE_OP(tmp, o2, o1)) THROW();
         RA = std::move(tmp);
-        DISPATCH();
+        NEXT();
     }
     L_GETPARENT: {
         SQObjectPtr o = RB, tmp;
         ci->_ip = ip;
         if (!GETPARENT_OP(o, tmp)) THROW();
         RA = std::move(tmp);
-        DISPATCH();
+        NEXT();
     }
 
 exception_trap:
@@ -1794,7 +1846,7 @@ exception_trap:
             // values above the catch variable belong to the aborted code
             _top = ci->_base + _closure(ci->_closure)->_function->_stacksize;
             _stackbase = ci->_base;
-            DISPATCH();
+            goto next_instr;
         }
         if (raiseerror && !_ss(this)->_notifyallexceptions) CallErrorHandler(currerror);
         while (_callsstacksize > entry_calls) {
