@@ -44,6 +44,7 @@ struct SNode {
 
 const int kMaxRepeatCount = 0xFFFE;
 const int kMaxDepth = 8000;
+const int kMaxNesting = 500;
 
 bool IsClassLetter(SQChar c)
 {
@@ -223,6 +224,9 @@ private:
         switch (c) {
         case '(': {
             ++m_p;
+            // Parsing recurses per group: bound it so a hostile pattern cannot exhaust the stack.
+            if (++m_nesting > kMaxNesting)
+                throw SCompileError{L"too many nested groups"};
             SNode* g = NewNode(EKind::Group);
             if (m_p[0] == '?' && m_p[1] == ':') {
                 m_p += 2;
@@ -233,6 +237,7 @@ private:
             if (*m_p != ')')
                 throw SCompileError{L"expected paren"};
             ++m_p;
+            --m_nesting;
             return g;
         }
         case '[':
@@ -348,6 +353,7 @@ private:
 
     SQRex& m_rex;
     const SQChar* m_p;
+    int m_nesting = 0;
 };
 
 // Matching ---------------------------------------------------------------------------------------

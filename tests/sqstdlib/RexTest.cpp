@@ -203,6 +203,14 @@ TEST(Rex, PathologicalInputsEndWithoutExhaustingTheStack)
     RexPtr star = Compile(L"a*b|a*");
     ASSERT_TRUE(star);
     EXPECT_TRUE(sqstd_rex_match(star.get(), longText.c_str()));
+    std::wstring nested = std::wstring(100000, L'(') + L"a" + std::wstring(100000, L')');
+    const SQChar* err = nullptr;
+    EXPECT_EQ(sqstd_rex_compile(nested.c_str(), &err), nullptr);
+    EXPECT_EQ(std::wstring(err ? err : L""), L"too many nested groups");
+    std::wstring fine = std::wstring(100, L'(') + L"a" + std::wstring(100, L')');
+    RexPtr ok = Compile(fine.c_str());
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(sqstd_rex_match(ok.get(), L"a"));
     RexPtr group = Compile(L"(a)*");
     ASSERT_TRUE(group);
     const SQChar* b = nullptr;
