@@ -663,8 +663,6 @@ static SQInteger thread_call(HSQUIRRELVM v) {
     for (SQInteger i = 2; i <= nparams; i++) sq_move(thread, v, i);
     if (SQ_SUCCEEDED(sq_call(thread, nparams, SQTrue, SQFalse))) {
         if (sq_getvmstate(thread) == SQ_VMSTATE_SUSPENDED) {
-            SQObjectPtr ret = thread->_stack[thread->_top - 1 >= 0 ? 0 : 0];
-            (void)ret;
             v->Push(thread->temp_reg);
             return 1;
         }

@@ -389,7 +389,8 @@ private:
         for (;;) {
             SQInteger base = _fs->_freereg;
             SQExp e = Expression();
-            (void)e;
+            // a lookup used as a statement still runs (it can fail or call _get)
+            if (e.k == E_INDEX || e.k == E_INDEXK || e.k == E_THIS || e.k == E_VARGV) Discharge(e);
             if (statement) DropDeadPostfixMove(base);
             _fs->_freereg = base;
             if (_token != ',') break;

@@ -224,8 +224,8 @@ void SQTable::NewSlot(const SQObject& key, const SQObject& val) {
     SQUnsignedInteger i = Mix(HashObj(key)) & _mask;
     for (;;) {
         Node* n = &_nodes[i];
-        if (KeyEq(n->key, key)) { n->val = val; return; }
         if (n->key._type == OT_NULL) break;
+        if (KeyEq(n->key, key)) { n->val = val; return; }
         i = (i + 1) & _mask;
     }
     if ((_count + 1) * 4 > (_mask + 1) * 3) {
@@ -474,7 +474,7 @@ void SQClass::Finalize() {
 
 bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectPtr& val, bool bstatic) {
     bool belongs_to_static = sqtype(val) == OT_CLOSURE || sqtype(val) == OT_NATIVECLOSURE || bstatic;
-    if (_locked && !belongs_to_static) return false;
+    if (_locked) return false;
     SQObjectPtr temp;
     if (_members->Get(key, temp) && _isfield(temp)) {
         _defaultvalues[_member_idx(temp)].val = val;

@@ -251,8 +251,8 @@ struct SQTable : public SQDelegable {
         SQUnsignedInteger i = Mix(HashObj(key)) & _mask;
         for (;;) {
             Node* n = &_nodes[i];
-            if (KeyEq(n->key, key)) return n;
             if (n->key._type == OT_NULL) return nullptr;
+            if (KeyEq(n->key, key)) return n;
             i = (i + 1) & _mask;
         }
     }

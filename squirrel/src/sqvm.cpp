@@ -1230,7 +1230,9 @@ next_instr:
             SQTable::Node* n = _table(o)->FindString(_string(k));
             if (n) { RA = n->val; sq_realval(RA); FAST(); }
             if (!_table(o)->_delegate && sqtype(_ss(this)->_roottable) == OT_TABLE) {
-                // plain table (usually the root table itself): only the root can still have it
+                // plain table (usually the root table itself): the table methods, then the root
+                SQTable::Node* dn = _table(_ss(this)->_table_default_delegate)->FindString(_string(k));
+                if (dn) { RA = dn->val; FAST(); }
                 SQTable* root = _table(_ss(this)->_roottable);
                 if (root == _table(o) || !root->_delegate) {
                     SQTable::Node* rn = root->FindString(_string(k));
@@ -1249,6 +1251,8 @@ next_instr:
                 NEXT();
             }
             if (!inst->_class->_hasmeta && sqtype(_ss(this)->_roottable) == OT_TABLE) {
+                SQTable::Node* dn = _table(_ss(this)->_instance_default_delegate)->FindString(_string(k));
+                if (dn) { RA = dn->val; FAST(); }
                 SQTable* root = _table(_ss(this)->_roottable);
                 if (!root->_delegate) {
                     SQTable::Node* rn = root->FindString(_string(k));
@@ -1347,12 +1351,19 @@ next_instr:
         SQObjectPtr self = RB;
         const SQObjectPtr& key = i->op == OP_PREPCALLK ? lits[i->_arg1] : RC;
         SQObjectPtr tmp;
-        bool found = false;
-        if (sqtype(self) == OT_INSTANCE) {
-            found = _instance(self)->Get(key, tmp);
-        } else if (sqtype(self) == OT_TABLE) {
+        bool found = false, classmember = false;
+        switch (sqtype(self)) {
+        case OT_INSTANCE: found = _instance(self)->Get(key, tmp); break;
+        case OT_TABLE: {
             SQTable::Node* n = _table(self)->Find(key);
             if (n) { tmp = n->val; sq_realval(tmp); found = true; }
+            break;
+        }
+        case OT_CLASS: found = classmember = _class(self)->Get(key, tmp); break;
+        case OT_ARRAY: case OT_STRING: case OT_INTEGER: case OT_FLOAT: case OT_CLOSURE: case OT_NATIVECLOSURE:
+            if (sqtype(key) == OT_STRING) found = InvokeDefaultDelegate(self, key, tmp);
+            break;
+        default: break;
         }
         if (!found) {
             SQObjectPtr k = key;
@@ -1361,7 +1372,8 @@ next_instr:
             RELOAD();
         }
         stk[i->_arg0] = std::move(tmp);
-        if (sqtype(self) == OT_CLASS) stk[i->_arg0 + 1] = stk[0];
+        // a method taken from a class object runs on the caller's `this` (base-class calls)
+        if (classmember) stk[i->_arg0 + 1] = stk[0];
         else stk[i->_arg0 + 1] = std::move(self);
         NEXT();
     }
@@ -1462,6 +1474,7 @@ next_instr:
                 _suspended_target = target;
                 _suspend_varargs = entry_calls;
                 ci->_ip = ip;
+                temp_reg = ret;
                 outres = ret;
                 return true;
             }
@@ -1495,10 +1508,8 @@ next_instr:
             bool ok = Call(f, i->_arg3, newbase, res, SQFalse);
             _top = savedtop;
             if (!ok) {
-                SQObjectPtr mm;
-                bool has = sqtype(f) == OT_INSTANCE ? _instance(f)->GetMetaMethod(MT_CALL, mm)
-                                                    : _delegable(f)->GetMetaMethod(this, MT_CALL, mm);
-                if (!has) Raise_Error(L"attempt to call '%ls'", GetTypeName(f));
+                // a missing or failing _call reads as a plain call of a non-function
+                Raise_Error(L"attempt to call '%ls'", GetTypeName(f));
                 THROW();
             }
             RELOAD();
