@@ -96,7 +96,8 @@ SQInteger BlobConstructor(HSQUIRRELVM v)
         delete blob;
         return sq_throwerror(v, L"cannot create blob");
     }
-    AttachStream(v, 1, blob);
+    if (!AttachStream(v, 1, BlobTag(), blob, true))
+        return sq_throwerror(v, L"invalid type tag");
     return 0;
 }
 
@@ -206,7 +207,8 @@ SQInteger BlobCloned(HSQUIRRELVM v)
     CBlob* copy = new (std::nothrow) CBlob(*original);
     if (!copy)
         return sq_throwerror(v, L"cannot clone blob");
-    AttachStream(v, 1, copy);
+    if (!AttachStream(v, 1, BlobTag(), copy, false))
+        return sq_throwerror(v, L"invalid type tag");
     return 0;
 }
 

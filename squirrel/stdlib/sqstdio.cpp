@@ -90,6 +90,9 @@ CFile* GetFileStream(HSQUIRRELVM v, SQInteger idx)
 // file(path, mode) opens a file; file(userpointer FILE* [, own]) wraps an open one.
 SQInteger FileConstructor(HSQUIRRELVM v)
 {
+    SQUserPointer existing = nullptr;
+    if (SQ_FAILED(sq_getinstanceup(v, 1, &existing, FileTag())))
+        return sq_throwerror(v, L"invalid type tag");
     SQFILE f = nullptr;
     bool owns = true;
     if (sq_gettype(v, 2) == OT_STRING) {
@@ -118,7 +121,8 @@ SQInteger FileConstructor(HSQUIRRELVM v)
             sqstd_fclose(f);
         return sq_throwerror(v, L"cannot create file");
     }
-    AttachStream(v, 1, stream);
+    if (!AttachStream(v, 1, FileTag(), stream, true))
+        return sq_throwerror(v, L"invalid type tag");
     return 0;
 }
 

@@ -216,10 +216,18 @@ SQInteger ReleaseStream(SQUserPointer p, SQInteger)
     return 1;
 }
 
-void AttachStream(HSQUIRRELVM v, SQInteger idx, CStream* stream)
+bool AttachStream(HSQUIRRELVM v, SQInteger idx, SQUserPointer tag, CStream* stream, bool replace)
 {
+    SQUserPointer old = nullptr;
+    if (sq_gettype(v, idx) != OT_INSTANCE || SQ_FAILED(sq_getinstanceup(v, idx, &old, tag))) {
+        delete stream;
+        return false;
+    }
     sq_setinstanceup(v, idx, static_cast<SQUserPointer>(stream));
     sq_setreleasehook(v, idx, ReleaseStream);
+    if (replace && old != stream)
+        delete static_cast<CStream*>(old);
+    return true;
 }
 
 CStream* GetStream(HSQUIRRELVM v, SQInteger idx, SQUserPointer tag)

@@ -38,8 +38,10 @@ inline SQUserPointer FileTag() { return TypeTag(SQSTD_STREAM_TYPE_TAG | 2); }
 // Release hook for every stream instance: deletes the CStream.
 SQInteger ReleaseStream(SQUserPointer p, SQInteger size);
 
-// Makes `stream` the instance pointer of the instance at idx (taking ownership).
-void AttachStream(HSQUIRRELVM v, SQInteger idx, CStream* stream);
+// Makes `stream` (owned from now on) the instance pointer of the instance at idx, which must be
+// of a class carrying `tag`; otherwise deletes the stream and returns false. A stream the
+// instance already had is deleted when `replace` is set (a constructor run a second time).
+bool AttachStream(HSQUIRRELVM v, SQInteger idx, SQUserPointer tag, CStream* stream, bool replace);
 
 // Stream of the instance at idx whose class carries `tag`, or nullptr.
 CStream* GetStream(HSQUIRRELVM v, SQInteger idx, SQUserPointer tag);

@@ -174,6 +174,9 @@ SQInteger ReleaseRex(SQUserPointer p, SQInteger)
 
 SQInteger RexConstructor(HSQUIRRELVM v)
 {
+    SQUserPointer existing = nullptr;
+    if (sq_gettype(v, 1) != OT_INSTANCE || SQ_FAILED(sq_getinstanceup(v, 1, &existing, RexTag())))
+        return sq_throwerror(v, L"invalid type tag");
     const SQChar* pattern = nullptr;
     sq_getstring(v, 2, &pattern);
     const SQChar* error = nullptr;
@@ -182,6 +185,7 @@ SQInteger RexConstructor(HSQUIRRELVM v)
         return sq_throwerror(v, error ? error : L"invalid pattern");
     sq_setinstanceup(v, 1, rex);
     sq_setreleasehook(v, 1, ReleaseRex);
+    sqstd_rex_free(static_cast<SQRex*>(existing)); // a constructor run a second time
     return 0;
 }
 
