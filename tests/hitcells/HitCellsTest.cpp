@@ -3,6 +3,7 @@
 // and the object mode with moving blockers.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <vector>
 
 #include "framework/HitCells.h"
@@ -27,6 +28,9 @@ struct SMapCase {
     uint8_t Mask, Sides;
     float Dx, Dy;
 };
+
+// Test names show the case's name rather than its bytes.
+void PrintTo(const SMapCase& c, std::ostream* os) { *os << c.Name; }
 
 My::SShape RectShape(const Rect& r) {
     My::SShape s;
@@ -98,6 +102,8 @@ struct SObjectCase {
     uint8_t Mask, Sides;
     float Dx, Dy;
 };
+
+void PrintTo(const SObjectCase& c, std::ostream* os) { *os << c.Name; }
 
 class ObjectMode : public testing::TestWithParam<SObjectCase> {};
 
