@@ -218,14 +218,29 @@ bool SQVM::ToString(const SQObjectPtr& o, SQObjectPtr& res) {
     return true;
 }
 
+// Text of a value for concatenation; numbers are formatted into buf without making a string.
+static bool CatPiece(SQVM* v, const SQObjectPtr& o, SQObjectPtr& holder, SQChar* buf, const SQChar*& p, SQInteger& len) {
+    switch (sqtype(o)) {
+    case OT_STRING: p = _stringval(o); len = _string(o)->_len; return true;
+    case OT_INTEGER: len = FormatIntW(buf, _integer(o)); p = buf; return true;
+    case OT_FLOAT: len = FormatFloatW(buf, _float(o)); p = buf; return true;
+    default:
+        if (!v->ToString(o, holder)) return false;
+        p = _stringval(holder); len = _string(holder)->_len;
+        return true;
+    }
+}
+
 bool SQVM::StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr& dest) {
-    SQObjectPtr a, b;
-    if (!ToString(str, a) || !ToString(obj, b)) return false;
-    SQInteger l = _string(a)->_len, ol = _string(b)->_len;
+    SQObjectPtr ha, hb;
+    SQChar ba[64], bb[64];
+    const SQChar *pa, *pb;
+    SQInteger l, ol;
+    if (!CatPiece(this, str, ha, ba, pa, l) || !CatPiece(this, obj, hb, bb, pb, ol)) return false;
     SQChar small[256];
     SQChar* s = (l + ol + 1 <= 256) ? small : _ss(this)->GetScratchPad(l + ol + 1);
-    memcpy(s, _stringval(a), sizeof(SQChar) * (size_t)l);
-    memcpy(s + l, _stringval(b), sizeof(SQChar) * (size_t)ol);
+    memcpy(s, pa, sizeof(SQChar) * (size_t)l);
+    memcpy(s + l, pb, sizeof(SQChar) * (size_t)ol);
     dest = SQObjectPtr(_ss(this)->Str(s, l + ol));
     return true;
 }
@@ -970,14 +985,34 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
         }
     }
     SQInteger nouters = (SQInteger)nclosure->_outervalues.size();
-    SQObjectPtr keep(nclosure);
-    SQInteger oldtop = _top;
-    if (!EnterFrame(newbase, newbase + nargs + nouters)) return false;
+    SQInteger newtop = newbase + nargs + nouters;
+    if (SQ_LIKELY(_callsstacksize < _alloccallsstacksize && _callsstacksize < SQ_MAX_CALLS &&
+                  newtop + SQ_STACK_SLACK <= _stackcap)) {
+        CallInfo* nci = &_callsstack[_callsstacksize++];
+        nci->_base = newbase;
+        nci->_prevtop = _top;
+        nci->_etraps = (SQInteger)_etraps.size();
+        nci->_vargsbase = (SQInteger)_vargsstack.size();
+        nci->_nvargs = 0;
+        nci->_generator = nullptr;
+        nci->_root = false;
+        nci->_target = -1;
+        nci->_ip = nullptr;
+        nci->_literals = nullptr;
+        nci->_closure._type = OT_NATIVECLOSURE;
+        nci->_closure._unVal.pNativeClosure = nclosure;
+        nclosure->_uiRef++;
+        ci = nci;
+        _top = newtop;
+        _stackbase = newbase;
+    } else {
+        SQObjectPtr keep(nclosure);
+        if (!EnterFrame(newbase, newtop)) return false;
+        ci->_closure = std::move(keep);
+    }
     ci->_native = true;
-    ci->_closure = std::move(keep);
     for (SQInteger i = 0; i < nouters; i++) _stack[newbase + nargs + i] = nclosure->_outervalues[(size_t)i];
     if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
-    (void)oldtop;
     SQInteger ret = nclosure->_function(this);
     suspend = false;
     bool ok = true;
@@ -992,7 +1027,18 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
     } else {
         retval.Null();
     }
-    LeaveFrame();
+    if (SQ_LIKELY((SQInteger)_etraps.size() == ci->_etraps && (SQInteger)_vargsstack.size() == ci->_vargsbase)) {
+        CallInfo* c = ci;
+        SQInteger last_top = _top;
+        _top = c->_prevtop;
+        c->_closure.Null();
+        _callsstacksize--;
+        ci = _callsstacksize ? c - 1 : nullptr;
+        _stackbase = ci ? ci->_base : 0;
+        for (SQInteger i = newbase; i < last_top; i++) _stack[i].Null();
+    } else {
+        LeaveFrame();
+    }
     return ok;
 }
 
@@ -1360,7 +1406,13 @@ next_instr:
             break;
         }
         case OT_CLASS: found = classmember = _class(self)->Get(key, tmp); break;
-        case OT_ARRAY: case OT_STRING: case OT_INTEGER: case OT_FLOAT: case OT_CLOSURE: case OT_NATIVECLOSURE:
+        case OT_ARRAY:
+            if (sqtype(key) == OT_STRING) {
+                SQTable::Node* n = _table(_ss(this)->_array_default_delegate)->FindString(_string(key));
+                if (n) { tmp = n->val; found = true; }
+            }
+            break;
+        case OT_STRING: case OT_INTEGER: case OT_FLOAT: case OT_CLOSURE: case OT_NATIVECLOSURE:
             if (sqtype(key) == OT_STRING) found = InvokeDefaultDelegate(self, key, tmp);
             break;
         default: break;
@@ -1776,6 +1828,17 @@ next_instr:
             stk[kr + 1] = a->_vals[idx];
             sq_realval(stk[kr + 1]);
             it.SetInt(idx + 1);
+            FAST();
+        }
+        if (sqtype(stk[i->_arg0]) == OT_TABLE) {
+            SQTable* t = _table(stk[i->_arg0]);
+            SQObjectPtr& it = stk[kr + 2];
+            SQInteger n = t->Next(sqtype(it) == OT_INTEGER ? _integer(it) : 0);
+            if (n < 0) { ip += i->_arg1; FAST(); }
+            stk[kr] = t->_nodes[n].key;
+            stk[kr + 1] = t->_nodes[n].val;
+            sq_realval(stk[kr + 1]);
+            it.SetInt(n + 1);
             FAST();
         }
         SQObjectPtr o1 = stk[i->_arg0], k, v, it = stk[kr + 2];
