@@ -16,34 +16,6 @@ namespace {
 
 const SQChar* const kFileRegName = L"std_file";
 
-std::string ToNarrowPath(const SQChar* s, bool isPath)
-{
-    std::string out;
-    for (; *s; ++s) {
-        unsigned int c = static_cast<unsigned int>(*s);
-        if (isPath && c == '\\')
-            c = '/';
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x110000) {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back('?');
-        }
-    }
-    return out;
-}
-
 class CFile final : public CStream {
 public:
     CFile(SQFILE file, bool owns) : m_file(file), m_owns(owns) {}
@@ -229,8 +201,8 @@ SQFILE sqstd_fopen(const SQChar* path, const SQChar* mode)
 {
     if (!path || !mode)
         return nullptr;
-    std::string p = ToNarrowPath(path, true);
-    std::string m = ToNarrowPath(mode, false);
+    std::string p = ToUtf8(path, true);
+    std::string m = ToUtf8(mode, false);
     return fopen(p.c_str(), m.c_str());
 }
 

@@ -10,6 +10,8 @@
 // width and a precision of at most two digits each, the conversions d i c o u x X (integers;
 // floats are truncated), f e E g G (floats; integers are converted), s (strings only) and %%.
 // Numbers go through the C library's own formatting so the digits are exactly printf's.
+//
+// Last, the UTF-8 conversions used for paths, commands and the environment.
 #include "sqstdtext.h"
 
 #include <cstdio>
@@ -314,6 +316,62 @@ const SQChar* FormatText(const SQChar* fmt, SQInteger fmtlen, IFormatArgs& args,
     }
 
     return nullptr;
+}
+
+// Conversions at the operating-system boundary -------------------------------------------------
+
+std::string ToUtf8(const SQChar* s, bool isPath)
+{
+    std::string out;
+    for (; *s; ++s) {
+        unsigned int c = static_cast<unsigned int>(*s);
+        if (isPath && c == '\\')
+            c = '/';
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x110000) {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back('?');
+        }
+    }
+    return out;
+}
+
+std::wstring FromUtf8(const char* s)
+{
+    std::wstring out;
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    while (*p) {
+        unsigned char b = *p;
+        int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+        unsigned int c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+        bool ok = len > 0;
+        for (int k = 1; ok && k < len; ++k) {
+            if ((p[k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (p[k] & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(static_cast<wchar_t>(b));
+            ++p;
+        } else {
+            out.push_back(static_cast<wchar_t>(c));
+            p += len;
+        }
+    }
+    return out;
 }
 
 } // namespace sqstd

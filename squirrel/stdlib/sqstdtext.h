@@ -17,6 +17,11 @@ struct SScriptText {
 
 SScriptText DecodeScript(const unsigned char* bytes, size_t size);
 
+// UTF-8 for the operating system; with isPath, backslashes become '/' so Windows-style paths work.
+std::string ToUtf8(const SQChar* s, bool isPath);
+// From the operating system: UTF-8, any byte that is not read as one character.
+std::wstring FromUtf8(const char* s);
+
 // The values a format string consumes, numbered from 0.
 class IFormatArgs {
 public:
