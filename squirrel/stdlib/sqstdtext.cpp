@@ -1,6 +1,6 @@
-// Telling script files apart and decoding their text.
+// The standard library's text rules that need no virtual machine.
 //
-// A script file is recognised by its first bytes: FA FA is bytecode written by
+// DecodeScript: a script file is recognised by its first bytes: FA FA is bytecode written by
 // writeclosuretofile; FF FE / FE FF are UTF-16 (one 16-bit unit per character); EF BB BF is UTF-8.
 // A file without a byte-order mark is read as UTF-8 when it is valid UTF-8 and otherwise one byte
 // per character (each byte taken as a signed char widened to 16 bits, as older scripts were read).
@@ -9,7 +9,8 @@
 // FormatText holds the rules of the script-level format(): a printf subset with flags "-+ #0", a
 // width and a precision of at most two digits each, the conversions d i c o u x X (integers;
 // floats are truncated), f e E g G (floats; integers are converted), s (strings only) and %%.
-// Numbers go through the C library's own formatting so the digits are exactly printf's.
+// Conversions with flags or a precision go through the C library so the digits are exactly
+// printf's; plain integer conversions are done directly, being the common case in loops.
 //
 // Last, the UTF-8 conversions used for paths, commands and the environment.
 #include "sqstdtext.h"
