@@ -14,6 +14,7 @@
 //     pad.Func(L"GetState", &CPad_Sq::GetState)               // method, argument count fixed
 //        .Overload(L"Set", &SetOne).Overload(L"Set", &SetTwo) // chosen by argument count
 //        .Var(L"Repeat", &CPad_Sq::Repeat)                    // member read and written
+//        .RefVar(L"Color", &CPad_Sq::Color)                   // reads as a reference into the object
 //        .ConstVar(L"Index", &CPad_Sq::Index)                 // member read only
 //        .Prop(L"Volume", &CPad_Sq::GetVolume, &CPad_Sq::SetVolume)
 //        .StaticFunc(L"ctor", &MakePad);                      // called on the class
@@ -34,6 +35,13 @@
 // fails with "the object is not a class instance". Results: values (and const references) of a
 // bound class become new script-owned copies; pointers and non-const references become
 // references to the object (null for a null pointer).
+//
+// Members are served by the class's _get and _set metamethods. Their own failure texts ("Member
+// Variable not found" for a missing or read-only member, "the object is not a class instance"
+// for an assignment of the wrong kind) reach C++ callers of the natives; a script sees the
+// machine's "the index '<name>' does not exist", since the language reports a failed _get or
+// _set as a missing key. Likewise a failed operator metamethod shows as the language's
+// "arith op" error.
 //
 // A bound function may throw `CException`, a `const wchar_t*` text or a std::exception: the
 // script sees an error with that text. Nothing is allocated per call or per member access

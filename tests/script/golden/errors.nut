@@ -22,4 +22,10 @@ class Raw extends SPoint2DF { constructor() {} }
 attempt("Add on an instance never constructed", function() { Raw().Add(1); });
 attempt("Add with a string", function() { ::p.Add("a"); });
 attempt("ctor with a table", function() { SPoint2DF.ctor({}, 1); });
-print("unchanged: " + p.X + " " + p.Y + "\n");
+// Failures inside the member and operator metamethods show as the language reports them.
+attempt("missing member", function() { return ::p.Z; });
+attempt("point plus a number", function() { return ::p + 1; });
+attempt("points of two classes", function() { return ::p + SPoint2DL(); });
+attempt("colour key from a number", function() { ::state.ColorKey = 5; });
+attempt("colour key from a point", function() { ::state.ColorKey = ::p; });
+print("unchanged: " + p.X + " " + p.Y + ", key " + state.ColorKey.r + state.ColorKey.a + "\n");
