@@ -684,6 +684,7 @@ SQRESULT sq_arraypop(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
 SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize) {
     _GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
     if (newsize < 0) return sq_throwerror(v, L"negative size");
+    if (newsize > SQ_MAX_ARRAY_SIZE) return sq_throwerror(v, L"array too big");
     _array(arr)->Resize((SQUnsignedInteger)newsize);
     return SQ_OK;
 }

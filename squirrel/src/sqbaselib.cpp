@@ -138,6 +138,7 @@ static SQInteger base_array(HSQUIRRELVM v) {
     SQObjectPtr& s = stack_get(v, 2);
     size = sqtype(s) == OT_INTEGER ? _integer(s) : sq_ftoi(_float(s));
     if (size < 0) return sq_throwerror(v, L"negative size");
+    if (size > SQ_MAX_ARRAY_SIZE) return sq_throwerror(v, L"array too big");
     SQArray* a = SQArray::Create(_ss(v), 0);
     SQObjectPtr ao(a);
     if (sq_gettop(v) > 2) a->Resize((SQUnsignedInteger)size, stack_get(v, 3));
@@ -366,6 +367,7 @@ static SQInteger array_resize(HSQUIRRELVM v) {
     SQObjectPtr o = stack_get(v, 1), nsize = stack_get(v, 2), fill;
     SQInteger n = sqtype(nsize) == OT_INTEGER ? _integer(nsize) : sq_ftoi(_float(nsize));
     if (n < 0) return sq_throwerror(v, L"negative size");
+    if (n > SQ_MAX_ARRAY_SIZE) return sq_throwerror(v, L"array too big");
     if (sq_gettop(v) > 2) fill = stack_get(v, 3);
     _array(o)->Resize((SQUnsignedInteger)n, fill);
     return 0;

@@ -18,6 +18,10 @@
 
 #define SQ_LIKELY(x) __builtin_expect(!!(x), 1)
 #define SQ_UNLIKELY(x) __builtin_expect(!!(x), 0)
+
+// Largest array (elements) and string (characters) a script can build; beyond is an error.
+#define SQ_MAX_ARRAY_SIZE (1 << 26)
+#define SQ_MAX_STRING_LEN (1 << 26)
 #define SQ_INLINE inline __attribute__((always_inline))
 
 struct SQSharedState;
@@ -548,6 +552,9 @@ struct SQSharedState {
     bool _debuginfo = false;
     bool _notifyallexceptions = false;
     bool _closing = false;
+    // Optional limit on backward jumps and calls (used to bound untrusted scripts, e.g. fuzzing).
+    bool _budgeton = false;
+    SQInteger _budget = 0;
     SQChar* _scratchpad = nullptr;
     SQInteger _scratchpadsize = 0;
     SQVM* _root_vm = nullptr;

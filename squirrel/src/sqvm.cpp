@@ -237,6 +237,7 @@ bool SQVM::StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr
     const SQChar *pa, *pb;
     SQInteger l, ol;
     if (!CatPiece(this, str, ha, ba, pa, l) || !CatPiece(this, obj, hb, bb, pb, ol)) return false;
+    if (l + ol > SQ_MAX_STRING_LEN) { Raise_Error(L"string too long"); return false; }
     SQChar small[256];
     SQChar* s = (l + ol + 1 <= 256) ? small : _ss(this)->GetScratchPad(l + ol + 1);
     memcpy(s, pa, sizeof(SQChar) * (size_t)l);
@@ -948,6 +949,10 @@ static SQ_INLINE void BindEnv(SQVM* v, const SQObjectPtr& env, SQInteger newbase
 
 bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger newbase, bool tailcall) {
     (void)tailcall;
+    if (SQ_UNLIKELY(_ss(this)->_budgeton) && --_ss(this)->_budget < 0) {
+        Raise_Error(L"step budget exceeded");
+        return false;
+    }
     SQFunctionProto* f = closure->_function;
     SQInteger nvargs = AdaptArgs(this, closure, nargs, newbase);
     if (nvargs < 0) return false;
@@ -1479,7 +1484,7 @@ next_instr:
             if (SQ_LIKELY(i->_arg3 == f->_nparameters && !f->_bgenerator && !f->_varparams &&
                           sqtype(c->_env) == OT_NULL && _callsstacksize < _alloccallsstacksize &&
                           _callsstacksize < SQ_MAX_CALLS && newbase + f->_stacksize + SQ_STACK_SLACK <= _stackcap &&
-                          sqtype(_ss(this)->_debughook) == OT_NULL)) {
+                          sqtype(_ss(this)->_debughook) == OT_NULL && !_ss(this)->_budgeton)) {
                 // common case: exact arguments, no defaults, varargs or bound environment
                 CallInfo* nci = &_callsstack[_callsstacksize++];
                 nci->_closure = fn;
@@ -1727,7 +1732,13 @@ next_instr:
         if (!r) ip += i->_arg1;
         FAST();
     }
-    L_JMP: ip += i->_arg1; FAST();
+    L_JMP:
+        if (SQ_UNLIKELY(i->_arg1 < 0 && _ss(this)->_budgeton) && --_ss(this)->_budget < 0) {
+            Raise_Error(L"step budget exceeded");
+            THROW();
+        }
+        ip += i->_arg1;
+        FAST();
     L_JZ: if (sq_isfalse(RA)) ip += i->_arg1; FAST();
     L_JNZ: if (!sq_isfalse(RA)) ip += i->_arg1; FAST();
     L_NOT: RA.SetBool(sq_isfalse(RB)); FAST();
