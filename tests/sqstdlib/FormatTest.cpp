@@ -127,4 +127,29 @@ TEST(FormatText, Errors)
         EXPECT_EQ(Format(c.fmt, c.values), c.expected) << testing::PrintToString(c.fmt);
 }
 
+TEST(FormatText, RandomFormatsFormatOrFailCleanly)
+{
+    const wchar_t alphabet[] = L"%%%-+ #0123456789.dicouxXfeEgGsqlz*";
+    const size_t n = sizeof alphabet / sizeof alphabet[0] - 1;
+    unsigned int seed = 777;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    for (int i = 0; i < 20000; ++i) {
+        std::wstring fmt;
+        size_t len = next() % 10;
+        for (size_t k = 0; k < len; ++k)
+            fmt.push_back(alphabet[next() % n]);
+        std::vector<Value> values;
+        size_t count = next() % 4;
+        for (size_t k = 0; k < count; ++k) {
+            switch (next() % 3) {
+            case 0: values.emplace_back(static_cast<int>(next()) - 16384); break;
+            case 1: values.emplace_back(static_cast<float>(next()) * 1.0e30f); break;
+            default: values.emplace_back(std::wstring(next() % 200, L'x')); break;
+            }
+        }
+        std::wstring out = Format(fmt, values);
+        EXPECT_LT(out.size(), 4096u) << testing::PrintToString(fmt);
+    }
+}
+
 } // namespace

@@ -219,4 +219,42 @@ TEST(Rex, PathologicalInputsEndWithoutExhaustingTheStack)
     SUCCEED();
 }
 
+TEST(Rex, RandomPatternsCompileOrFailCleanly)
+{
+    // Every pattern either compiles and can be run, or reports a message; nothing else happens.
+    const wchar_t alphabet[] = L"ab()[]{}^$|.*+?\\-,0129:dwsbB";
+    const size_t n = sizeof alphabet / sizeof alphabet[0] - 1;
+    unsigned int seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    const wchar_t* texts[] = {L"", L"ab", L"aab{}b", L"a-b,c 9(x)"};
+    for (int i = 0; i < 20000; ++i) {
+        std::wstring pattern;
+        size_t len = next() % 12;
+        for (size_t k = 0; k < len; ++k)
+            pattern.push_back(alphabet[next() % n]);
+        const SQChar* err = nullptr;
+        SQRex* r = sqstd_rex_compile(pattern.c_str(), &err);
+        if (!r) {
+            EXPECT_NE(err, nullptr) << testing::PrintToString(pattern);
+            continue;
+        }
+        for (const wchar_t* t : texts) {
+            const SQChar* b = nullptr;
+            const SQChar* e = nullptr;
+            if (sqstd_rex_search(r, t, &b, &e)) {
+                EXPECT_TRUE(b >= t && b <= e && e <= t + wcslen(t)) << testing::PrintToString(pattern);
+                SQRexMatch m;
+                for (SQInteger g = 0; g < sqstd_rex_getsubexpcount(r); ++g) {
+                    ASSERT_TRUE(sqstd_rex_getsubexp(r, g, &m));
+                    if (m.begin) {
+                        EXPECT_TRUE(m.begin >= t && m.begin + m.len <= t + wcslen(t));
+                    }
+                }
+            }
+            sqstd_rex_match(r, t);
+        }
+        sqstd_rex_free(r);
+    }
+}
+
 } // namespace
