@@ -249,6 +249,21 @@ TEST_F(SqStdLib, BytecodeFilesRoundTrip)
         EXPECT_TRUE(SQ_FAILED(sqstd_loadfile(v, Path("cut.cnut").c_str(), SQTrue))) << "prefix " << len;
         EXPECT_EQ(sq_gettop(v), top);
     }
+
+    // Corrupted bytes either load or are refused; the stack shows which.
+    unsigned int seed = 99;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    for (int round = 0; round < 300; ++round) {
+        std::string bad = bytes;
+        for (int k = 0; k < 3; ++k)
+            bad[2 + next() % (bad.size() - 2)] = static_cast<char>(next() & 0xFF);
+        WriteFile("bad.cnut", bad);
+        if (SQ_SUCCEEDED(sqstd_loadfile(v, Path("bad.cnut").c_str(), SQTrue))) {
+            EXPECT_EQ(sq_gettop(v), top + 1);
+            sq_pop(v, 1);
+        }
+        EXPECT_EQ(sq_gettop(v), top);
+    }
 }
 
 TEST_F(SqStdLib, CompileErrorsPrintOneLine)
