@@ -12,6 +12,8 @@ say(0xFFFFFFFF)
 say(0x80000000)
 say(4294967296)
 say(4294967297)
+say(2147483648)
+say(-2147483648)
 
 // character constants are integers holding the code unit
 say('a')
