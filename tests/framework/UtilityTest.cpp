@@ -51,6 +51,16 @@ TEST(StrToL, ValuesAndFailureTexts) {
         {L"  ", L"throw:strtol() : 変換不可文字→' '"},
         {L"7あ", L"throw:strtol() : 変換不可文字→'あ'"},
         {L"1.5", L"throw:strtol() : 変換不可文字→'.'"},
+        {L"\t12", L"12"},
+        {L"\n5", L"5"},
+        {L"-0", L"0"},
+        {L"007", L"7"},
+        {L"+-3", L"throw:strtol() : 変換不可文字→'+'"},
+        {L"   -", L"throw:strtol() : 変換不可文字→' '"},
+        {L"12abc", L"throw:strtol() : 変換不可文字→'a'"},
+        {L"-2147483648x", L"throw:strtol() : 変換不可文字→'x'"},
+        {L"4294967296", L"throw:strtol() : long最大値を上回りました"},
+        {L"-4294967296", L"throw:strtol() : long最大値を下回りました"},
     };
     for (const SParseCase& c : cases) EXPECT_EQ(Parse(c.Text), c.Expected) << "text [" << c.Text << "]";
 }

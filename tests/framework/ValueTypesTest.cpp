@@ -86,6 +86,7 @@ TEST(Points, LongArithmeticWrapsAt32Bits) {
         {"mul wraps", 65536, max, '*', 65536, 2, 0, -2},
         {"most negative by -1", min, 5, '/', -1, -1, min, -5},
         {"division by zero gives 0", 9, -9, '/', 0, 0, 0, 0},
+        {"mul wraps past 2^32", 100000, 3, '*', 100000, 100000, 1410065408, 300000},
     };
     for (const SIntCase& c : cases) {
         const PointL p = Apply<PointL>(c);
@@ -102,6 +103,9 @@ TEST(Points, CharArithmeticWrapsAt8Bits) {
         {"truncating division", 7, -7, '/', 2, 2, 3, -3},
         {"sub wraps", -128, 127, '-', 1, -1, 127, -128},
         {"division by zero gives 0", 5, -5, '/', 0, 0, 0, 0},
+        {"mul wraps both ways", 50, -50, '*', 3, 3, -106, 106},
+        {"negative divisor truncates", 100, -100, '/', -3, -3, -33, 33},
+        {"mul to exactly 256", 16, 16, '*', 16, -16, 0, 0},
     };
     for (const SIntCase& c : cases) {
         const PointC p = Apply<PointC>(c);
@@ -180,6 +184,15 @@ TEST(Shapes, HitCheckRules) {
         {"type 0 against a rect", Rect(0, 0, 5, 5), Typed(0, Rect(0, 0, 5, 5)), false},
         {"circle shape reads only its circle", Typed(1, both), Rect(0, 0, 10, 10), true},
         {"rect shape reads only its rect", Typed(2, both), Circle(5, 5, 1), false},
+        {"circles touching on a diagonal", Circle(0, 0, 3), Circle(3, 4, 2), false},
+        {"circles just reaching on a diagonal", Circle(0, 0, 3), Circle(3, 4, 2.01f), true},
+        {"rects crossing a corner", Rect(0, 0, 10, 10), Rect(-5, -5, 0.5f, 0.5f), true},
+        {"circle touching the right edge (rule 2 fails, corner far)", Circle(12, 5, 2), Rect(0, 0, 10, 10), false},
+        {"circle reaching over the right edge (rule 2)", Circle(12, 5, 2.5f), Rect(0, 0, 10, 10), true},
+        {"centre on the right edge", Circle(10, 5, 1), Rect(0, 0, 10, 10), true},
+        {"centre on the corner", Circle(10, 10, 1), Rect(0, 0, 10, 10), true},
+        {"zero radius on the corner", Circle(10, 10, 0), Rect(0, 0, 10, 10), false},
+        {"below the rect, reaching up (rule 1)", Circle(5, 12, 3), Rect(0, 0, 10, 10), true},
     };
     for (const SHitCase& c : cases) {
         EXPECT_EQ(c.A.HitCheck(c.B), c.Hit) << c.Name;
@@ -208,6 +221,8 @@ TEST(Color, ChannelConversion) {
         {1.0f, 255}, {0.0f, 0}, {0.5f, 128}, {0.25f, 64}, {0.1f, 26}, {0.002f, 1},
         {0.001f, 0}, {1.5f, 255}, {-0.2f, 0}, {0.999f, 255}, {std::numeric_limits<float>::quiet_NaN(), 0},
         {std::numeric_limits<float>::infinity(), 255},
+        {0.2f, 51}, {0.4f, 102}, {0.6f, 153}, {0.8f, 204}, {0.998f, 254}, {0.502f, 128}, {0.498f, 127},
+        {0.00197f, 1}, {0.00195f, 0}, {-0.0f, 0}, {0.99999994f, 255},
     };
     for (const auto& c : cases) EXPECT_EQ(My::DX::SColor::Channel(c.Value), c.Byte) << c.Value;
 }
@@ -218,6 +233,9 @@ TEST(Color, ArgbLayoutAndDefaults) {
     EXPECT_EQ(SColor(0.5f, 0.5f, 0.5f, 1).ToARGB(), 0xFF808080u);
     EXPECT_EQ(SColor(1, 0, 0, 0.5f).ToARGB(), 0x80FF0000u);
     EXPECT_EQ(SColor(0, 0.25f, 0.1f, 0).ToARGB(), 0x0000401Au);
+    EXPECT_EQ(SColor(0.2f, 0.4f, 0.6f, 0.8f).ToARGB(), 0xCC336699u);
+    EXPECT_EQ(SColor(0, 0, 0, 1).ToARGB(), 0xFF000000u);
+    EXPECT_EQ(SColor(0, 1, 0, 0).ToARGB(), 0x0000FF00u);
     SColor c;
     c.Set(0, 0, 1, 0);
     EXPECT_EQ(c.ToARGB(), 0x000000FFu);

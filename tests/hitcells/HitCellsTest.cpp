@@ -93,7 +93,28 @@ INSTANTIATE_TEST_SUITE_P(
         SMapCase{"OneWayFloorLandedOn", kFall, kFallBefore, {{{96, 118, 128, 150}, 2}}, true, 7, 0x02, 2, 0, -4},
         SMapCase{"ChipWithoutSides", kFall, kFallBefore, {{{96, 118, 128, 150}, 0}}, true, 7, 0, 0, 0, 0},
         SMapCase{"TouchingOnly", {100, 90, 116, 118}, {100, 84, 116, 112}, {{{96, 118, 128, 150}, 15}}, true, 7, 0,
-                 0, 0, 0}),
+                 0, 0, 0},
+        // Walking left into a wall of two chips: both corners turn into wall by the side rules.
+        SMapCase{"WallOnTheLeft", {100, 100, 116, 132}, {106, 100, 122, 132},
+                 {{{70, 96, 102, 128}, 15}, {{70, 128, 102, 160}, 15}}, true, 7, 0x21, 4, 2, 0},
+        // Two ceiling corners make a flat ceiling: Above counts 2 even with no centre chip.
+        SMapCase{"CeilingOfTwoCorners", {100, 100, 116, 132}, {100, 108, 116, 140},
+                 {{{90, 80, 106, 104}, 15}, {{110, 80, 126, 104}, 15}}, true, 7, 0xA0, 1, 0, 4},
+        SMapCase{"WalkingLeftIntoAStep", {100, 100, 116, 132}, {106, 100, 122, 132}, {{{70, 118, 102, 150}, 15}},
+                 true, 7, 0x01, 4, 2, 0},
+        // The bottom was already below the floor's top a frame ago: not landed.
+        SMapCase{"FloorAlreadyPassed", kFall, {100, 88, 116, 120}, {{{96, 118, 128, 150}, 15}}, true, 7, 0x02, 0, 0,
+                 0},
+        SMapCase{"RightWallFlag8Only", {110, 100, 126, 132}, {104, 100, 120, 132}, {{{124, 100, 156, 132}, 8}}, true,
+                 7, 0x10, 8, -2, 0},
+        SMapCase{"RightWallWrongFlag", {110, 100, 126, 132}, {104, 100, 120, 132}, {{{124, 100, 156, 132}, 4}}, true,
+                 7, 0, 0, 0, 0},
+        SMapCase{"LeftCeilingCornerClippedBy3Slides", kRise, kRiseBefore, {{{72, 96, 103, 124}, 15}}, true, 7, 0x20,
+                 4, 3, 0},
+        SMapCase{"LeftCeilingCornerWithoutSlide", kRise, kRiseBefore, {{{72, 96, 103, 124}, 15}}, false, 0, 0x20, 1,
+                 0, 4},
+        SMapCase{"ChipCoveringTheMover", {100, 100, 116, 132}, {100, 100, 116, 132}, {{{90, 90, 130, 140}, 15}},
+                 true, 7, 0, 0, 0, 0}),
     [](const testing::TestParamInfo<SMapCase>& info) { return info.param.Name; });
 
 struct SObjectCase {
@@ -131,7 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
         SObjectCase{"ShovedByBlockerMovingLeft", {100, 100, 116, 132}, {100, 100, 116, 132}, {110, 100, 126, 132},
                     {117, 100, 133, 132}, 0x10, 8, -6, 0},
         SObjectCase{"AlreadyOverlapping", {100, 100, 116, 132}, {100, 100, 116, 132}, {110, 100, 126, 132},
-                    {110, 100, 126, 132}, 0, 0, 0, 0}),
+                    {110, 100, 126, 132}, 0, 0, 0, 0},
+        // A ceiling that came down on a mover standing still; touching a frame ago counts as above.
+        SObjectCase{"CeilingComingDown", {100, 100, 116, 132}, {100, 100, 116, 132}, {96, 80, 128, 104},
+                    {96, 76, 128, 100}, 0x40, 1, 0, 4},
+        SObjectCase{"ShovedByBlockerMovingRight", {100, 100, 116, 132}, {100, 100, 116, 132}, {90, 100, 106, 132},
+                    {84, 100, 100, 132}, 0x08, 4, 6, 0}),
     [](const testing::TestParamInfo<SObjectCase>& info) { return info.param.Name; });
 
 // The floor-and-wall case with the same blockers standing still in object mode.
