@@ -72,3 +72,19 @@ class Named extends Greeter {
   function who() { return "derived" }
 }
 say(Named().greet())
+
+// metamethods are inherited with the other members
+class Num {
+  v = 0
+  constructor(x) { v = x }
+  function _add(o) { return Num(v + o.v) }
+  function _cmp(o) { return v - o.v }
+  function _tostring() { return "Num" + v }
+}
+class Sub extends Num {}
+say(Sub(2) + Sub(3))
+say(Sub(1) < Sub(2))
+// sorting uses the same ordering as '<'
+local nums = [Num(3), Num(1), Num(2)]
+nums.sort()
+say(nums[0] + " " + nums[1] + " " + nums[2])

@@ -67,3 +67,26 @@ for (local i = 0; i < 5; i++) {
   }
 }
 say(count)
+
+// a call returned from inside try still belongs to that try
+function failing() { throw "from callee" }
+function wrapper() {
+  try {
+    return failing()
+  } catch (e) {
+    return "wrapper caught " + e
+  }
+}
+say(wrapper())
+
+// generators may yield inside try, and their handlers still work afterwards
+function guardedGen() {
+  try {
+    yield 1
+    throw "in generator"
+  } catch (e) {
+    yield "generator caught " + e
+  }
+  yield "after"
+}
+foreach (v in guardedGen()) say(v)

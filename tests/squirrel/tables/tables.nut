@@ -58,3 +58,18 @@ local mid = delegate grand : {}
 local leaf = delegate mid : {}
 say(leaf.g)
 say(leaf.parent.parent == grand)
+
+// keys built at run time find the same slot; big tables keep every entry
+local built = {}
+built["a" + "b"] <- 1
+local kk = "a"
+kk += "b"
+say(built.ab + " " + ("ab" in built) + " " + built[kk])
+local big = {}
+for (local i = 0; i < 20000; i++) big[i * 7 - 50000] <- i
+for (local i = 0; i < 5000; i++) big["k" + i] <- i
+local total = 0
+foreach (k, v in big) total += v
+say(big.len() + " " + total + " " + big[-50000] + " " + big[7 * 19999 - 50000] + " " + big["k4999"])
+for (local i = 0; i < 20000; i += 2) delete big[i * 7 - 50000]
+say(big.len() + " " + ((7 * 2 - 50000) in big) + " " + big[7 * 3 - 50000])
