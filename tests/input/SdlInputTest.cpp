@@ -67,6 +67,44 @@ TEST(SdlKeyTable, MapsTheKeysTheGameReads) {
     }
 }
 
+// No two keys of the board share a code (the ISO key left of Return stands in for backslash and
+// is left out), and the keys whose codes are easiest to get wrong - the extended ones, which
+// carry 0x80, against their keypad twins - read as the keyboard device numbers them.
+TEST(SdlKeyTable, KeysOfA105KeyBoardHaveDistinctCodes) {
+    std::uint8_t codeOf[SDL_NUM_SCANCODES] = {};
+    for (const SSdlKey& row : SdlKeyTable()) codeOf[row.Scancode] = row.Key;
+    std::vector<int> board;
+    for (int s = SDL_SCANCODE_A; s <= SDL_SCANCODE_SLASH; ++s) {
+        if (s != SDL_SCANCODE_NONUSHASH) board.push_back(s);
+    }
+    for (int s = SDL_SCANCODE_CAPSLOCK; s <= SDL_SCANCODE_KP_PERIOD; ++s) board.push_back(s);
+    for (int s = SDL_SCANCODE_LCTRL; s <= SDL_SCANCODE_RGUI; ++s) board.push_back(s);
+    board.push_back(SDL_SCANCODE_NONUSBACKSLASH);
+    board.push_back(SDL_SCANCODE_APPLICATION);
+    EXPECT_EQ(board.size(), 105u);
+    std::set<int> codes;
+    for (int s : board) {
+        EXPECT_TRUE(codes.insert(codeOf[s]).second) << SDL_GetScancodeName(static_cast<SDL_Scancode>(s));
+    }
+
+    struct SCase {
+        SDL_Scancode Scancode;
+        int Key;
+    };
+    const SCase cases[] = {
+        {SDL_SCANCODE_INSERT, 0xD2},      {SDL_SCANCODE_KP_0, 0x52},        {SDL_SCANCODE_DELETE, 0xD3},
+        {SDL_SCANCODE_KP_PERIOD, 0x53},   {SDL_SCANCODE_HOME, 0xC7},        {SDL_SCANCODE_KP_7, 0x47},
+        {SDL_SCANCODE_END, 0xCF},         {SDL_SCANCODE_PAGEUP, 0xC9},      {SDL_SCANCODE_PAGEDOWN, 0xD1},
+        {SDL_SCANCODE_KP_DIVIDE, 0xB5},   {SDL_SCANCODE_SLASH, 0x35},       {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+        {SDL_SCANCODE_PRINTSCREEN, 0xB7}, {SDL_SCANCODE_PAUSE, 0xC5},       {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+        {SDL_SCANCODE_SCROLLLOCK, 0x46},  {SDL_SCANCODE_LALT, 0x38},        {SDL_SCANCODE_LCTRL, 0x1D},
+        {SDL_SCANCODE_LGUI, 0xDB},        {SDL_SCANCODE_RGUI, 0xDC},        {SDL_SCANCODE_APPLICATION, 0xDD},
+        {SDL_SCANCODE_F10, 0x44},         {SDL_SCANCODE_F11, 0x57},         {SDL_SCANCODE_F12, 0x58},
+        {SDL_SCANCODE_NONUSBACKSLASH, 0x56}, {SDL_SCANCODE_GRAVE, 0x29},    {SDL_SCANCODE_CAPSLOCK, 0x3A},
+    };
+    for (const SCase& c : cases) EXPECT_EQ(codeOf[c.Scancode], c.Key) << SDL_GetScancodeName(c.Scancode);
+}
+
 TEST(SdlKeyTable, ShortStateArrayIsReadOnlyAsFarAsItGoes) {
     std::uint8_t sdl[SDL_SCANCODE_Z + 1] = {};
     sdl[SDL_SCANCODE_Z] = 1;
