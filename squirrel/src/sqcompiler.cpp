@@ -177,7 +177,8 @@ private:
     SQInteger EmitJump(SQInteger op, SQInteger a = 0) { return Emit(op, a, 0); }
     void PatchTo(SQInteger jpc, SQInteger target) { Instr(jpc)._arg1 = (SQInt32)(target - (jpc + 1)); }
     void PatchHere(SQInteger jpc) { PatchTo(jpc, _fs->pc()); _fs->_lasttarget = _fs->pc(); }
-    void JumpBack(SQInteger target) { Emit(OP_JMP, 0, target - (_fs->pc() + 1)); }
+    // (the offset is patched after emitting: Emit may put a line marker first)
+    void JumpBack(SQInteger target) { SQInteger j = Emit(OP_JMP, 0, 0); PatchTo(j, target); }
     SQInteger Here() { _fs->_lasttarget = _fs->pc(); return _fs->pc(); }
 
     SQInteger GetLiteral(const SQObject& v) {
