@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     HSQUIRRELVM v = sq_open(1024);
     sq_setprintfunc(v, NullPrint);
     _ss(v)->_budgeton = true;
-    _ss(v)->_budget = 200000;
+    _ss(v)->_budget = 20000;
     if (SQ_SUCCEEDED(sq_compilebuffer(v, text.data(), (SQInteger)text.size(), L"fuzz", SQFalse))) {
         sq_pushroottable(v);
         sq_call(v, 1, SQFalse, SQFalse);
