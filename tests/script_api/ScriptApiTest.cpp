@@ -67,4 +67,20 @@ TEST_F(ScriptApi, ClassesInTheRootTableAndInMy) {
         EXPECT_EQ(Run((std::wstring(L"print(typeof My.") + name + L");").c_str()), L"class") << name;
 }
 
+// The value and record classes used together with the constants, as a stage script would.
+TEST_F(ScriptApi, ValueClassesWithTheConstants) {
+    EXPECT_EQ(Run(L"local s = SShape.ctor(0, 0, 16, 16); local c = SShape(); c.SetCircle(20, 8, 4.5);"
+                  L"print((s.Type == SHAPE_RECT) + \" \" + (c.Type == eShape.Circle) + \" \" + s.Rect.Ex);"),
+              L"true true 16");
+    EXPECT_EQ(Run(L"local d = SPoint2DC.ctor(DIR_LEFT | DIR_UP, eDir.All * 20); d.Add(DIR_RIGHT);"
+                  L"print(d.X + \" \" + d.Y);"),
+              L"13 52");
+    EXPECT_EQ(Run(L"local i = SSoundInfo(); i.Type = SOUND_TYPE_SE; i.LoopCount = LOOP_INFINITE;"
+                  L"local j = i.Clone(); j.Type = SOUND_TYPE_BGM; print(i.Type + \" \" + i.LoopCount + \" \" + j.Type);"),
+              L"2 255 1");
+    EXPECT_EQ(Run(L"local t = STextureState(); t.ColorKey = SColor.ctor(1, 0, 1, 1); t.ColorKey.g = 0.5;"
+                  L"print(t.ColorKey.r + \" \" + t.ColorKey.g + \" \" + t.Width + \" \" + (AB_BLEND + AB_SUB));"),
+              L"1 0.5 -1 5");
+}
+
 }  // namespace
