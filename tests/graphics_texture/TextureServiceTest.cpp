@@ -132,9 +132,20 @@ TEST_F(TextureServiceTest, FailedLoadKeepsTheEntryAndALaterLoadFillsIt)
 
     files.Add(L"./data/image/missing.png", SolidImage(8, 8, 0xFF000000));
     const int live = Platform::Fake::CTexture::LiveCount();
-    textures.CreateTexture(L"missing.png", STextureState());
+    STextureState sized;
+    sized.Width = 32;
+    sized.Height = 16;
+    textures.CreateTexture(L"missing.png", sized);
     EXPECT_EQ(Platform::Fake::CTexture::LiveCount(), live + 1);
     ASSERT_NE(TextureOf(L"missing.png"), nullptr);
+    EXPECT_EQ(Drawn(region), TextureOf(L"missing.png"));
+    EXPECT_EQ(TextureOf(L"missing.png")->Width(), 32);
+
+    // The state the texture was made with is the one a re-create uses.
+    textures.Recreate();
+    ASSERT_NE(TextureOf(L"missing.png"), nullptr);
+    EXPECT_EQ(TextureOf(L"missing.png")->Width(), 32);
+    EXPECT_EQ(TextureOf(L"missing.png")->Height(), 16);
     EXPECT_EQ(Drawn(region), TextureOf(L"missing.png"));
 }
 

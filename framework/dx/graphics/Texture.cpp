@@ -103,10 +103,14 @@ CInterface::CRegister* CInterface::CreateTexture(const std::wstring& file, const
         found = Store.emplace(file, std::move(entry)).first;
     } else if (!found->second.Texture) {
         // An earlier load of this name failed: try again and keep what this load gives in the
-        // existing entry (its first state and path stay).
+        // existing entry. A texture made takes its state along, so that a re-create makes the
+        // same texture again (the regions cut from it rely on its size).
         if (Platform::IRenderDevice* device = Device()) {
             STextureState copy = state;
-            found->second.Texture = copy.CreateTextureFromFile(*device, ImageDirectory + file);
+            if (auto texture = copy.CreateTextureFromFile(*device, found->second.Path)) {
+                found->second.Texture = std::move(texture);
+                found->second.State = copy;
+            }
         }
     }
     // A name already stored with its texture loads nothing: regions cut after either call draw
