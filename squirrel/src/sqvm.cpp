@@ -49,14 +49,14 @@ void SQVM::Realloc(SQInteger needed) {
 
 void SQVM::Traverse(SQGCVisitor visit, void* ud) {
     for (SQInteger i = 0; i < _stackcap; i++) visit(_stack[i], ud);
-    for (SQInteger i = 0; i < _callsstacksize; i++) visit(_callsstack[i]._closure, ud);
+    for (SQInteger i = 0; i < _callsstacksize; i++) visit(_callsstack[i]._keep, ud);
     for (auto& o : _vargsstack) visit(o, ud);
     visit(_lasterror, ud);
     visit(temp_reg, ud);
 }
 
 void SQVM::Finalize() {
-    for (SQInteger i = 0; i < _callsstacksize; i++) _callsstack[i]._closure.Null();
+    for (SQInteger i = 0; i < _callsstacksize; i++) { _callsstack[i]._keep.Null(); _callsstack[i]._closure = _null_; }
     _callsstacksize = 0;
     ci = nullptr;
     for (SQInteger i = 0; i < _stackcap; i++) _stack[i].Null();
@@ -910,7 +910,7 @@ void SQVM::LeaveFrame() {
     _top = c->_prevtop;
     if ((SQInteger)_vargsstack.size() > c->_vargsbase) _vargsstack.resize((size_t)c->_vargsbase);
     if ((SQInteger)_etraps.size() > c->_etraps) _etraps.resize((size_t)c->_etraps);
-    c->_closure.Null();
+    c->_keep.Null();
     _callsstacksize--;
     ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
     _stackbase = ci ? ci->_base : 0;
@@ -965,7 +965,8 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
     if (!EnterFrame(newbase, newbase + f->_stacksize)) { _vargsstack.resize((size_t)vbase); return false; }
     ci->_vargsbase = vbase;
     ci->_nvargs = nvargs;
-    ci->_closure = std::move(keep);
+    ci->_closure = keep;
+    ci->_keep = std::move(keep);
     ci->_ip = &f->_instructions[0];
     ci->_literals = f->_literals.data();
     ci->_target = target;
@@ -1006,14 +1007,14 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
         nci->_literals = nullptr;
         nci->_closure._type = OT_NATIVECLOSURE;
         nci->_closure._unVal.pNativeClosure = nclosure;
-        nclosure->_uiRef++;
         ci = nci;
         _top = newtop;
         _stackbase = newbase;
     } else {
         SQObjectPtr keep(nclosure);
         if (!EnterFrame(newbase, newtop)) return false;
-        ci->_closure = std::move(keep);
+        ci->_closure = keep;
+        ci->_keep = std::move(keep);
     }
     ci->_native = true;
     for (SQInteger i = 0; i < nouters; i++) _stack[newbase + nargs + i] = nclosure->_outervalues[(size_t)i];
@@ -1036,7 +1037,7 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
         CallInfo* c = ci;
         SQInteger last_top = _top;
         _top = c->_prevtop;
-        c->_closure.Null();
+        c->_keep.Null();
         _callsstacksize--;
         ci = _callsstacksize ? c - 1 : nullptr;
         _stackbase = ci ? ci->_base : 0;
@@ -1172,6 +1173,7 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
         for (size_t k = 0; k < gen->_stack.size(); k++) _stack[newbase + (SQInteger)k] = std::move(gen->_stack[k]);
         gen->_stack.clear();
         ci->_closure = gclosure;
+        ci->_keep = gclosure;
         ci->_ip = gen->_ip;
         ci->_literals = f->_literals.data();
         ci->_generator = gen;
@@ -1450,7 +1452,7 @@ next_instr:
             for (SQInteger j = base + nargs2; j < _top; j++) _stack[j].Null();
             _top = base + nargs2;
             if ((SQInteger)_vargsstack.size() > ci->_vargsbase) _vargsstack.resize((size_t)ci->_vargsbase);
-            ci->_closure.Null();
+            ci->_keep.Null();
             _callsstacksize--;
             ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
             _top = prevtop;
@@ -1588,7 +1590,7 @@ next_instr:
                 if (i->_arg0 != SQ_NOREG) *dst = RA; else dst->Null();
             }
             for (SQObjectPtr* p = stk, *e = _stack + _top; p < e; p++) p->Null();
-            c->_closure.Null();
+            c->_keep.Null();
             _top = c->_prevtop;
             _callsstacksize--;
             ci = caller;

@@ -18,9 +18,11 @@
 #define SQ_STACK_SLACK 64
 
 struct CallInfo {
+    CallInfo() { _closure._type = OT_NULL; _closure._unVal.pRaw = nullptr; }
     const SQInstruction* _ip;
     SQObjectPtr* _literals;
-    SQObjectPtr _closure;
+    SQObject _closure;    // the running function; not counted: the caller's register holds it
+    SQObjectPtr _keep;    // counted copy, for frames whose function nothing else holds
     SQGenerator* _generator;
     SQInteger _base;      // absolute index of `this`
     SQInteger _prevtop;   // caller's top, restored when the frame ends
