@@ -169,6 +169,14 @@ TEST_F(FontPixels, TimeFontLeansRight)
     EXPECT_GT(lean(200), 1.0);
 }
 
+TEST_F(FontPixels, TextQueuedBeforeAFrameShowsInTheFirstOnly)
+{
+    // Glyphs made before any frame (a start script's draw) are drawn by the first frame end.
+    Text(L"title", L"Start", 40, 40);
+    EXPECT_FALSE(Ink(Frame([] {})).Empty());
+    EXPECT_TRUE(Ink(Frame([] {})).Empty());
+}
+
 TEST_F(FontPixels, FontFoundBeforeARecreateDrawsAfterIt)
 {
     Font::CFont* font = Font::g_pInterface->Find(L"");

@@ -174,6 +174,21 @@ TEST_F(TexturePixels, FilledCircle)
     EXPECT_EQ(At(pixels, 360, 260), kGrey);
 }
 
+TEST_F(TexturePixels, DrawsMadeBeforeAFrameBegins)
+{
+    // A start script draws before the frame loop runs: a queued draw shows in the first frame
+    // only, a draw of mode 0 is refused like any draw outside a scene.
+    WriteImage(s_Dir / "data" / "image" / "early.png", 2, 2, {kGreen, kGreen, kGreen, kGreen});
+    Texture::g_pInterface->CreateTexture(L"early.png", STextureState())->Regist(L"early", 1, 0, 0, 2, 2);
+    Draw(L"early", 10, 10, 10, 1);
+    Draw(L"early", 100, 10, 10, 0);
+    const auto first = Frame([] {});
+    EXPECT_EQ(At(first, 20, 20), kGreen);
+    EXPECT_EQ(At(first, 110, 20), kGrey);
+    const auto second = Frame([] {});
+    EXPECT_EQ(At(second, 20, 20), kGrey);
+}
+
 TEST_F(TexturePixels, RegionFoundBeforeARecreateDrawsAfterIt)
 {
     WriteImage(s_Dir / "data" / "image" / "green.bmp", 2, 2, {kGreen, kGreen, kGreen, kGreen});
