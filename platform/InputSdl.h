@@ -6,8 +6,9 @@
 //   keys to a window without the focus, and SDL lets every key go when the focus leaves, so there
 //   the background level reads the keys only while the window is in front.) A key pressed and
 //   let go between two reads still reads as down once, so a tap shorter than a frame counts.
-// - Mouse: motion from the global cursor position between reads, the wheel added up by an event
-//   filter (120 a notch), buttons from SDL's global mouse state.
+// - Mouse: motion from the cursor position between reads (the pointer over our window as that
+//   window's events place it, elsewhere SDL's global position), the wheel added up by an event
+//   filter (120 a notch), the buttons likewise; a click shorter than a frame reads as down once.
 // - Joysticks: SDL joysticks in SDL's enumeration order, opened by device GUID; a controller that
 //   goes away is opened again when a controller of the same GUID comes back.
 //

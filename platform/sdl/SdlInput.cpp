@@ -27,6 +27,8 @@ std::atomic<std::int32_t> g_WarpX{0}, g_WarpY{0};
 // Keys that went down since the keyboard was last read: a tap that starts and ends between two
 // reads (shorter than a frame) still reads as down for one frame.
 std::atomic<std::uint8_t> g_KeyTapped[SDL_NUM_SCANCODES];
+// Likewise for the mouse buttons (SDL_BUTTON masks); xdotool's clicks, for one, are that short.
+std::atomic<std::uint32_t> g_ButtonTapped{0};
 
 std::mutex g_SourceLock;
 std::function<const std::uint8_t*(int*)> g_KeyState;
@@ -93,6 +95,11 @@ int SDLCALL FilterEvent(void*, SDL_Event* event) {
         }
         case SDL_MOUSEMOTION:
             return 0;  // the cursor is read from SDL's mouse state
+        case SDL_MOUSEBUTTONDOWN:
+            if (event->button.button >= 1 && event->button.button <= 32) {
+                g_ButtonTapped |= SDL_BUTTON(event->button.button);
+            }
+            break;
         case SDL_KEYDOWN:
             if (!event->key.repeat && event->key.keysym.scancode > 0 && event->key.keysym.scancode < SDL_NUM_SCANCODES) {
                 g_KeyTapped[event->key.keysym.scancode] = 1;
@@ -239,13 +246,47 @@ protected:
     }
 };
 
-bool ReadGlobalCursor(std::int32_t& x, std::int32_t& y, std::uint32_t* buttons) {
+// A warp shows in SDL's pointer state only once the server's answer comes in. Until the state
+// moves off where it stood before the warp, the cursor is where the warp put it. (Main thread.)
+struct SPendingWarp {
+    bool Active = false;
+    std::int32_t FromX = 0, FromY = 0, ToX = 0, ToY = 0;
+};
+SPendingWarp g_PendingWarp;
+
+bool ReadCursorState(std::int32_t& x, std::int32_t& y, std::uint32_t* buttons) {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    // Over one of our windows SDL keeps the pointer up to date from that window's own events;
+    // its global query answers a cached position until the server reports raw motion, which
+    // some servers (a virtual one driven by synthetic input) never do.
+    if (SDL_Window* focus = SDL_GetMouseFocus()) {
+        int lx = 0, ly = 0, wx = 0, wy = 0;
+        std::uint32_t mask = SDL_GetMouseState(&lx, &ly);
+        SDL_GetWindowPosition(focus, &wx, &wy);
+        x = wx + lx;
+        y = wy + ly;
+        if (buttons) *buttons = mask;
+        return true;
+    }
     int gx = 0, gy = 0;
     std::uint32_t mask = SDL_GetGlobalMouseState(&gx, &gy);
     x = gx;
     y = gy;
     if (buttons) *buttons = mask;
+    return true;
+}
+
+bool ReadGlobalCursor(std::int32_t& x, std::int32_t& y, std::uint32_t* buttons) {
+    if (!ReadCursorState(x, y, buttons)) return false;
+    SPendingWarp& warp = g_PendingWarp;
+    if (warp.Active) {
+        if (x == warp.FromX && y == warp.FromY) {
+            x = warp.ToX;
+            y = warp.ToY;
+        } else {
+            warp.Active = false;
+        }
+    }
     return true;
 }
 
@@ -258,12 +299,14 @@ protected:
         ReadGlobalCursor(m_LastX, m_LastY, nullptr);
         m_Warps = g_WarpCount.load();
         g_WheelTotal.store(0);
+        g_ButtonTapped.store(0);
     }
     HRESULT ReadState(void* data) override {
         DIMOUSESTATE2 state;
         std::int32_t x = m_LastX, y = m_LastY;
         std::uint32_t buttons = 0;
         ReadGlobalCursor(x, y, &buttons);
+        buttons |= g_ButtonTapped.exchange(0);
         std::uint32_t warps = g_WarpCount.load();
         if (warps != m_Warps) {
             // A warp moved the cursor, the hand did not: count from where it was put.
@@ -516,10 +559,14 @@ public:
 
     bool SetCursorPos(std::int32_t x, std::int32_t y) override {
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+        SPendingWarp from;
+        if (!ReadCursorState(from.FromX, from.FromY, nullptr)) return false;
+        if (SDL_WarpMouseGlobal(x, y) != 0) return false;
+        g_PendingWarp = {from.FromX != x || from.FromY != y, from.FromX, from.FromY, x, y};
         g_WarpX = x;
         g_WarpY = y;
         ++g_WarpCount;
-        return SDL_WarpMouseGlobal(x, y) == 0;
+        return true;
     }
 
     SScreenPoint GetClientOrigin(WindowHandle window) override {

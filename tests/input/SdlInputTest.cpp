@@ -330,6 +330,26 @@ TEST_F(SdlInputTest, WheelIsCountedByTheFilterAndNeverQueued) {
     EXPECT_EQ(mouse.GetWheel(), -360);
 }
 
+TEST_F(SdlInputTest, ClickShorterThanAFrameReadsAsOnePress) {
+    Start();
+    auto& mouse = *DI::Mouse::g_pInterface;
+    Frame();
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_RIGHT;  // the mouse's button 1
+    down.button.state = SDL_PRESSED;
+    SDL_PushEvent(&down);  // and let go again before the next read
+    Frame();
+    EXPECT_TRUE(mouse.IsPush(1));
+    EXPECT_TRUE(mouse.IsFree(0));
+    EXPECT_TRUE(mouse.IsFree(2));
+    Frame();
+    EXPECT_TRUE(mouse.IsPull(1));
+    Frame();
+    EXPECT_TRUE(mouse.IsFree(1));
+    EXPECT_FALSE(mouse.IsPull(1));
+}
+
 TEST_F(SdlInputTest, EarlierEventFilterStillSeesTheOtherEvents) {
     static int seen = 0;
     seen = 0;
