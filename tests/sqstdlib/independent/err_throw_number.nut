@@ -1,0 +1,5 @@
+function f(x) {
+  if (x > 2) throw x;
+  return 0;
+}
+f(5);
