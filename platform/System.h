@@ -21,6 +21,12 @@ enum class EMessageBoxKind {
     Error,  // an error icon and OK
 };
 
+// The current mode of a display: its size and its pixel format (the backend's own value).
+struct SDisplayMode {
+    int Width = 0, Height = 0;
+    std::uint32_t Format = 0;
+};
+
 enum class EMessageBoxResult {
     Ok,
     Yes,
@@ -71,6 +77,8 @@ public:
 
     // False when no device can be made at all (no display adapter).
     virtual bool HasDisplayAdapter() = 0;
+    // The current mode of the main display; false when it cannot be read.
+    virtual bool GetDisplayMode(SDisplayMode& mode) = 0;
     // A rendering device for the window: a 640 by 480 (or other) back buffer shown in the window,
     // windowed or full screen. Null when a device of that kind cannot be made.
     virtual std::unique_ptr<IRenderDevice> CreateRenderDevice(IWindow* window, bool windowed,

@@ -171,6 +171,13 @@ bool CSystem::SetCurrentDirectory(const std::wstring& path)
     return true;
 }
 
+bool CSystem::GetDisplayMode(SDisplayMode& mode)
+{
+    if (!DisplayAdapter || !DisplayModeReadable) return false;
+    mode = DisplayMode;
+    return true;
+}
+
 std::unique_ptr<IRenderDevice> CSystem::CreateRenderDevice(IWindow* window, bool windowed, int width,
                                                            int height, EDeviceKind kind)
 {

@@ -85,6 +85,7 @@ public:
     std::wstring ExecutablePath() override { return ExePath; }
     bool SetCurrentDirectory(const std::wstring& path) override;
     bool HasDisplayAdapter() override { return DisplayAdapter; }
+    bool GetDisplayMode(SDisplayMode& mode) override;
     std::unique_ptr<IRenderDevice> CreateRenderDevice(IWindow* window, bool windowed, int width,
                                                       int height, EDeviceKind kind) override;
 
@@ -114,6 +115,8 @@ public:
     std::uint32_t StepPerRead = 0;  // added after every clock read
     std::wstring ExePath = L"/opt/quorvath/bin/quorvath";
     bool DisplayAdapter = true;
+    bool DisplayModeReadable = true;
+    SDisplayMode DisplayMode{1920, 1080, 0x16362004u};  // what the desktop runs at
     std::set<EDeviceKind> RefusedKinds;
     // Run on every new window and device before it is handed out (to inject results).
     std::function<void(CWindow&)> SetUpWindow;

@@ -438,6 +438,14 @@ public:
 
     bool HasDisplayAdapter() override { return EnsureVideo() && SDL_GetNumVideoDisplays() > 0; }
 
+    bool GetDisplayMode(SDisplayMode& mode) override
+    {
+        SDL_DisplayMode current;
+        if (!EnsureVideo() || SDL_GetDesktopDisplayMode(0, &current) != 0) return false;
+        mode = SDisplayMode{current.w, current.h, current.format};
+        return true;
+    }
+
     std::unique_ptr<IRenderDevice> CreateRenderDevice(IWindow* window, bool windowed, int width,
                                                       int height, EDeviceKind kind) override
     {

@@ -115,11 +115,23 @@ TEST_F(DeviceService, DeviceKindsAreTriedBestFirst)
 
 TEST_F(DeviceService, AFailedCreationLeavesNoServiceBehind)
 {
-    system.DisplayAdapter = false;
-    EXPECT_EQ(Raised(), L"Direct3D生成失敗");
-    EXPECT_EQ(Direct3D::g_pInterface, nullptr);
-    EXPECT_EQ(Sprite::g_pInterface, nullptr);
-    EXPECT_EQ(Font::g_pInterface, nullptr);
+    struct {
+        bool adapter, modeReadable;
+        const wchar_t* raised;
+    } cases[] = {
+        {false, true, L"Direct3D生成失敗"},
+        {true, false, L"ディスプレイモード取得失敗"},
+    };
+    for (const auto& c : cases) {
+        system.DisplayAdapter = c.adapter;
+        system.DisplayModeReadable = c.modeReadable;
+        system.DeviceRequests.clear();
+        EXPECT_EQ(Raised(), c.raised);
+        EXPECT_TRUE(system.DeviceRequests.empty()) << "no device is asked for";
+        EXPECT_EQ(Direct3D::g_pInterface, nullptr);
+        EXPECT_EQ(Sprite::g_pInterface, nullptr);
+        EXPECT_EQ(Font::g_pInterface, nullptr);
+    }
 }
 
 TEST_F(DeviceService, FirstFrameClearsToOpaqueGreyAndBeginsTheScene)
@@ -244,6 +256,8 @@ TEST_F(DeviceService, RecreateForANewWindowAndMode)
     EXPECT_FALSE(d3d.PresentParameters.Windowed);
     EXPECT_EQ(d3d.PresentParameters.BackBufferWidth, 640u);
     EXPECT_EQ(d3d.PresentParameters.BackBufferHeight, 480u);
+    // In the desktop's current format.
+    EXPECT_EQ(d3d.PresentParameters.BackBufferFormat, system.DisplayMode.Format);
     ASSERT_EQ(system.DeviceRequests.size(), 2u);
     EXPECT_EQ(system.DeviceRequests[1].Window, other);
     EXPECT_FALSE(system.DeviceRequests[1].Windowed);

@@ -28,7 +28,11 @@ public:
         Log.push_back("End");
         return m_Inner->End();
     }
-    void SetTransform(const Platform::SMatrix& m) override { m_Inner->SetTransform(m); }
+    void SetTransform(const Platform::SMatrix& m) override
+    {
+        Transform = m;
+        m_Inner->SetTransform(m);
+    }
     void Draw(Platform::ITexture* t, const Platform::SRect* s, float cx, float cy, Platform::ARGB c) override
     {
         Log.push_back("Draw");
@@ -39,6 +43,7 @@ public:
         m_Inner->DrawLocalQuad(local, t);
     }
     std::vector<std::string> Log;
+    Platform::SMatrix Transform;  // the last one set
 
 private:
     std::unique_ptr<Platform::ISprite> m_Inner;
@@ -146,6 +151,66 @@ TEST_F(SpriteQueue, RotatedDrawPlacesTheCentreAndTurnsByTheAngle)
         EXPECT_NEAR(v[1].X, c.x1, 1e-4) << c.name;
         EXPECT_NEAR(v[1].Y, c.y1, 1e-4) << c.name;
     }
+}
+
+TEST_F(SpriteQueue, ScalingComesBeforeTheTurnAndDepthPositionsKeepTheirZ)
+{
+    // 8 by 4 source, centre (4, 2), at the depth position (50.4, 49.6, 0.3): drawn about (50, 50).
+    struct {
+        const char* name;
+        float angle;
+        SPoint2D<float> scale;
+        bool flipX;
+        float x0, y0;  // where the source's top-left corner lands
+    } cases[] = {
+        {"wide, upright", 0.75f, {2, 1}, false, 42, 48},
+        {"wide, then a quarter turn", 0.0f, {2, 1}, false, 52, 42},
+        {"wide and mirrored", 0.75f, {2, 1}, true, 58, 48},
+    };
+    for (const auto& c : cases) {
+        device.Quads.clear();
+        sprite.DrawRotatedAt(texture.get(), whole, SPoint3D<float>(50.4f, 49.6f, 0.3f), c.angle, {0, 0},
+                             c.scale, white, 0, SPoint2DB(c.flipX, false));
+        ASSERT_EQ(device.Quads.size(), 1u) << c.name;
+        EXPECT_NEAR(device.Quads[0].Vertices[0].X, c.x0, 1e-4) << c.name;
+        EXPECT_NEAR(device.Quads[0].Vertices[0].Y, c.y0, 1e-4) << c.name;
+        EXPECT_EQ(device.Quads[0].Depth, 0.3f) << c.name;
+    }
+    device.Quads.clear();
+    sprite.DrawAt(texture.get(), whole, SPoint3D<float>(1.5f, 2.2f, 0.75f), one, white, 0);
+    ASSERT_EQ(device.Quads.size(), 1u);
+    EXPECT_FLOAT_EQ(device.Quads[0].Vertices[0].X, 2.0f);
+    EXPECT_FLOAT_EQ(device.Quads[0].Vertices[0].Y, 2.0f);
+    EXPECT_EQ(device.Quads[0].Depth, 0.75f);
+}
+
+TEST_F(SpriteQueue, TextsAreScaledAboutTheRoundedPositionOrPlacedUnscaled)
+{
+    CRecordingFont font;
+    sprite.DrawTextBoxAt(&font, L"box", 2, 0x10, SPoint2D<long>(40, 12), SPoint3D<float>(10.5f, -1.7f, 0.25f),
+                         {2.0f, 3.0f}, white, 0);
+    const auto& box = batches->Transform.M;
+    EXPECT_EQ(box[0][0], 2.0f);
+    EXPECT_EQ(box[1][1], 3.0f);
+    EXPECT_EQ(box[2][2], 1.0f);
+    EXPECT_EQ(box[3][0], 11.0f);
+    EXPECT_EQ(box[3][1], -1.0f);
+    EXPECT_EQ(box[3][2], 0.25f);
+
+    sprite.DrawTextAt(&font, L"line", SPoint3D<float>(3.5f, 4.49f, 0.5f), white, 0);
+    const auto& line = batches->Transform.M;
+    EXPECT_EQ(line[0][0], 1.0f);
+    EXPECT_EQ(line[1][1], 1.0f);
+    EXPECT_EQ(line[3][0], 4.0f);
+    EXPECT_EQ(line[3][1], 4.0f);
+    EXPECT_EQ(line[3][2], 0.5f);
+    ASSERT_EQ(font.Texts.size(), 2u);
+    EXPECT_EQ(font.Boxes[0].Right, 40);
+    EXPECT_EQ(font.Boxes[0].Bottom, 12);
+    EXPECT_EQ(font.Boxes[1].Right, 0);
+    EXPECT_EQ(font.Boxes[1].Bottom, 0);
+    EXPECT_EQ(font.Counts[1], -1);
+    EXPECT_EQ(font.Formats[1], Sprite::DT_NOCLIP);
 }
 
 TEST_F(SpriteQueue, QueuedDrawsAreDrawnLowerPriorityFirstAfterTheImmediateOnes)

@@ -61,10 +61,13 @@ void CInterface::CreateDevice(Platform::IWindow* window, bool windowed)
     D3D = system.HasDisplayAdapter() ? &system : nullptr;
     if (!D3D) throw L"Direct3D生成失敗";
     Windowed = windowed;
+    Platform::SDisplayMode mode;
+    if (!D3D->GetDisplayMode(mode)) throw L"ディスプレイモード取得失敗";
 
     PresentParameters = SPresentParameters{};
     PresentParameters.BackBufferWidth = windowed ? 0 : BackBufferWidth;
     PresentParameters.BackBufferHeight = windowed ? 0 : BackBufferHeight;
+    PresentParameters.BackBufferFormat = mode.Format;
     PresentParameters.BackBufferCount = 1;
     PresentParameters.SwapEffect = 1;
     PresentParameters.Windowed = windowed;
