@@ -263,6 +263,31 @@ TEST_F(SoundService, StreamedPlayAndStopRules) {
     EXPECT_TRUE(v->Played == data);
 }
 
+TEST_F(SoundService, StopAfterAPendingRestartKeepsTheVoiceSilent) {
+    Write("p.wav", 20000);
+    for (bool isStatic : {true, false}) {
+        const std::string name = isStatic ? "static" : "stream";
+        CFakeSourceVoice* v = Load(name, "p.wav", Info(2), isStatic);
+        ISourceVoice2* voice = Find(name.c_str());
+        voice->Play();
+        if (!isStatic) {
+            fake.Pass();
+            voice->Stop();
+        }
+        voice->Play();  // restart pending
+        ASSERT_TRUE(voice->IsRestartPending()) << name;
+        voice->Stop();  // the last word in this frame
+        EXPECT_FALSE(voice->IsRestartPending()) << name;
+        std::size_t submitted = v->Submitted.size();
+        for (int i = 0; i < 3; ++i) {
+            fake.Pass();
+            service.Update();
+        }
+        EXPECT_EQ(v->Submitted.size(), submitted) << name;
+        EXPECT_FALSE(v->Started) << name;
+    }
+}
+
 TEST_F(SoundService, RefillFailureIsLoggedAndEndsTheStream) {
     Write("s.wav", 20000);
     CFakeSourceVoice* v = Load("s", "s.wav", Info(1), false);

@@ -90,6 +90,7 @@ ISourceVoice2::~ISourceVoice2() {
 
 void ISourceVoice2::Stop() {
     if (!m_pSourceVoice) return;
+    m_RestartPending = false;  // a Play earlier in this frame must not bring it back
     m_pSourceVoice->Stop(0, Audio::kCommitNow);
     m_pSourceVoice->FlushSourceBuffers();
 }
@@ -302,6 +303,7 @@ void CSVStream::Stop() {
     m_pSourceVoice->Stop(0, Audio::kCommitNow);
     m_pSourceVoice->FlushSourceBuffers();
     m_Stopped = true;
+    m_RestartPending = false;  // a Play earlier in this frame must not bring it back
 }
 
 void CSVStream::DestroySourceVoice() {
