@@ -1,11 +1,15 @@
 #!/bin/sh
-# Starts the real game window on a virtual X server and checks its client area, its caption
-# after the first second, and that two Alt+Enter switches give a 640 by 480 window back.
+# Starts the real game window on a virtual X server, from another folder, and uses it as a
+# player would: the client area, the caption after the first second, F1 stepping the target,
+# Esc answered No, two Alt+Enter switches giving a 640 by 480 window back, and the close button
+# ending the program with exit code 0 after its shutdown.
 set -u
 game="$1"
+xprobe="$2"
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-cd "$(dirname "$game")" || exit 1
+away=$(mktemp -d)
+trap 'rm -rf "$log" "$away"' EXIT
+cd "$away" || exit 1
 "$game" >"$log" 2>&1 &
 pid=$!
 
@@ -25,25 +29,63 @@ size() {
     xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: *//p'
 }
 
+caption() {
+    "$xprobe" names | sed -n "s/^$1\t//p"
+}
+
+# Waits up to ten seconds for the command to succeed.
+eventually() {
+    n=0
+    while ! "$@"; do
+        n=$((n + 1))
+        [ "$n" -lt 100 ] || return 1
+        sleep 0.1
+    done
+}
+
+caption_matches() { caption "$w" | grep -Eq "$1"; }
+box_open() { "$xprobe" names | grep -q '終了確認'; }
+box_closed() { ! box_open; }
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+
 w=$(window)
 [ -n "$w" ] || fail "no window"
 sleep 1.5
 [ "$(size "$w")" = "640x480" ] || fail "client area is $(size "$w")"
-caption=$(xdotool getwindowname "$w")
-echo "caption: $caption"
-echo "$caption" | grep -Eq '^Quorvath FPS\[[0-9]+/60\]$' || fail "caption is '$caption'"
+echo "caption: $(caption "$w")"
+caption_matches '^Quorvath FPS\[[0-9]+/60\]$' || fail "caption is '$(caption "$w")'"
+
+xdotool windowfocus --sync "$w" 2>/dev/null
+xdotool key F1
+eventually caption_matches '^Quorvath FPS\[[0-9]+/45\]$' || fail "after F1 the caption is '$(caption "$w")'"
+echo "after F1: $(caption "$w")"
+
+xdotool key Escape
+eventually box_open || fail "Esc asked nothing"
+box=$("$xprobe" names | sed -n 's/\t終了確認$//p' | head -n 1)
+xdotool windowfocus --sync "$box" 2>/dev/null
+xdotool key Escape  # the box's No
+eventually box_closed || fail "the question stayed open"
+sleep 1.2
+ended && fail "the game ended on No"
+caption_matches '^Quorvath FPS\[[0-9]+/45\]$' || fail "after No the caption is '$(caption "$w")'"
+echo "after Esc and No: $(caption "$w")"
 
 for round in 1 2; do
     xdotool windowfocus --sync "$w" 2>/dev/null
     xdotool key alt+Return
     sleep 1
-    kill -0 "$pid" 2>/dev/null || fail "the game ended on Alt+Enter $round"
+    ended && fail "the game ended on Alt+Enter $round"
     w=$(window)
     [ -n "$w" ] || fail "no window after Alt+Enter $round"
     echo "after Alt+Enter $round: $(size "$w")"
 done
 [ "$(size "$w")" = "640x480" ] || fail "after two switches the client area is $(size "$w")"
 
-kill "$pid"
-wait "$pid" 2>/dev/null
+"$xprobe" close "$w"
+eventually ended || fail "the close button did not end the game"
+wait "$pid"
+code=$?
+[ "$code" -eq 0 ] || fail "exit code $code"
+[ "$(tail -n 1 "$log")" = "○テクスチャ解放 ... 終了" ] || fail "the log does not end with the shutdown"
 echo "PASS"
