@@ -35,9 +35,21 @@ public:
     {
         if (size <= 0)
             return 0;
-        if (m_pos + size > Size())
+        if (static_cast<long long>(m_pos) + size > 0x7FFFFFFF)
+            return 0;
+        if (m_pos + size > Size()) {
+            // The bytes may come from this very blob (b.writeblob(b)): growing would move them.
+            const unsigned char* src = static_cast<const unsigned char*>(buf);
+            if (src >= m_data.data() && src < m_data.data() + m_data.size()) {
+                std::vector<unsigned char> copy(src, src + size);
+                m_data.resize(static_cast<size_t>(m_pos + size));
+                memcpy(m_data.data() + m_pos, copy.data(), copy.size());
+                m_pos += size;
+                return size;
+            }
             m_data.resize(static_cast<size_t>(m_pos + size));
-        memcpy(m_data.data() + m_pos, buf, static_cast<size_t>(size));
+        }
+        memmove(m_data.data() + m_pos, buf, static_cast<size_t>(size));
         m_pos += size;
         return size;
     }
@@ -46,11 +58,11 @@ public:
     SQInteger Len() override { return Size(); }
     SQInteger Seek(SQInteger offset, SQInteger origin) override
     {
-        SQInteger base = origin == SQ_SEEK_CUR ? m_pos : origin == SQ_SEEK_END ? Size() : 0;
-        SQInteger target = base + offset;
+        long long base = origin == SQ_SEEK_CUR ? m_pos : origin == SQ_SEEK_END ? Size() : 0;
+        long long target = base + offset;
         if (target < 0 || target > Size())
             return -1;
-        m_pos = target;
+        m_pos = static_cast<SQInteger>(target);
         return 0;
     }
     bool IsValid() override { return true; }

@@ -27,8 +27,20 @@ SQInteger StreamReadBlob(HSQUIRRELVM v)
     sq_getinteger(v, 2, &size);
     if (size < 0)
         return sq_throwerror(v, L"invalid size");
-    std::vector<unsigned char> data(static_cast<size_t>(size));
-    SQInteger got = size > 0 ? self->Read(data.data(), size) : 0;
+    // Read in pieces: the size is the script's word, not the amount there is, and a request far
+    // beyond the end must not reserve memory for bytes that will never come.
+    std::vector<unsigned char> data;
+    SQInteger got = 0;
+    while (got < size) {
+        SQInteger piece = size - got < 65536 ? size - got : 65536;
+        data.resize(static_cast<size_t>(got + piece));
+        SQInteger n = self->Read(data.data() + got, piece);
+        if (n <= 0)
+            break;
+        got += n;
+        if (n < piece)
+            break;
+    }
     if (size > 0 && got <= 0)
         return sq_throwerror(v, L"no data left to read");
     SQUserPointer out = sqstd_createblob(v, got);

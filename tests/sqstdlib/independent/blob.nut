@@ -82,3 +82,16 @@ print(swap4(0x01020304) + " " + swap4(-1) + " " + swap4(0x80) + "\n");
 print(casti2f(0x3f800000) + " " + casti2f(0x40490fdb) + " " + casti2f(0xc0000000) + "\n");
 print(castf2i(1.0) + " " + castf2i(-2.0) + " " + castf2i(0.0) + "\n");
 print(castf2i(swapfloat(1.0)) + " " + swapfloat(swapfloat(2.5)) + "\n");
+// a blob written into itself, and seeks far outside it
+local self_ = blob();
+foreach (v in [1, 2, 3, 4]) self_.writen(v, 'b');
+self_.seek(2);
+self_.writeblob(self_);
+print(self_.len() + " " + hex(self_) + "\n");
+foreach (o in [2147483647, -2147483647 - 1]) {
+  foreach (origin in ['b', 'c', 'e']) {
+    try { self_.seek(o, origin); } catch (e) {}
+  }
+}
+self_.seek(0);
+print(self_.readn('b') + "\n");
