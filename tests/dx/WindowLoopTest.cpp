@@ -87,15 +87,18 @@ TEST_F(Window, CreationFailuresRaiseTheirTexts)
     struct {
         const char* name;
         bool failRegister, failCreate, failResize, failValidate;
+        int frameWidth;
         const wchar_t* raised;
     } cases[] = {
-        {"class", true, false, false, false, L"ウィンドウクラス登録失敗"},
-        {"window", false, true, false, false, L"ウィンドウの作成に失敗"},
-        {"resize", false, false, true, false, L"ウィンドウサイズの再設定失敗"},
-        {"validate", false, false, false, true, L"Windows標準の描画ルーチン無効化失敗"},
+        {"class", true, false, false, false, 6, L"ウィンドウクラス登録失敗"},
+        {"window", false, true, false, false, 6, L"ウィンドウの作成に失敗"},
+        {"resize", false, false, true, false, 6, L"ウィンドウサイズの再設定失敗"},
+        {"validate", false, false, false, true, 6, L"Windows標準の描画ルーチン無効化失敗"},
+        {"frame measured negative", false, false, false, false, -2, L"んなとこでミスるとは思わんかった"},
     };
     for (const auto& c : cases) {
         app->Release();
+        system.FrameWidth = c.frameWidth;
         system.FailRegister = c.failRegister;
         system.FailCreateWindow = c.failCreate;
         system.SetUpWindow = [&](Platform::Fake::CWindow& w) {
