@@ -47,7 +47,11 @@ public:
         m_Bridge.pTarget = callback;
     }
     FAudioVoiceCallback* Callback() { return m_Bridge.pTarget ? &m_Bridge.Table : nullptr; }
-    void Attach(FAudioSourceVoice* voice) { m_pVoice = voice; }
+    void Attach(FAudioSourceVoice* voice, const SWaveFormat& format) {
+        m_pVoice = voice;
+        m_Tag = format.wFormatTag;
+        m_BlockAlign = format.nBlockAlign;
+    }
 
     Result Start(std::uint32_t flags, std::uint32_t operationSet) override {
         return static_cast<Result>(FAudioSourceVoice_Start(m_pVoice, flags, operationSet));
@@ -60,6 +64,7 @@ public:
     }
     Result SubmitSourceBuffer(const SBuffer* b) override {
         if (!b) return kInvalidArg;
+        if (!ValidRegions(*b)) return kInvalidCall;
         FAudioBuffer fb{};
         fb.Flags = b->Flags;
         fb.AudioBytes = b->AudioBytes;
@@ -90,8 +95,29 @@ public:
 
 private:
     ~CFAudioSourceVoice() override = default;
+
+    // The buffer rules of the engine generation the services were written against. FAudio checks
+    // the loop region against the play region but not the play region against the data, and it
+    // would read past the buffer; so the regions are checked here, in 64 bits so that no sum
+    // wraps. Frame counts are known for raw sample formats only; the others keep FAudio's checks.
+    bool ValidRegions(const SBuffer& b) const {
+        if (b.LoopCount > kMaxLoopCount && b.LoopCount != kLoopInfinite) return false;
+        if (b.LoopCount == 0 && (b.LoopBegin != 0 || b.LoopLength != 0)) return false;
+        if ((m_Tag != kFormatPcm && m_Tag != kFormatFloat) || m_BlockAlign == 0) return true;
+        const std::uint64_t frames = b.AudioBytes / m_BlockAlign;
+        const std::uint64_t playBegin = b.PlayBegin;
+        const std::uint64_t playEnd = b.PlayLength ? playBegin + b.PlayLength : frames;
+        if (playBegin >= playEnd || playEnd > frames) return false;
+        if (b.LoopCount == 0) return true;
+        const std::uint64_t loopBegin = b.LoopBegin;
+        const std::uint64_t loopEnd = b.LoopLength ? loopBegin + b.LoopLength : playEnd;
+        return loopBegin < playEnd && loopEnd > playBegin && loopEnd <= playEnd;
+    }
+
     SCallbackBridge m_Bridge{};
     FAudioSourceVoice* m_pVoice = nullptr;
+    std::uint16_t m_Tag = 0;
+    std::uint16_t m_BlockAlign = 0;
 };
 
 class CFAudioMasteringVoice final : public IMasteringVoice {
@@ -162,7 +188,7 @@ public:
             v->DestroyVoice();
             return r != 0 ? static_cast<Result>(r) : kFail;
         }
-        v->Attach(sv);
+        v->Attach(sv, *format);
         *voice = v;
         return kOk;
     }

@@ -201,6 +201,52 @@ TEST(SoundEngine, NoDeviceFallsBackToSilenceWithOneLogLine) {
     EXPECT_EQ(Lines(log.Text()), 1);
 }
 
+// Regions that do not fit the data are refused at Play, as the engine refuses them, and never
+// read: the voice stays silent with the submission's log line.
+TEST(SoundEngine, StaticRegionsOutsideTheDataAreRefused) {
+    CTempDir dir;
+    CEnv driver("SDL_AUDIODRIVER", "dummy");
+    WriteTone(dir, "r.wav", 440.0, 1.0);  // 22050 frames
+    struct SCase {
+        const char* Name;
+        int PlayBegin, PlayLength, LoopBegin, LoopLength, LoopCount;
+        bool Refused;
+    } cases[] = {
+        {"whole", 0, 0, 0, 0, 0, false},
+        {"region", 4410, 6615, 4410, 2205, 2, false},
+        {"loop to the play end", 100, 1000, 200, 0, My::DX::XAudio2::LOOP_INFINITE, false},
+        {"last frame", 22049, 1, 0, 0, 0, false},
+        {"play begin past the data", 30000, 0, 0, 0, 0, true},
+        {"play begin at the end", 22050, 0, 0, 0, 0, true},
+        {"play length past the data", 0, 40000, 0, 0, 0, true},
+        {"play region past the data", 20000, 5000, 0, 0, 0, true},
+        {"loop begin past the play end", 0, 0, 30000, 0, 1, true},
+        {"loop length past the play end", 0, 0, 100, 40000, 1, true},
+        {"loop length that wraps", 0, 0, 100, -16, 1, true},
+        {"loop before the play region", 10000, 2000, 100, 100, 1, true},
+        {"loop without a count", 0, 0, 100, 100, 0, true},
+        {"loop count above the most", 0, 0, 0, 0, 300, true},
+        {"negative play begin", -5, 0, 0, 0, 0, true},
+    };
+    My::Log::CCapture log;
+    CInterface service;
+    for (const SCase& c : cases) {
+        SSoundInfo info;
+        info.Type = My::DX::XAudio2::SOUND_TYPE_SE;
+        info.PlayBegin = c.PlayBegin;
+        info.PlayLength = c.PlayLength;
+        info.LoopBegin = c.LoopBegin;
+        info.LoopLength = c.LoopLength;
+        info.LoopCount = c.LoopCount;
+        const std::wstring name = My::Utf8ToWide(c.Name);
+        service.LoadFile(name, L"r.wav", &info, true);
+        log.Clear();
+        service.Find(name)->Play();
+        EXPECT_EQ(log.Text(), c.Refused ? L"Error submitting source buffer\n" : L"") << c.Name;
+        service.Find(name)->Stop();
+    }
+}
+
 // The main thread plays, stops, reloads and clears streamed and static voices while the engine
 // refills the streams on its own thread. Checked by the thread sanitizer, and for crashes.
 TEST(SoundEngine, MainThreadAndRefillNeverRace) {
