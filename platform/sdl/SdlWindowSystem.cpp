@@ -72,11 +72,42 @@ std::string ToUtf8(std::wstring_view text)
 
 // ---- window --------------------------------------------------------------------------------
 
+namespace {
+
+// SDL gives an X11 window its name as UTF-8 only, which older tools (xdotool's name search among
+// them) cannot read. A name that fits Latin-1 is also stored in the plain form every tool reads.
+void StorePlainX11Name(SDL_Window* window, std::wstring_view text)
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!window || !driver || SDL_strcmp(driver, "x11") != 0) return;
+    std::string latin1;
+    for (wchar_t c : text) {
+        if (static_cast<unsigned long>(c) > 0xFF) return;
+        latin1 += static_cast<char>(static_cast<unsigned char>(c));
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    // Xlib is already loaded by SDL; it is looked up rather than linked.
+    static void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return;
+    using ChangePropertyFn = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
+    static auto change = reinterpret_cast<ChangePropertyFn>(dlsym(xlib, "XChangeProperty"));
+    if (!change) return;
+    constexpr Atom wmName = 39, string = 31;  // the predefined atoms WM_NAME and STRING
+    constexpr int replace = 0;
+    change(info.info.x11.display, info.info.x11.window, wmName, string, 8, replace,
+           reinterpret_cast<const unsigned char*>(latin1.data()), static_cast<int>(latin1.size()));
+}
+
+}  // namespace
+
 CWindow::CWindow(SDL_Window* window, std::wstring className, bool fullScreen)
     : m_Handle(window), m_ClassName(std::move(className)), m_FullScreen(fullScreen)
 {
     const char* title = SDL_GetWindowTitle(window);
     m_Text = FromUtf8(title);
+    StorePlainX11Name(m_Handle, m_Text);
     GetWindowRect(m_NormalRect);
 }
 
@@ -86,6 +117,7 @@ bool CWindow::SetText(std::wstring_view text)
 {
     m_Text = text;
     SDL_SetWindowTitle(m_Handle, ToUtf8(text).c_str());
+    StorePlainX11Name(m_Handle, text);
     return true;
 }
 

@@ -21,7 +21,7 @@ fail() {
 }
 
 window() {
-    # The first window of the game (the caption is UTF-8, which a name search does not read).
+    # The first window of the game.
     xdotool search --sync --class quorvath 2>/dev/null | head -n 1
 }
 
@@ -54,6 +54,8 @@ sleep 1.5
 [ "$(size "$w")" = "640x480" ] || fail "client area is $(size "$w")"
 echo "caption: $(caption "$w")"
 caption_matches '^Quorvath FPS\[[0-9]+/60\]$' || fail "caption is '$(caption "$w")'"
+# Tools that read only the plain window name find it too.
+[ "$(xdotool search --name '^Quorvath FPS' 2>/dev/null | head -n 1)" = "$w" ] || fail "a name search misses the window"
 
 xdotool windowfocus --sync "$w" 2>/dev/null
 xdotool key F1
