@@ -30,6 +30,13 @@ fails(function() { return -"s" })
 fails(function() { return -null })
 fails(function() { return -[] })
 
+// clone and generators
+class Cls {}
+fails(function() { return clone Cls })
+fails(function() { return clone print })
+function twoArgGen(a, b) { yield a + b }
+fails(function() { return twoArgGen(1) })
+
 // assert
 fails(function() { assert(0) })
 fails(function() { assert(null) })

@@ -66,3 +66,13 @@ local ninfo = print.getinfos()
 say(ninfo.native + " " + ninfo.name + " " + ninfo.paramscheck)
 say(array.getinfos().paramscheck)
 say(gi.tostring().slice(0, 13))
+
+// a function value called plainly inside a method runs with the method's this
+class Meth {
+  tag = "instance"
+  function run() {
+    local helper = function() { return this.tag }
+    return helper()
+  }
+}
+say(Meth().run())

@@ -40,3 +40,5 @@ local r1 = [1]
 local r2 = r1
 r2.append(2)
 say(r1.len())
+// a trailing comma is allowed, as commas are optional
+say([1, 2,].len() + " " + { a = 1, }.len())
