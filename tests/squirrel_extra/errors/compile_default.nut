@@ -1,0 +1,2 @@
+// defaults must continue once started
+function f(a = 1, b) {}

@@ -1,0 +1,2 @@
+print("not run")
+local a = 1 local b = 2
