@@ -1,0 +1,2 @@
+local f = compilestring("local q = 1\nthrow \"in buffer\"", "buffer.nut")
+f()
