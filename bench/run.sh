@@ -139,6 +139,7 @@ for extra in "$here"/*.bench.sh; do
   sh "$extra" "$SQ" || failed=1
 done
 
+if [ -x "$(dirname "$SQ")/bind_bench" ]; then echo; echo "== bind_bench"; "$(dirname "$SQ")/bind_bench" || missed=1; fi
 [ $failed = 0 ] || exit 1
 if [ "${BENCH_STRICT:-0}" = 1 ] && [ $missed = 1 ]; then
   exit 1

@@ -4,6 +4,7 @@
 
 #include <cwchar>
 #include <exception>
+#include <vector>
 
 #include "framework/Utility.h"
 
@@ -167,30 +168,80 @@ SQInteger CallOverload(HSQUIRRELVM v) {
 
 namespace {
 
-// Finds the accessor of the key at index 2; false (error raised) when there is none.
-bool FindAccessor(HSQUIRRELVM v, SAccessor& out) {
-    const SQInteger table = sq_gettop(v);
-    sq_push(v, 2);
-    if (SQ_FAILED(sq_rawget(v, table))) return false;
+// The members of one class for the _get and _set natives, keyed by the address of the
+// machine's interned name string, so that a member access needs no table lookup. The class's
+// accessor table keeps the name strings alive and holds the list under ListKey().
+struct SAccessorItem {
+    const void* Key;
+    SAccessor Accessor;
+};
+struct SAccessorList {
+    std::vector<SAccessorItem> Items;
+};
+
+SQUserPointer ListKey() {
+    static char key;
+    return &key;
+}
+
+SQInteger DeleteList(SQUserPointer p, SQInteger) {
+    delete *static_cast<SAccessorList**>(p);
+    return 1;
+}
+
+// Pushes a new list userdata, a copy of base's items when given.
+SAccessorList* PushNewList(HSQUIRRELVM v, const SAccessorList* base) {
+    auto** slot = static_cast<SAccessorList**>(sq_newuserdata(v, sizeof(SAccessorList*)));
+    *slot = base ? new SAccessorList(*base) : new SAccessorList();
+    sq_setreleasehook(v, -1, &DeleteList);
+    return *slot;
+}
+
+// Pushes the list userdata of the accessor table at idx (nothing when absent).
+SAccessorList* PushListOf(HSQUIRRELVM v, SQInteger table) {
+    table = Absolute(v, table);
+    sq_pushuserpointer(v, ListKey());
+    if (SQ_FAILED(sq_rawget(v, table))) return nullptr;
     SQUserPointer p = nullptr;
-    const bool found = SQ_SUCCEEDED(sq_getuserdata(v, -1, &p, nullptr)) && p;
-    if (found) std::memcpy(&out, p, sizeof out);
+    if (SQ_FAILED(sq_getuserdata(v, -1, &p, nullptr)) || !p) {
+        sq_pop(v, 1);
+        return nullptr;
+    }
+    return *static_cast<SAccessorList**>(p);
+}
+
+// The accessor of the key at index 2, null when there is none. The free variable is the
+// class's list, or (natives made by hand) its accessor table; either outlives the call.
+const SAccessor* FindAccessor(HSQUIRRELVM v) {
+    const SQInteger top = sq_gettop(v);
+    HSQOBJECT key;
+    sq_getstackobj(v, 2, &key);
+    SQUserPointer p = nullptr;
+    if (SQ_SUCCEEDED(sq_getuserdata(v, top, &p, nullptr)) && p) {
+        if (key._type != OT_STRING) return nullptr;
+        for (const SAccessorItem& item : (*static_cast<SAccessorList**>(p))->Items)
+            if (item.Key == key._unVal.pString) return &item.Accessor;
+        return nullptr;
+    }
+    sq_push(v, 2);
+    if (SQ_FAILED(sq_rawget(v, top))) return nullptr;
+    if (SQ_FAILED(sq_getuserdata(v, -1, &p, nullptr))) p = nullptr;
     sq_pop(v, 1);
-    return found;
+    return static_cast<const SAccessor*>(p);
 }
 
 }  // namespace
 
 SQInteger MetaGet(HSQUIRRELVM v) {
-    SAccessor a;
-    if (!FindAccessor(v, a) || !a.Get.Thunk) return sq_throwerror(v, kNoMember);
-    return Guarded(v, a.Get);
+    const SAccessor* a = FindAccessor(v);
+    if (!a || !a->Get.Thunk) return sq_throwerror(v, kNoMember);
+    return Guarded(v, a->Get);
 }
 
 SQInteger MetaSet(HSQUIRRELVM v) {
-    SAccessor a;
-    if (!FindAccessor(v, a) || !a.Set.Thunk) return sq_throwerror(v, kNoMember);
-    return Guarded(v, a.Set);
+    const SAccessor* a = FindAccessor(v);
+    if (!a || !a->Set.Thunk) return sq_throwerror(v, kNoMember);
+    return Guarded(v, a->Set);
 }
 
 void NewSlotFunction(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, const SCallEntry& entry,
@@ -217,12 +268,27 @@ SOverloadSet* NewSlotOverload(HSQUIRRELVM v, SQInteger objIndex, const SQChar* n
 }
 
 void SetAccessor(HSQUIRRELVM v, const HSQOBJECT& table, const SQChar* name, const SAccessor& accessor) {
+    const SQInteger top = sq_gettop(v);
     sq_pushobject(v, table);
     sq_pushstring(v, name, -1);
     void* p = sq_newuserdata(v, sizeof(SAccessor));
     std::memcpy(p, &accessor, sizeof accessor);
     sq_newslot(v, -3, SQFalse);
-    sq_pop(v, 1);
+    // The same name again gives the same interned string, held by the table from now on.
+    sq_pushstring(v, name, -1);
+    HSQOBJECT key;
+    sq_getstackobj(v, -1, &key);
+    if (SAccessorList* list = PushListOf(v, -2)) {
+        bool replaced = false;
+        for (SAccessorItem& item : list->Items) {
+            if (item.Key == key._unVal.pString) {
+                item.Accessor = accessor;
+                replaced = true;
+            }
+        }
+        if (!replaced) list->Items.push_back({key._unVal.pString, accessor});
+    }
+    sq_settop(v, top);
 }
 
 bool CreateClass(HSQUIRRELVM v, SQUserPointer tag, SQUserPointer accessorTag, SQUserPointer baseTag,
@@ -256,6 +322,16 @@ bool CreateClass(HSQUIRRELVM v, SQUserPointer tag, SQUserPointer accessorTag, SQ
     const SQInteger cls = sq_gettop(v);
     sq_settypetag(v, cls, tag);
 
+    // The class's own list of members (a copy of the base's): the free variable of _get and _set.
+    const SAccessorList* baseList = PushListOf(v, accessors);
+    sq_pushuserpointer(v, ListKey());
+    PushNewList(v, baseList);
+    if (baseList) sq_remove(v, -3);
+    sq_newslot(v, accessors, SQFalse);
+    sq_pushuserpointer(v, ListKey());
+    sq_rawget(v, accessors);
+    const SQInteger list = sq_gettop(v);
+
     sq_pushstring(v, kOwnerField, -1);
     sq_pushnull(v);
     sq_newslot(v, cls, SQFalse);
@@ -270,13 +346,13 @@ bool CreateClass(HSQUIRRELVM v, SQUserPointer tag, SQUserPointer accessorTag, SQ
     sq_newslot(v, cls, SQFalse);
 
     sq_pushstring(v, L"_get", -1);
-    sq_push(v, accessors);
+    sq_push(v, list);
     sq_newclosure(v, &MetaGet, 1);
     sq_setparamscheck(v, 2, nullptr);
     sq_newslot(v, cls, SQFalse);
 
     sq_pushstring(v, L"_set", -1);
-    sq_push(v, accessors);
+    sq_push(v, list);
     sq_newclosure(v, &MetaSet, 1);
     sq_setparamscheck(v, 3, nullptr);
     sq_newslot(v, cls, SQFalse);

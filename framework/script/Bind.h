@@ -141,9 +141,9 @@ inline constexpr bool IsBound = std::is_class_v<T> && std::is_base_of_v<CBindCla
 
 template <class C>
 SQRESULT GetObjectAt(HSQUIRRELVM v, SQInteger idx, C*& out) {
+    // One call checks the kind and the class; it fails for anything but an instance.
     SQUserPointer up = nullptr;
-    if (sq_gettype(v, idx) != OT_INSTANCE || SQ_FAILED(sq_getinstanceup(v, idx, &up, ClassTag<C>())) || !up)
-        return sq_throwerror(v, kNotAnInstance);
+    if (SQ_FAILED(sq_getinstanceup(v, idx, &up, ClassTag<C>())) || !up) return sq_throwerror(v, kNotAnInstance);
     out = static_cast<C*>(static_cast<CBindClassBase*>(up));
     return SQ_OK;
 }
@@ -178,15 +178,13 @@ struct SVar<bool> {
 template <class T>
 struct SVar<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>>> {
     static SQRESULT Get(HSQUIRRELVM v, SQInteger idx, T& out) {
+        // One look at the stack slot gives both the kind and the value.
+        HSQOBJECT o;
+        sq_getstackobj(v, idx, &o);
         SQInteger i = 0;
-        switch (sq_gettype(v, idx)) {
-            case OT_INTEGER: sq_getinteger(v, idx, &i); break;
-            case OT_FLOAT: {
-                SQFloat f = 0;
-                sq_getfloat(v, idx, &f);
-                i = Detail::TruncateToInteger(f);
-                break;
-            }
+        switch (o._type) {
+            case OT_INTEGER: i = o._unVal.nInteger; break;
+            case OT_FLOAT: i = Detail::TruncateToInteger(o._unVal.fFloat); break;
             default: return Detail::RaiseType(v, idx, L"integer|float");
         }
         // Narrower types keep the low bits, as the game's 8-bit points expect.
@@ -199,19 +197,11 @@ struct SVar<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, boo
 template <class T>
 struct SVar<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static SQRESULT Get(HSQUIRRELVM v, SQInteger idx, T& out) {
-        switch (sq_gettype(v, idx)) {
-            case OT_FLOAT: {
-                SQFloat f = 0;
-                sq_getfloat(v, idx, &f);
-                out = static_cast<T>(f);
-                return SQ_OK;
-            }
-            case OT_INTEGER: {
-                SQInteger i = 0;
-                sq_getinteger(v, idx, &i);
-                out = static_cast<T>(static_cast<SQFloat>(i));
-                return SQ_OK;
-            }
+        HSQOBJECT o;
+        sq_getstackobj(v, idx, &o);
+        switch (o._type) {
+            case OT_FLOAT: out = static_cast<T>(o._unVal.fFloat); return SQ_OK;
+            case OT_INTEGER: out = static_cast<T>(static_cast<SQFloat>(o._unVal.nInteger)); return SQ_OK;
             default: return Detail::RaiseType(v, idx, L"integer|float");
         }
     }
