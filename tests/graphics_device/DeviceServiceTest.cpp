@@ -144,6 +144,10 @@ TEST_F(DeviceService, FirstFrameClearsToOpaqueGreyAndBeginsTheScene)
 
     d3d.EndFrame();
     EXPECT_EQ(device->Calls, (std::vector<std::string>{"Clear", "BeginScene", "EndScene", "Present"}));
+
+    // Channels at or above 1 give 255, at or below 0 give 0.
+    EXPECT_TRUE(d3d.BeginFrame(DX::SColor(1.5f, -0.2f, 0.5f, 1.0f)));
+    EXPECT_EQ(device->Clears.back(), 0xFFFF0080u);
 }
 
 TEST_F(DeviceService, AFailedClearOrSceneBeginSkipsTheFrameOnly)
