@@ -46,7 +46,7 @@
 // A bound function may throw `CException`, a `const wchar_t*` text or a std::exception: the
 // script sees an error with that text. Nothing is allocated per call or per member access
 // beyond what the values themselves need: callables live in userdata free variables of the
-// closures, and members are found through a per-class table keyed by the interned name.
+// closures, and members are found in a per-class list by the address of the interned name.
 #pragma once
 
 #include <squirrel.h>
