@@ -194,6 +194,9 @@ TEST_F(DeviceService, ADriverFailureRecreatesEverythingAtTheNextFrameBegin)
     auto& d3d = Make();
     auto* first = system.Device();
     auto texture = first->CreateTexture(4, 4, nullptr, Platform::EFilter::Point);
+    DX::STextureState blank;
+    blank.Width = blank.Height = 8;
+    Texture::g_pInterface->CreateTexture(blank);
     first->PresentResults = {EPresentResult::DriverError};
     d3d.EndFrame();
     EXPECT_TRUE(d3d.RecreatePending);
@@ -207,7 +210,8 @@ TEST_F(DeviceService, ADriverFailureRecreatesEverythingAtTheNextFrameBegin)
     // The old device's textures are orphans: deleting them later frees nothing twice.
     EXPECT_TRUE(texture->IsOrphaned());
     EXPECT_FALSE(d3d.RecreatePending);
-    EXPECT_EQ(second->Calls, (std::vector<std::string>{"Clear", "BeginScene"}));
+    // The stored texture was made again on the new device before the frame began.
+    EXPECT_EQ(second->Calls, (std::vector<std::string>{"CreateTexture", "Clear", "BeginScene"}));
 }
 
 TEST_F(DeviceService, AFailedRecreateIsLoggedAndTriedAgainNextFrame)
