@@ -22,6 +22,13 @@ using namespace SoundTest;
 using My::DX::SSoundInfo;
 using My::DX::XAudio2::CInterface;
 
+// The same suppression as tests/sound/tsan.supp, built in so that a run of this binary outside
+// ctest is judged alike: the engine library takes its own mixer locks in both orders on its
+// mixing thread, with none of our code on the stack.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_suppressions() { return "deadlock:libSDL2\n"; }
+#endif
+
 namespace {
 
 long Lines(const std::wstring& text) { return std::count(text.begin(), text.end(), L'\n'); }
