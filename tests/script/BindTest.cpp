@@ -328,6 +328,9 @@ bool g_CountNews = false;
 }  // namespace
 
 // Every plain form is replaced, so that each new and delete pair meets the same allocator.
+// GCC cannot see that the replaced new allocates with malloc, and would warn at every free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
     if (g_CountNews) ++g_News;
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -345,6 +348,7 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
