@@ -11,6 +11,7 @@
 #include "framework/script/Squirrel.h"
 #include "platform/fake/FakeFont.h"
 #include "platform/fake/FakeRender.h"
+#include "tests/common/ScriptRun.h"
 
 namespace {
 
@@ -48,15 +49,7 @@ protected:
 
     std::wstring Run(const std::wstring& source)
     {
-        log.Clear();
-        try {
-            My::Squirrel::CScript script(My::Squirrel::CInterface::VM());
-            script.CompileString(source, L"snippet");
-            script.Run();
-        } catch (const My::Squirrel::CException& e) {
-            return log.Text() + L"<error: " + e.Message() + L">";
-        }
-        return log.Text();
+        return TestCommon::RunScript(log, My::Squirrel::CInterface::VM(), source);
     }
 
     My::Log::CCapture log;

@@ -9,6 +9,7 @@
 #include "framework/Log.h"
 #include "framework/script/Bind.h"
 #include "framework/script/Squirrel.h"
+#include "tests/common/ScriptRun.h"
 
 namespace ScriptTest {
 
@@ -37,17 +38,7 @@ protected:
     HSQUIRRELVM VM() const { return My::Squirrel::CInterface::VM(); }
 
     // Runs source in the root table; answers what it printed (and, on failure, the error).
-    std::wstring Run(const std::wstring& source) {
-        m_Capture.Clear();
-        try {
-            My::Squirrel::CScript script(VM());
-            script.CompileString(source, L"snippet");
-            script.Run();
-        } catch (const My::Squirrel::CException& e) {
-            return m_Capture.Text() + L"<error: " + e.Message() + L">";
-        }
-        return m_Capture.Text();
-    }
+    std::wstring Run(const std::wstring& source) { return TestCommon::RunScript(m_Capture, VM(), source); }
 
     CTestApplication m_App;
     My::Log::CCapture m_Capture;

@@ -7,6 +7,7 @@
 #include "framework/script/Bind.h"
 #include "framework/script/Squirrel.h"
 #include "platform/fake/FakeSystem.h"
+#include "tests/common/ScriptRun.h"
 
 namespace {
 
@@ -26,15 +27,7 @@ protected:
         Platform::SetSystem(nullptr);
     }
     std::wstring Run(const wchar_t* source) {
-        m_Capture.Clear();
-        try {
-            My::Squirrel::CScript script;
-            script.CompileString(source, L"api");
-            script.Run();
-        } catch (const My::Squirrel::CException& e) {
-            return m_Capture.Text() + L"<error: " + e.Message() + L">";
-        }
-        return m_Capture.Text();
+        return TestCommon::RunScript(m_Capture, My::Squirrel::DefaultVM(), source, L"api");
     }
 
     Platform::Fake::CSystem m_System;
