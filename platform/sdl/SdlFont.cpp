@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/Font.h"
+#include "platform/sdl/SdlWindow.h"
 
 namespace Platform {
 namespace {
@@ -42,21 +43,7 @@ std::string ToUtf8(std::wstring_view text, bool slashes = false)
     for (wchar_t wc : text) {
         auto c = static_cast<std::uint32_t>(wc);
         if (slashes && c == '\\') c = '/';
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        Sdl::AppendUtf8(out, c);
     }
     return out;
 }

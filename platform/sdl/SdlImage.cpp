@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/Image.h"
+#include "platform/sdl/SdlWindow.h"
 
 namespace Platform {
 namespace {
@@ -25,21 +26,7 @@ std::string PathToUtf8(const std::wstring& path)
     for (wchar_t wc : path) {
         auto c = static_cast<std::uint32_t>(wc);
         if (c == '\\') c = '/';
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        Sdl::AppendUtf8(out, c);
     }
     return out;
 }

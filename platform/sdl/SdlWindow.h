@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -53,6 +54,9 @@ private:
 // UTF-8 conversions of the platform layer (it cannot use the framework's).
 std::wstring FromUtf8(const char* text);
 std::string ToUtf8(std::wstring_view text);
+// Appends c's UTF-8 bytes (one to four, by its size); callers decide first what to do with
+// characters that are no code point.
+void AppendUtf8(std::string& out, std::uint32_t c);
 
 // Render events reach the devices through these (the devices register themselves).
 class IRenderEventSink {
