@@ -11,6 +11,7 @@
 #include "sqstdmath.h"
 #include "sqstdstring.h"
 #include "sqstdsystem.h"
+#include "squirrel/stdlib/sqstdtext.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -82,33 +83,6 @@ void PrintFunc(HSQUIRRELVM, const SQChar* fmt, ...)
     va_end(args);
 }
 
-// Command-line bytes are UTF-8; anything that is not reads one byte per character.
-std::wstring FromUtf8(const char* s)
-{
-    std::wstring out;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    size_t n = strlen(s);
-    for (size_t i = 0; i < n;) {
-        unsigned char b = p[i];
-        int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        bool ok = len > 0 && i + len <= n;
-        unsigned int c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        for (int k = 1; ok && k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                ok = false;
-            c = (c << 6) | (p[i + k] & 0x3F);
-        }
-        if (ok) {
-            out.push_back(static_cast<wchar_t>(c));
-            i += len;
-        } else {
-            out.push_back(static_cast<wchar_t>(b));
-            ++i;
-        }
-    }
-    return out;
-}
-
 void PrintLastError(HSQUIRRELVM v)
 {
     sq_getlasterror(v);
@@ -120,10 +94,10 @@ void PrintLastError(HSQUIRRELVM v)
 
 int RunFile(HSQUIRRELVM v, int argc, char** argv)
 {
-    std::wstring path = FromUtf8(argv[1]);
+    std::wstring path = sqstd::FromUtf8(argv[1]);
     std::vector<std::wstring> args;
     for (int i = 2; i < argc; ++i)
-        args.push_back(FromUtf8(argv[i]));
+        args.push_back(sqstd::FromUtf8(argv[i]));
 
     SQInteger top = sq_gettop(v);
     sq_pushroottable(v);
@@ -163,7 +137,7 @@ int RunInteractive(HSQUIRRELVM v)
         fflush(stdout);
         if (!fgets(line, sizeof line, stdin))
             break;
-        std::wstring text = FromUtf8(line);
+        std::wstring text = sqstd::FromUtf8(line);
         while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
             text.pop_back();
         if (!text.empty() && text.back() == L'\\') {
