@@ -44,14 +44,9 @@ SHitResult RunMap(const SMapCase& c) {
     return cells.Resolve(RectShape(c.Now), RectShape(c.Before), c.Slide, c.Tolerance);
 }
 
-const Rect kFall{100, 90, 116, 122}, kFallBefore{100, 84, 116, 116};
-const Rect kRise{100, 120, 116, 152}, kRiseBefore{100, 126, 116, 158};
-
-class MapMode : public testing::TestWithParam<SMapCase> {};
-
-TEST_P(MapMode, Resolves) {
-    const SMapCase& c = GetParam();
-    SHitResult r = RunMap(c);
+// The case's mask and sides, and its correction on each axis a side was hit on.
+template <class Case>
+void ExpectResult(const SHitResult& r, const Case& c) {
     EXPECT_EQ(r.HitMask, c.Mask);
     EXPECT_EQ(r.Sides, c.Sides);
     if (c.Sides & 0xC) {
@@ -60,6 +55,17 @@ TEST_P(MapMode, Resolves) {
     if (c.Sides & 0x3) {
         EXPECT_FLOAT_EQ(r.Correction.Y, c.Dy);
     }
+}
+
+const Rect kFall{100, 90, 116, 122}, kFallBefore{100, 84, 116, 116};
+const Rect kRise{100, 120, 116, 152}, kRiseBefore{100, 126, 116, 158};
+
+class MapMode : public testing::TestWithParam<SMapCase> {};
+
+TEST_P(MapMode, Resolves) {
+    const SMapCase& c = GetParam();
+    SHitResult r = RunMap(c);
+    ExpectResult(r, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,14 +140,7 @@ TEST_P(ObjectMode, Resolves) {
     cells.ObjectMode = true;
     cells.AddObjectBlocker(c.MoverNow, c.BlockerNow, c.MoverBefore, c.BlockerBefore);
     SHitResult r = cells.Resolve(RectShape(c.MoverNow), RectShape(c.MoverBefore), false, 0.0f);
-    EXPECT_EQ(r.HitMask, c.Mask);
-    EXPECT_EQ(r.Sides, c.Sides);
-    if (c.Sides & 0xC) {
-        EXPECT_FLOAT_EQ(r.Correction.X, c.Dx);
-    }
-    if (c.Sides & 0x3) {
-        EXPECT_FLOAT_EQ(r.Correction.Y, c.Dy);
-    }
+    ExpectResult(r, c);
 }
 
 INSTANTIATE_TEST_SUITE_P(
