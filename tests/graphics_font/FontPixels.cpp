@@ -12,6 +12,7 @@
 #include "framework/dx/graphics/Font.h"
 #include "framework/dx/graphics/Sprite.h"
 #include "platform/System.h"
+#include "tests/common/RendererWindow.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using namespace My::DX;
 using namespace My::DX::Graphics;
 using Platform::ARGB;
 
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kWidth = TestCommon::kFrameWidth, kHeight = TestCommon::kFrameHeight;
 constexpr ARGB kGrey = 0xFF808080;
 
 struct SBox {
@@ -32,28 +33,16 @@ class FontPixels : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        Platform::ISystem& system = Platform::System();
-        system.RegisterClass(L"FontPixels", [](Platform::IWindow*, Platform::EMessage, std::uint32_t,
-                                               std::intptr_t) { return 0L; });
-        s_Window = system.CreateWindow(L"FontPixels", L"FontPixels", Platform::EWindowStyle::Framed,
-                                       Platform::UseDefault, Platform::UseDefault, kWidth, kHeight);
-        if (s_Window == nullptr) return;
+        s_Window = TestCommon::OpenRendererWindow(L"FontPixels");
+        if (Direct3D::g_pInterface == nullptr) return;
         try {
-            Direct3D::g_pInterface = new Direct3D::CInterface(s_Window, true);
             Font::CreateStartupFonts(*Font::g_pInterface);
         } catch (const wchar_t*) {
             Direct3D::g_pInterface = nullptr;
         }
     }
 
-    static void TearDownTestSuite()
-    {
-        delete Direct3D::g_pInterface;
-        Direct3D::g_pInterface = nullptr;
-        if (s_Window) Platform::System().DestroyWindow(s_Window);
-        Platform::System().UnregisterClass(L"FontPixels");
-    }
+    static void TearDownTestSuite() { TestCommon::CloseRendererWindow(s_Window, L"FontPixels"); }
 
     void SetUp() override
     {
@@ -62,14 +51,7 @@ protected:
 
     std::vector<ARGB> Frame(const std::function<void()>& draw)
     {
-        Direct3D::CInterface& d3d = *Direct3D::g_pInterface;
-        EXPECT_TRUE(d3d.BeginFrame(SColor(0.5f, 0.5f, 0.5f, 1.0f)));
-        draw();
-        Sprite::g_pInterface->Flush();
-        d3d.Device->EndScene();
-        std::vector<ARGB> pixels(static_cast<std::size_t>(kWidth) * kHeight);
-        EXPECT_TRUE(d3d.Device->ReadBackBuffer(pixels.data()));
-        d3d.Device->Present();
+        std::vector<ARGB> pixels = TestCommon::DrawFrame(draw);
         for (ARGB& p : pixels) p |= 0xFF000000u;
         return pixels;
     }

@@ -16,6 +16,7 @@
 #include "framework/dx/graphics/Sprite.h"
 #include "framework/dx/graphics/Texture.h"
 #include "platform/System.h"
+#include "tests/common/RendererWindow.h"
 
 namespace {
 
@@ -24,37 +25,22 @@ using namespace My::DX;
 using namespace My::DX::Graphics;
 using Platform::ARGB;
 
-constexpr int kWidth = 640, kHeight = 480;
+constexpr int kWidth = TestCommon::kFrameWidth, kHeight = TestCommon::kFrameHeight;
 
 class TexturePixels : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
         s_Dir = std::filesystem::temp_directory_path() / ("qv_texture_pixels_" + std::to_string(getpid()));
         std::filesystem::create_directories(s_Dir / "data" / "image" / "sub");
         s_OldDir = std::filesystem::current_path();
         std::filesystem::current_path(s_Dir);
-
-        Platform::ISystem& system = Platform::System();
-        system.RegisterClass(L"TexturePixels", [](Platform::IWindow*, Platform::EMessage, std::uint32_t,
-                                                  std::intptr_t) { return 0L; });
-        s_Window = system.CreateWindow(L"TexturePixels", L"TexturePixels", Platform::EWindowStyle::Framed,
-                                       Platform::UseDefault, Platform::UseDefault, kWidth, kHeight);
-        if (s_Window == nullptr) return;
-        try {
-            Direct3D::g_pInterface = new Direct3D::CInterface(s_Window, true);
-        } catch (const wchar_t*) {
-            Direct3D::g_pInterface = nullptr;
-        }
+        s_Window = TestCommon::OpenRendererWindow(L"TexturePixels");
     }
 
     static void TearDownTestSuite()
     {
-        delete Direct3D::g_pInterface;
-        Direct3D::g_pInterface = nullptr;
-        if (s_Window) Platform::System().DestroyWindow(s_Window);
-        Platform::System().UnregisterClass(L"TexturePixels");
+        TestCommon::CloseRendererWindow(s_Window, L"TexturePixels");
         std::filesystem::current_path(s_OldDir);
         std::filesystem::remove_all(s_Dir);
     }
@@ -68,19 +54,7 @@ protected:
         if (Texture::g_pInterface) Texture::g_pInterface->Clear();
     }
 
-    // One frame cleared to mid-grey, drawn by draw, read back before it is presented.
-    std::vector<ARGB> Frame(const std::function<void()>& draw)
-    {
-        Direct3D::CInterface& d3d = *Direct3D::g_pInterface;
-        EXPECT_TRUE(d3d.BeginFrame(SColor(0.5f, 0.5f, 0.5f, 1.0f)));
-        draw();
-        Sprite::g_pInterface->Flush();
-        d3d.Device->EndScene();
-        std::vector<ARGB> pixels(static_cast<std::size_t>(kWidth) * kHeight);
-        EXPECT_TRUE(d3d.Device->ReadBackBuffer(pixels.data()));
-        d3d.Device->Present();
-        return pixels;
-    }
+    static std::vector<ARGB> Frame(const std::function<void()>& draw) { return TestCommon::DrawFrame(draw); }
 
     static ARGB At(const std::vector<ARGB>& pixels, int x, int y) { return pixels[y * kWidth + x] | 0xFF000000u; }
 
