@@ -120,6 +120,16 @@ struct DIJOYSTATE2 {
 };
 static_assert(sizeof(DIJOYSTATE2) == 272);
 
+// The size of the state a device set to the format delivers: what reading its state must ask for.
+inline constexpr std::uint32_t FormatSize(EDataFormat format) {
+    switch (format) {
+        case EDataFormat::Keyboard: return KEYBOARD_STATE_SIZE;
+        case EDataFormat::Mouse2: return sizeof(DIMOUSESTATE2);
+        case EDataFormat::Joystick2: return sizeof(DIJOYSTATE2);
+    }
+    return 0;
+}
+
 inline constexpr std::uint32_t POV_CENTERED = 0xFFFFFFFFu;
 // Axes of a joystick that no range was set on report this range.
 inline constexpr std::int32_t DEFAULT_AXIS_MIN = 0;

@@ -16,15 +16,6 @@ HRESULT TakeAnswer(std::deque<HRESULT>& queue, HRESULT standing) {
     return hr;
 }
 
-std::uint32_t FormatSize(EDataFormat format) {
-    switch (format) {
-        case EDataFormat::Keyboard: return KEYBOARD_STATE_SIZE;
-        case EDataFormat::Mouse2: return sizeof(DIMOUSESTATE2);
-        case EDataFormat::Joystick2: return sizeof(DIJOYSTATE2);
-    }
-    return 0;
-}
-
 class CFakeDeviceHandle : public IDirectInputDevice8 {
 public:
     explicit CFakeDeviceHandle(std::shared_ptr<SFakeDevice> device) : m_pDevice(std::move(device)) {

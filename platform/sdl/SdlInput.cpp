@@ -137,15 +137,6 @@ void RemoveFilter() {
 
 // --- devices -------------------------------------------------------------------------------
 
-std::uint32_t FormatSize(EDataFormat format) {
-    switch (format) {
-        case EDataFormat::Keyboard: return KEYBOARD_STATE_SIZE;
-        case EDataFormat::Mouse2: return sizeof(DIMOUSESTATE2);
-        case EDataFormat::Joystick2: return sizeof(DIJOYSTATE2);
-    }
-    return 0;
-}
-
 bool ValidLevel(std::uint32_t flags) {
     bool exclusive = flags & DISCL_EXCLUSIVE, nonExclusive = flags & DISCL_NONEXCLUSIVE;
     bool foreground = flags & DISCL_FOREGROUND, background = flags & DISCL_BACKGROUND;
