@@ -36,14 +36,20 @@ fi
 flags="-std=c++20 -g -O1 -fno-omit-frame-pointer -fsanitize=address,undefined -fno-sanitize-recover=undefined"
 includes="-I$root/squirrel/include -I$root/squirrel/src -I$root/squirrel/stdlib"
 
-# Compile in parallel; every object is rebuilt so header changes are never missed.
+# Compile in parallel; an object is rebuilt when its source or any engine header is newer.
+objname() { echo "$out/obj/$(basename "$(dirname "$1")")_$(basename "$1").o"; }
+newest_header=$(ls -t "$root"/squirrel/src/*.h "$root"/squirrel/include/*.h "$root"/squirrel/stdlib/*.h 2>/dev/null | head -n 1)
 echo "fuzz: compiling the engine"
-rm -f "$out"/obj/*.o
 ls $sources "$harness" | xargs -P "$(nproc)" -I{} sh -c '
-  src="$1"; out="$2"; shift 2
+  src="$1"; out="$2"; header="$3"; shift 3
   obj="$out/obj/$(basename "$(dirname "$src")")_$(basename "$src").o"
-  "$@" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"' sh {} "$out" $CXX $flags $includes
-$CXX $flags -fsanitize=fuzzer "$out"/obj/*.o -o "$out/fuzz_compile"
+  [ -f "$obj" ] && [ "$obj" -nt "$src" ] && [ "$obj" -nt "$header" ] && exit 0
+  "$@" -fsanitize=fuzzer-no-link -c "$src" -o "$obj"' sh {} "$out" "$newest_header" $CXX $flags $includes
+objects=""
+for src in $sources "$harness"; do
+  objects="$objects $(objname "$src")"
+done
+$CXX $flags -fsanitize=fuzzer $objects -o "$out/fuzz_compile"
 
 # Seed the corpus with every script we have (existing corpus entries are kept).
 for f in "$root"/tests/squirrel/*/*.nut "$root"/tests/sqstdlib/*.nut "$root"/bench/pairs/*.nut; do
