@@ -37,3 +37,44 @@ function(qv_gtest name)
   gtest_discover_tests(${name} WORKING_DIRECTORY ${T_WORKING_DIRECTORY} DISCOVERY_TIMEOUT 60
     PROPERTIES ${T_PROPERTIES})
 endfunction()
+
+# qv_golden_scripts(<prefix> <folder> [LABEL <label>] [RECURSE])
+# Every NAME.nut with a NAME.out beside it runs through build/bin/sq; its stdout must equal NAME.out
+# byte for byte (and its exit code NAME.exit when present). Tests are named <prefix>.<subfolder>.NAME.
+function(qv_golden_scripts prefix folder)
+  cmake_parse_arguments(G "RECURSE" "LABEL" "" ${ARGN})
+  if(NOT TARGET sq)
+    return()
+  endif()
+  if(G_RECURSE)
+    file(GLOB_RECURSE scripts CONFIGURE_DEPENDS ${folder}/*.nut)
+  else()
+    file(GLOB scripts CONFIGURE_DEPENDS ${folder}/*.nut)
+  endif()
+  list(SORT scripts)
+  foreach(script IN LISTS scripts)
+    get_filename_component(dir ${script} DIRECTORY)
+    get_filename_component(name ${script} NAME_WE)
+    if(NOT EXISTS ${dir}/${name}.out)
+      continue()
+    endif()
+    file(RELATIVE_PATH group ${folder} ${dir})
+    if(group)
+      set(test ${prefix}.${group}.${name})
+    else()
+      set(test ${prefix}.${name})
+    endif()
+    string(REPLACE "." "/" work ${test})
+    add_test(NAME ${test}
+      COMMAND ${CMAKE_COMMAND}
+        -DSQ=$<TARGET_FILE:sq>
+        -DSCRIPT=${script}
+        -DEXPECTED=${dir}/${name}.out
+        -DWORKDIR=${CMAKE_CURRENT_BINARY_DIR}/work/${work}
+        -P ${PROJECT_SOURCE_DIR}/cmake/golden.cmake)
+    set_tests_properties(${test} PROPERTIES TIMEOUT 90)
+    if(G_LABEL)
+      set_tests_properties(${test} PROPERTIES LABELS ${G_LABEL})
+    endif()
+  endforeach()
+endfunction()
