@@ -832,10 +832,7 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
 SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror) {
     SQObjectPtr o = v->GetUp(-1), res;
     if (sqtype(o) == OT_GENERATOR) {
-        if (!v->Resume(_generator(o), res)) {
-            if (raiseerror) { SQObjectPtr e = v->_lasterror; v->CallErrorHandler(e); }
-            return SQ_ERROR;
-        }
+        if (!v->Resume(_generator(o), res, raiseerror)) return SQ_ERROR;
         if (retval) v->Push(res);
         return SQ_OK;
     }

@@ -786,7 +786,8 @@ bool SQVM::CreateClassInstance(SQClass* theclass, SQObjectPtr& inst, SQObjectPtr
 // ------------------------------------------------------------------------------------------------
 // foreach
 
-bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjectPtr& o4, bool& finished) {
+bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjectPtr& o4, bool& finished,
+                      SQBool raiseerror) {
     // o1 container, o2 key, o3 value, o4 iterator state
     finished = false;
     switch (sqtype(o1)) {
@@ -856,7 +857,7 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
         if (g->_state == eDead) { finished = true; return true; }
         SQObjectPtr gen = o1, val;
         SQInteger idx = sqtype(o4) == OT_INTEGER ? _integer(o4) : 0;
-        if (!Resume(g, val)) return false;
+        if (!Resume(g, val, raiseerror)) return false;
         if (g->_state == eDead) { finished = true; return true; }
         o2.SetInt(idx);
         o3 = val;
@@ -1097,11 +1098,14 @@ bool SQVM::Call(SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQ
     }
 }
 
-bool SQVM::Resume(SQGenerator* gen, SQObjectPtr& dest) {
-    if (gen->_state == eDead) { Raise_Error(L"resuming dead generator"); return false; }
-    if (gen->_state == eRunning) { Raise_Error(L"resuming active generator"); return false; }
+bool SQVM::Resume(SQGenerator* gen, SQObjectPtr& dest, SQBool raiseerror) {
+    if (gen->_state == eDead || gen->_state == eRunning) {
+        Raise_Error(gen->_state == eDead ? L"resuming dead generator" : L"resuming active generator");
+        if (raiseerror) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
+        return false;
+    }
     SQObjectPtr g(gen);
-    return Execute(g, 0, _top, dest, SQFalse, ET_RESUME_GENERATOR);
+    return Execute(g, 0, _top, dest, raiseerror, ET_RESUME_GENERATOR);
 }
 
 // Creates the generator a call to a generator function returns.
@@ -1146,6 +1150,8 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
 
     SQInteger entry_calls = _callsstacksize;
     SQInteger entry_traps = (SQInteger)_etraps.size();
+    // set when a resumed generator already reported the error it is passing on
+    bool reported = false;
 
     switch (et) {
     case ET_CALL: {
@@ -1169,7 +1175,10 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
         SQObjectPtr gclosure = gen->_closure;
         SQFunctionProto* f = _closure(gclosure)->_function;
         SQInteger newbase = stackbase;
-        if (!EnterFrame(newbase, newbase + f->_stacksize)) return false;
+        if (!EnterFrame(newbase, newbase + f->_stacksize)) {
+            if (raiseerror) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
+            return false;
+        }
         for (size_t k = 0; k < gen->_stack.size(); k++) _stack[newbase + (SQInteger)k] = std::move(gen->_stack[k]);
         gen->_stack.clear();
         ci->_closure = gclosure;
@@ -1773,7 +1782,10 @@ next_instr:
             Raise_Error(L"trying to resume a '%ls',only genenerator can be resumed", GetTypeName(o));
             THROW();
         }
-        if (!Resume(_generator(o), tmp)) THROW();
+        // with no catch of its own between here and the host, the error is reported inside the
+        // generator, where it was raised
+        SQBool genraise = raiseerror && (SQInteger)_etraps.size() == entry_traps;
+        if (!Resume(_generator(o), tmp, genraise)) { reported = genraise; THROW(); }
         RELOAD(); RA = std::move(tmp); NEXT();
     }
     L_INSTANCEOF: {
@@ -1856,7 +1868,8 @@ next_instr:
         }
         SQObjectPtr o1 = stk[i->_arg0], k, v, it = stk[kr + 2];
         ci->_ip = ip;
-        if (!FOREACH_OP(o1, k, v, it, finished)) THROW();
+        SQBool genraise = raiseerror && sqtype(o1) == OT_GENERATOR && (SQInteger)_etraps.size() == entry_traps;
+        if (!FOREACH_OP(o1, k, v, it, finished, genraise)) { reported = genraise; THROW(); }
         RELOAD();
         if (finished) { ip += i->_arg1; NEXT(); }
         stk[kr] = std::move(k);
@@ -1918,7 +1931,9 @@ next_instr:
 exception_trap:
     {
         SQObjectPtr currerror = _lasterror;
-        if (_ss(this)->_notifyallexceptions && raiseerror) CallErrorHandler(currerror);
+        bool mustreport = raiseerror && !reported;
+        reported = false;
+        if (_ss(this)->_notifyallexceptions && mustreport) CallErrorHandler(currerror);
         if ((SQInteger)_etraps.size() > entry_traps) {
             SQExceptionTrap et2 = _etraps.back();
             _etraps.pop_back();
@@ -1935,7 +1950,7 @@ exception_trap:
             _stackbase = ci->_base;
             goto next_instr;
         }
-        if (raiseerror && !_ss(this)->_notifyallexceptions) CallErrorHandler(currerror);
+        if (mustreport && !_ss(this)->_notifyallexceptions) CallErrorHandler(currerror);
         while (_callsstacksize > entry_calls) {
             if (ci->_generator) ci->_generator->Kill();
             LeaveFrame();

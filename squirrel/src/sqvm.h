@@ -89,7 +89,8 @@ struct SQVM : public SQCollectable {
     bool CreateClassInstance(SQClass* theclass, SQObjectPtr& inst, SQObjectPtr& constructor);
     bool CallMetaMethod(SQDelegable* del, SQMetaMethod mm, SQInteger nparams, SQObjectPtr& outres);
     bool CallMetaMethodV(SQObjectPtr& mm, SQInteger nparams, SQObjectPtr& outres);
-    bool Resume(SQGenerator* gen, SQObjectPtr& dest);
+    // raiseerror: an error the generator leaves uncaught is reported while its frame is still live
+    bool Resume(SQGenerator* gen, SQObjectPtr& dest, SQBool raiseerror = SQFalse);
     bool EnterFrame(SQInteger newbase, SQInteger newtop);
     void LeaveFrame();
     void CallDebugHook(SQInteger type, SQInteger forcedline = 0);
@@ -114,7 +115,8 @@ struct SQVM : public SQCollectable {
     bool ToString(const SQObjectPtr& o, SQObjectPtr& res);
     bool TypeOf(const SQObjectPtr& obj1, SQObjectPtr& dest);
     bool IsEqual(const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res);
-    bool FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjectPtr& o4, bool& finished);
+    bool FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjectPtr& o4, bool& finished,
+                    SQBool raiseerror = SQFalse);
     bool DELEGATE_OP(SQObjectPtr& trg, SQObjectPtr& o1, SQObjectPtr& o2);
     bool GETPARENT_OP(SQObjectPtr& o, SQObjectPtr& target);
     bool CLASS_OP(SQObjectPtr& target, SQInteger base, SQInteger attrs);
