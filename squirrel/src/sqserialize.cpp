@@ -90,7 +90,7 @@ struct Reader {
         case OT_STRING: {
             SQInteger len = Count(1 << 24);
             std::wstring s;
-            s.reserve((size_t)len);
+            s.reserve((size_t)(len < 4096 ? len : 4096));  // the count may be damaged: grow as read
             for (SQInteger i = 0; i < len && ok; i++) {
                 SQUnsignedInteger32 c = U32();
                 if (c > 0xFFFF) ok = false;
@@ -122,7 +122,9 @@ struct Reader {
         n = Count(1 << 16);
         for (SQInteger i = 0; i < n && ok; i++) {
             SQOuterVar ov;
-            ov._type = (SQOuterType)I32();
+            SQInteger type = I32();
+            if (type < otLOCAL || type > otSYMBOL) { ok = false; break; }
+            ov._type = (SQOuterType)type;
             ov._name = Obj();
             ov._src = I32();
             f->_outervalues.push_back(ov);
@@ -138,8 +140,11 @@ struct Reader {
         n = Count(256);
         for (SQInteger i = 0; i < n && ok; i++) f->_defaultparams.push_back(I32());
         n = Count(1 << 24);
-        f->_instructions.resize((size_t)n);
-        for (SQInteger i = 0; i < n && ok; i++) Bytes(&f->_instructions[(size_t)i], sizeof(SQInstruction));
+        for (SQInteger i = 0; i < n && ok; i++) {
+            SQInstruction ins;
+            Bytes(&ins, sizeof(SQInstruction));
+            f->_instructions.push_back(ins);
+        }
         n = Count(1 << 16);
         for (SQInteger i = 0; i < n && ok; i++) f->_functions.push_back(Proto(f->_stacksize));
         if (U32() != kTagEnd) ok = false;
@@ -154,10 +159,13 @@ struct Reader {
         SQInteger ni = (SQInteger)f->_instructions.size();
         if (ss < 1 || ss > 255 || f->_nparameters < 1 || f->_nparameters > ss || ni < 1) return false;
         if ((SQInteger)f->_parameters.size() != f->_nparameters) return false;
+        for (const SQObjectPtr* o : {&f->_name, &f->_sourcename})
+            if (sqtype(*o) != OT_STRING && sqtype(*o) != OT_NULL) return false;
+        for (auto& p : f->_parameters) if (sqtype(p) != OT_STRING) return false;
         if ((SQInteger)f->_defaultparams.size() > f->_nparameters - 1) return false;
         for (SQInteger d : f->_defaultparams) if (d < 0 || d >= parentstack) return false;
         for (auto& o : f->_outervalues) {
-            if (sqtype(o._name) != OT_STRING || o._type < otLOCAL || o._type > otSYMBOL) return false;
+            if (sqtype(o._name) != OT_STRING) return false;
             if (o._type == otLOCAL && (o._src < 0 || o._src >= parentstack)) return false;
             if (o._type == otOUTER && o._src < 0) return false;
         }
@@ -170,7 +178,7 @@ struct Reader {
         auto reg = [&](SQInteger r) { return r >= 0 && r < ss; };
         auto lit = [&](SQInteger l) { return l >= 0 && l < nl; };
         auto strlit = [&](SQInteger l) { return lit(l) && sqtype(f->_literals[(size_t)l]) == OT_STRING; };
-        auto jump = [&](SQInteger pc, SQInteger off) { SQInteger t = pc + 1 + off; return t >= 0 && t < ni; };
+        auto jump = [&](SQInteger pc, SQInteger off) { int64_t t = (int64_t)pc + 1 + off; return t >= 0 && t < ni; };
         if (f->_instructions[(size_t)ni - 1].op != OP_RETURN) return false;
         for (SQInteger pc = 0; pc < ni; pc++) {
             const SQInstruction& i = f->_instructions[(size_t)pc];
@@ -181,9 +189,12 @@ struct Reader {
             case OP_LOAD: if (!reg(A) || !lit(D)) { return false; }
                 break;
             case OP_LOADINT: case OP_LOADFLOAT: case OP_LOADBOOL: case OP_LOADROOT: case OP_NEWTABLE:
-            case OP_NEWARRAY: case OP_VARGC: if (!reg(A)) { return false; }
+            case OP_VARGC: if (!reg(A)) { return false; }
                 break;
-            case OP_LOADNULLS: if (!reg(A) || D < 1 || A + D > ss) { return false; }
+            case OP_NEWARRAY:  // D reserves room: one element per append that follows
+                if (!reg(A) || D < 0 || D > ni) { return false; }
+                break;
+            case OP_LOADNULLS: if (!reg(A) || D < 1 || D > ss - A) { return false; }
                 break;
             case OP_MOVE: case OP_NOT: case OP_NEG: case OP_BNOT: case OP_TYPEOF: case OP_CLONE:
             case OP_RESUME: case OP_GETPARENT: case OP_GETVARGV: case OP_APPENDARRAY:

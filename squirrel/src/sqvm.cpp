@@ -1808,7 +1808,11 @@ next_instr:
         RA = SQObjectPtr(a);
         NEXT();
     }
-    L_APPENDARRAY: _array(RA)->Append(RB); FAST();
+    L_APPENDARRAY:
+        // only damaged bytecode appends to anything else; the loader cannot know register types
+        if (SQ_UNLIKELY(sqtype(RA) != OT_ARRAY)) { Raise_Error(L"appending to a '%ls'", GetTypeName(RA)); THROW(); }
+        _array(RA)->Append(RB);
+        FAST();
     L_CLOSURE: {
         SQClosure* cur = _closure(ci->_closure);
         SQFunctionProto* fp = _funcproto(cur->_function->_functions[(size_t)i->_arg1]);
@@ -1886,7 +1890,13 @@ next_instr:
         _etraps.push_back(t);
         NEXT();
     }
-    L_POPTRAP: for (SQInt32 n = 0; n < i->_arg1; n++) _etraps.pop_back(); FAST();
+    L_POPTRAP:
+        if (SQ_UNLIKELY((SQInteger)_etraps.size() - i->_arg1 < ci->_etraps)) {
+            Raise_Error(L"popping a trap the function did not push");
+            THROW();
+        }
+        for (SQInt32 n = 0; n < i->_arg1; n++) _etraps.pop_back();
+        FAST();
     L_THROW: _lasterror = RA; THROW();
     L_YIELD: {
         SQGenerator* gen = ci->_generator;
