@@ -1122,6 +1122,51 @@ static bool MakeGenerator(SQVM* v, SQClosure* closure, SQInteger nargs, SQIntege
     return true;
 }
 
+// Calls a native metamethod with the nparams values pushed at the top and pops them. The class
+// that holds the native keeps it alive, and metamethods cannot suspend, so this skips what Call
+// does for the general case.
+static SQ_INLINE bool CallNativeMeta(SQVM* v, SQNativeClosure* nc, SQInteger nparams, SQObjectPtr& out) {
+    bool ok = false, suspend;
+    if (SQ_LIKELY(sq_cnesting < SQ_MAX_NESTING)) {
+        sq_cnesting++;
+        ok = v->CallNative(nc, nparams, v->_top - nparams, out, suspend);
+        sq_cnesting--;
+    } else {
+        v->Raise_Error(L"Native stack overflow");
+    }
+    v->Pop(nparams);
+    return ok;
+}
+
+// The rest of Get for an instance whose class has no member `key` and a native _get: the
+// metamethod, then the instance methods, else the missing-key error.
+static bool InstanceGetMiss(SQVM* v, const SQObjectPtr& inself, const SQObjectPtr& key, SQObjectPtr& dest) {
+    SQObjectPtr self = inself;  // inself may live in the stack the pushes can move
+    SQNativeClosure* mm = _nativeclosure(_instance(self)->_class->_metamethods[MT_GET]);
+    SQObjectPtr saved = v->_lasterror;
+    v->Push(self);
+    v->Push(key);
+    if (CallNativeMeta(v, mm, 2, dest)) return true;
+    v->_lasterror = saved;
+    if (v->InvokeDefaultDelegate(self, key, dest)) return true;
+    v->Raise_IdxError(key);
+    return false;
+}
+
+// The rest of Set for an instance without a field `key` whose class has a native _set.
+static bool InstanceSetMiss(SQVM* v, const SQObjectPtr& inself, const SQObjectPtr& key, const SQObjectPtr& inval) {
+    SQObjectPtr self = inself, val = inval, res;
+    SQNativeClosure* mm = _nativeclosure(_instance(self)->_class->_metamethods[MT_SET]);
+    SQObjectPtr saved = v->_lasterror;
+    v->Push(self);
+    v->Push(key);
+    v->Push(val);
+    if (CallNativeMeta(v, mm, 3, res)) return true;
+    v->_lasterror = saved;
+    v->Raise_IdxError(key);
+    return false;
+}
+
 // ------------------------------------------------------------------------------------------------
 // the interpreter loop
 
@@ -1277,6 +1322,15 @@ next_instr:
                 sq_realval(RA);
                 FAST();
             }
+            if (sqtype(inst->_class->_metamethods[MT_GET]) == OT_NATIVECLOSURE) {
+                // members served by the host: straight to its _get
+                SQObjectPtr tmp;
+                ci->_ip = ip;
+                if (!InstanceGetMiss(this, o, k, tmp)) THROW();
+                RELOAD();
+                RA = std::move(tmp);
+                NEXT();
+            }
         }
         SQObjectPtr self = o, key = k, tmp;
         ci->_ip = ip;
@@ -1356,6 +1410,12 @@ next_instr:
             SQInstance* inst = _instance(o);
             SQTable::Node* n = inst->_class->_members->FindString(_string(k));
             if (n && _isfield(n->val)) { inst->_values[_member_idx(n->val)] = RC; FAST(); }
+            if (sqtype(inst->_class->_metamethods[MT_SET]) == OT_NATIVECLOSURE) {
+                ci->_ip = ip;
+                if (!InstanceSetMiss(this, o, k, RC)) THROW();
+                RELOAD();
+                NEXT();
+            }
         }
         SQObjectPtr self = o, key = k, val = RC;
         ci->_ip = ip;
