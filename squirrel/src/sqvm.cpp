@@ -136,10 +136,13 @@ void SQVM::CallErrorHandler(SQObjectPtr& error) {
     if (sqtype(eh) != OT_CLOSURE && sqtype(eh) != OT_NATIVECLOSURE) return;
     if (_debughookrunning) return;
     SQObjectPtr out, err = error, saved = _lasterror;
+    SQInteger headroom = _callsheadroom;
+    _callsheadroom = SQ_HANDLER_CALLS;
     Push(_ss(this)->_roottable);
     Push(err);
     Call(eh, 2, _top - 2, out, SQFalse);
     Pop(2);
+    _callsheadroom = headroom;
     _lasterror = saved;
 }
 
@@ -874,7 +877,8 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
 // calls
 
 bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop) {
-    if (SQ_UNLIKELY(_callsstacksize >= SQ_MAX_CALLS || newtop + SQ_STACK_SLACK > SQ_MAX_STACK)) {
+    if (SQ_UNLIKELY(_callsstacksize >= SQ_MAX_CALLS + _callsheadroom ||
+                    newtop + SQ_STACK_SLACK > SQ_MAX_STACK + _callsheadroom * 256)) {
         Raise_Error(L"stack overflow");
         return false;
     }

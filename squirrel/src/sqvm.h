@@ -16,6 +16,7 @@
 #define SQ_MAX_CALLS 20000
 #define SQ_MAX_STACK (1 << 21)
 #define SQ_STACK_SLACK 64
+#define SQ_HANDLER_CALLS 64
 
 struct CallInfo {
     CallInfo() { _closure._type = OT_NULL; _closure._unVal.pRaw = nullptr; }
@@ -55,6 +56,8 @@ struct SQVM : public SQCollectable {
     bool _suspended_root = false;
     SQInteger _suspend_varargs = 0;
     bool _debughookrunning = false;
+    // extra calls allowed while the error handler runs, so a stack overflow can be reported
+    SQInteger _callsheadroom = 0;
     SQUserPointer _foreignptr = nullptr;
     SQObjectPtr temp_reg;
 
