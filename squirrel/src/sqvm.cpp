@@ -1659,11 +1659,15 @@ next_instr:
             CallInfo* c = ci;
             CallInfo* caller = c - 1;
             SQObjectPtr* dst = c->_target >= 0 ? &_stack[caller->_base + c->_target] : nullptr;
+            // the frame is cleared next, so the result is moved rather than copied
             if (dst) {
-                if (i->_arg0 != SQ_NOREG) *dst = RA; else dst->Null();
+                if (i->_arg0 != SQ_NOREG) *dst = std::move(RA); else dst->Null();
             }
-            for (SQObjectPtr* p = stk, *e = _stack + _top; p < e; p++) p->Null();
-            c->_keep.Null();
+            for (SQObjectPtr* p = stk, *e = _stack + _top; p < e; p++) {
+                SQObjectType t = p->_type;
+                if (ISREFCOUNTED(t)) p->Null(); else { p->_type = OT_NULL; p->_unVal.pRaw = nullptr; }
+            }
+            if (SQ_UNLIKELY(sqtype(c->_keep) != OT_NULL)) c->_keep.Null();
             _top = c->_prevtop;
             _callsstacksize--;
             ci = caller;
