@@ -908,6 +908,16 @@ bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop) {
     return true;
 }
 
+// Nulls stack slots [from, to). Plain values are overwritten directly; a counted one may run a
+// release hook that grows the stack, so the slots are addressed through _stack each time.
+static SQ_INLINE void ClearSlots(SQVM* v, SQInteger from, SQInteger to) {
+    for (SQInteger k = from; k < to; k++) {
+        SQObjectPtr& o = v->_stack[k];
+        if (ISREFCOUNTED(o._type)) o.Null();
+        else { o._type = OT_NULL; o._unVal.pRaw = nullptr; }
+    }
+}
+
 void SQVM::LeaveFrame() {
     CallInfo* c = ci;
     SQInteger last_top = _top;
@@ -919,7 +929,7 @@ void SQVM::LeaveFrame() {
     _callsstacksize--;
     ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
     _stackbase = ci ? ci->_base : 0;
-    for (SQInteger i = base; i < last_top; i++) _stack[i].Null();
+    ClearSlots(this, base, last_top);
 }
 
 // Checks the argument count, fills defaults and moves varargs; returns the vararg count or -1.
@@ -980,6 +990,12 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
 }
 
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval, bool& suspend) {
+    return CallNativeInline(nclosure, nargs, newbase, retval, suspend);
+}
+
+// The body of CallNative, inlined into the interpreter loop's call instruction.
+SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
+                                      bool& suspend) {
     SQInteger nparamscheck = nclosure->_nparamscheck;
     if ((nparamscheck > 0 && nparamscheck != nargs) || (nparamscheck < 0 && nargs < -nparamscheck)) {
         Raise_Error(L"wrong number of parameters");
@@ -988,8 +1004,11 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
     const std::vector<SQInteger>& tc = nclosure->_typecheck;
     if (!tc.empty()) {
         SQInteger n = (SQInteger)tc.size() < nargs ? (SQInteger)tc.size() : nargs;
+        const SQInteger* mask = tc.data();
+        const SQObjectPtr* arg = _stack + newbase;
         for (SQInteger i = 0; i < n; i++) {
-            if (tc[(size_t)i] != -1 && !(sqtype(_stack[newbase + i]) & tc[(size_t)i])) {
+            // an unchecked argument's mask (-1) has every bit set, and every type has a bit
+            if (SQ_UNLIKELY(!(sqtype(arg[i]) & mask[i]))) {
                 Raise_ParamTypeError(i, tc[(size_t)i], sqtype(_stack[newbase + i]));
                 return false;
             }
@@ -1034,7 +1053,9 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
         ok = false;
         if (sqtype(_lasterror) == OT_NULL) Raise_Error(L"unknown error");
     } else if (ret > 0) {
-        retval = _stack[_top - 1];
+        // the result's slot is cleared below, so it can be taken rather than copied
+        if (SQ_LIKELY(_top - 1 >= newbase)) retval = std::move(_stack[_top - 1]);
+        else retval = _stack[_top - 1];
     } else {
         retval.Null();
     }
@@ -1046,7 +1067,7 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
         _callsstacksize--;
         ci = _callsstacksize ? c - 1 : nullptr;
         _stackbase = ci ? ci->_base : 0;
-        for (SQInteger i = newbase; i < last_top; i++) _stack[i].Null();
+        ClearSlots(this, newbase, last_top);
     } else {
         LeaveFrame();
     }
@@ -1595,7 +1616,7 @@ next_instr:
             ci->_ip = ip;
             SQObjectPtr ret;
             SQNativeClosure* nc = _nativeclosure(fn);
-            if (!CallNative(nc, i->_arg3, newbase, ret, suspend)) THROW();
+            if (!CallNativeInline(nc, i->_arg3, newbase, ret, suspend)) THROW();
             RELOAD();
             if (suspend) {
                 if (_nnativecalls != 1 || ci->_generator) {
