@@ -909,12 +909,20 @@ bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop) {
 }
 
 // Nulls stack slots [from, to). Plain values are overwritten directly; a counted one may run a
-// release hook that grows the stack, so the slots are addressed through _stack each time.
+// release hook that grows the stack, so the slots are found again after each release.
 static SQ_INLINE void ClearSlots(SQVM* v, SQInteger from, SQInteger to) {
-    for (SQInteger k = from; k < to; k++) {
-        SQObjectPtr& o = v->_stack[k];
-        if (ISREFCOUNTED(o._type)) o.Null();
-        else { o._type = OT_NULL; o._unVal.pRaw = nullptr; }
+    SQObjectPtr* p = v->_stack + from;
+    SQObjectPtr* e = v->_stack + to;
+    for (; p < e; p++) {
+        if (ISREFCOUNTED(p->_type)) {
+            SQInteger k = p - v->_stack;
+            p->Null();
+            p = v->_stack + k;
+            e = v->_stack + to;
+        } else {
+            p->_type = OT_NULL;
+            p->_unVal.pRaw = nullptr;
+        }
     }
 }
 
