@@ -32,6 +32,7 @@ bool SQVM::Init(SQVM* friendvm, SQInteger stacksize) {
     Realloc(stacksize < 256 ? 256 : stacksize);
     _alloccallsstacksize = 16;
     _callsstack = new CallInfo[(size_t)_alloccallsstacksize];
+    _fastcallslimit = _alloccallsstacksize < SQ_MAX_CALLS ? _alloccallsstacksize : SQ_MAX_CALLS;
     _callsstacksize = 0;
     ci = nullptr;
     _top = 0;
@@ -889,6 +890,7 @@ bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop) {
         delete[] _callsstack;
         _callsstack = nc;
         _alloccallsstacksize = n;
+        _fastcallslimit = n < SQ_MAX_CALLS ? n : SQ_MAX_CALLS;
     }
     GrowStack(newtop + SQ_STACK_SLACK);
     ci = &_callsstack[_callsstacksize++];
@@ -1024,7 +1026,7 @@ SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs
     }
     SQInteger nouters = (SQInteger)nclosure->_outervalues.size();
     SQInteger newtop = newbase + nargs + nouters;
-    if (SQ_LIKELY(_callsstacksize < _alloccallsstacksize && _callsstacksize < SQ_MAX_CALLS &&
+    if (SQ_LIKELY(_callsstacksize < _fastcallslimit &&
                   newtop + SQ_STACK_SLACK <= _stackcap)) {
         CallInfo* nci = &_callsstack[_callsstacksize++];
         nci->_base = newbase;
@@ -1586,8 +1588,8 @@ next_instr:
             ci->_ip = ip;
             SQFunctionProto* f = c->_function;
             if (SQ_LIKELY(i->_arg3 == f->_nparameters && !f->_bgenerator && !f->_varparams &&
-                          sqtype(c->_env) == OT_NULL && _callsstacksize < _alloccallsstacksize &&
-                          _callsstacksize < SQ_MAX_CALLS && newbase + f->_stacksize + SQ_STACK_SLACK <= _stackcap &&
+                          sqtype(c->_env) == OT_NULL && _callsstacksize < _fastcallslimit &&
+                          newbase + f->_stacksize + SQ_STACK_SLACK <= _stackcap &&
                           sqtype(_ss(this)->_debughook) == OT_NULL && !_ss(this)->_budgeton)) {
                 // common case: exact arguments, no defaults, varargs or bound environment
                 CallInfo* nci = &_callsstack[_callsstacksize++];

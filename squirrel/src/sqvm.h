@@ -45,6 +45,7 @@ struct SQVM : public SQCollectable {
     CallInfo* _callsstack = nullptr;
     SQInteger _callsstacksize = 0;
     SQInteger _alloccallsstacksize = 0;
+    SQInteger _fastcallslimit = 0;  // frames the call fast paths may open: min(allocated, SQ_MAX_CALLS)
     CallInfo* ci = nullptr;
     std::vector<SQExceptionTrap> _etraps;
     std::vector<SQObjectPtr> _vargsstack;
