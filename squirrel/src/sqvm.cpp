@@ -77,9 +77,6 @@ void SQVM::Remove(SQInteger n) {
     _top--;
 }
 
-SQObjectPtr& stack_get(HSQUIRRELVM v, SQInteger idx) {
-    return idx >= 0 ? v->GetAt(idx + v->_stackbase - 1) : v->GetUp(idx);
-}
 
 // ------------------------------------------------------------------------------------------------
 // errors

@@ -148,7 +148,10 @@ struct AutoDec {
     ~AutoDec() { (*_n)--; }
 };
 
-SQObjectPtr& stack_get(HSQUIRRELVM v, SQInteger idx);
+// inline: every native function reads its arguments through this
+SQ_INLINE SQObjectPtr& stack_get(HSQUIRRELVM v, SQInteger idx) {
+    return idx >= 0 ? v->GetAt(idx + v->_stackbase - 1) : v->GetUp(idx);
+}
 #define _opt_ss(v) ((v)->_sharedstate)
 
 // Compiler entry (sqcompiler.cpp).
