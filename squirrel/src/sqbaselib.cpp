@@ -217,7 +217,10 @@ void sq_base_register(HSQUIRRELVM v) {
 // shared default-delegate methods
 
 static SQInteger default_delegate_len(HSQUIRRELVM v) {
-    v->Push(SQObjectPtr(sq_getsize(v, 1)));
+    // arrays are by far the most common receiver (loop bounds), so skip the generic lookup
+    const SQObjectPtr& o = stack_get(v, 1);
+    SQInteger n = sqtype(o) == OT_ARRAY ? _array(o)->Size() : sq_getsize(v, 1);
+    v->Push(SQObjectPtr(n));
     return 1;
 }
 
