@@ -1502,6 +1502,15 @@ next_instr:
         NEXT();
     }
     L_PREPCALL: L_PREPCALLK: {
+        // array methods (append, len, ...) come straight from the shared delegate table
+        if (sqtype(RB) == OT_ARRAY && i->op == OP_PREPCALLK && sqtype(lits[i->_arg1]) == OT_STRING) {
+            SQTable::Node* n = _table(_ss(this)->_array_default_delegate)->FindString(_string(lits[i->_arg1]));
+            if (n) {
+                stk[i->_arg0 + 1] = RB;
+                stk[i->_arg0] = n->val;
+                NEXT();
+            }
+        }
         SQObjectPtr self = RB;
         const SQObjectPtr& key = i->op == OP_PREPCALLK ? lits[i->_arg1] : RC;
         SQObjectPtr tmp;
