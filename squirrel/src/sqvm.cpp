@@ -264,6 +264,11 @@ bool SQVM::TypeOf(const SQObjectPtr& obj1, SQObjectPtr& dest) {
 // ------------------------------------------------------------------------------------------------
 // arithmetic and comparison
 
+// -1, 0 or 1: a subtraction would wrap for operands far apart (2147483647 against -1).
+static SQ_INLINE SQInteger CompareIntegers(SQInteger a, SQInteger b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
 static SQ_INLINE SQFloat tofloat(const SQObject& o) {
     return sqtype(o) == OT_INTEGER ? (SQFloat)_integer(o) : _float(o);
 }
@@ -386,7 +391,7 @@ bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& resul
             return true;
         }
         case OT_INTEGER: case OT_BOOL:
-            result = (SQInteger)((SQUnsignedInteger)_integer(o1) - (SQUnsignedInteger)_integer(o2));
+            result = CompareIntegers(_integer(o1), _integer(o2));
             return true;
         case OT_FLOAT:
             result = _float(o1) < _float(o2) ? -1 : (_float(o1) == _float(o2) ? 0 : 1);
@@ -1813,7 +1818,7 @@ next_instr:
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         SQInteger cmp;
         if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
-            cmp = (SQInteger)((SQUnsignedInteger)_integer(b) - (SQUnsignedInteger)_integer(c));
+            cmp = CompareIntegers(_integer(b), _integer(c));
         } else {
             SQObjectPtr o1 = b, o2 = c;
             ci->_ip = ip;
@@ -1837,7 +1842,7 @@ next_instr:
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCJ;
         SQInteger cmp;
         if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
-            cmp = (SQInteger)((SQUnsignedInteger)_integer(b) - (SQUnsignedInteger)_integer(c));
+            cmp = CompareIntegers(_integer(b), _integer(c));
         } else {
             SQObjectPtr o1 = b, o2 = c;
             ci->_ip = ip;
