@@ -44,13 +44,6 @@ HSQOBJECT StackObject(HSQUIRRELVM v, SQInteger idx) {
     return o;
 }
 
-// The free variable of a binding native: always its last stack slot.
-const void* FreeUserData(HSQUIRRELVM v) {
-    SQUserPointer p = nullptr;
-    sq_getuserdata(v, sq_gettop(v), &p, nullptr);
-    return p;
-}
-
 }  // namespace
 
 HSQUIRRELVM DefaultVM() { return g_DefaultVM; }
@@ -151,15 +144,15 @@ void PushInstance(HSQUIRRELVM v, SQUserPointer tag, CBindClassBase* object, bool
     }
 }
 
-SQInteger CallSingle(HSQUIRRELVM v) {
+SQInteger CallSingle(HSQUIRRELVM v, SQUserPointer data) {
     SCallEntry e;
-    std::memcpy(&e, FreeUserData(v), sizeof e);
+    std::memcpy(&e, data, sizeof e);
     return Guarded(v, e);
 }
 
-SQInteger CallOverload(HSQUIRRELVM v) {
-    const SQInteger count = sq_gettop(v) - 2;  // minus `this` and the free variable
-    const auto* set = static_cast<const SOverloadSet*>(FreeUserData(v));
+SQInteger CallOverload(HSQUIRRELVM v, SQUserPointer data) {
+    const SQInteger count = sq_gettop(v) - 1;  // minus `this`
+    const auto* set = static_cast<const SOverloadSet*>(data);
     if (count < 0 || count > kMaxArity || !set->Entries[count].Thunk) return sq_throwerror(v, kNoOverload);
     SCallEntry e;
     std::memcpy(&e, &set->Entries[count], sizeof e);
@@ -210,19 +203,23 @@ SAccessorList* PushListOf(HSQUIRRELVM v, SQInteger table) {
     return *static_cast<SAccessorList**>(p);
 }
 
-// The accessor of the key at index 2, null when there is none. The free variable is the
-// class's list, or (natives made by hand) its accessor table; either outlives the call.
-const SAccessor* FindAccessor(HSQUIRRELVM v) {
-    const SQInteger top = sq_gettop(v);
+// The accessor of the key at index 2 in a class's list, null when there is none.
+const SAccessor* FindInList(HSQUIRRELVM v, const SAccessorList* list) {
     HSQOBJECT key;
     sq_getstackobj(v, 2, &key);
+    if (key._type != OT_STRING || !list) return nullptr;
+    for (const SAccessorItem& item : list->Items)
+        if (item.Key == key._unVal.pString) return &item.Accessor;
+    return nullptr;
+}
+
+// The accessor of the key at index 2 for a _get or _set made by hand, whose free variable (the
+// last stack slot) is the class's list or its accessor table.
+const SAccessor* FindAccessor(HSQUIRRELVM v) {
+    const SQInteger top = sq_gettop(v);
     SQUserPointer p = nullptr;
-    if (SQ_SUCCEEDED(sq_getuserdata(v, top, &p, nullptr)) && p) {
-        if (key._type != OT_STRING) return nullptr;
-        for (const SAccessorItem& item : (*static_cast<SAccessorList**>(p))->Items)
-            if (item.Key == key._unVal.pString) return &item.Accessor;
-        return nullptr;
-    }
+    if (SQ_SUCCEEDED(sq_getuserdata(v, top, &p, nullptr)) && p)
+        return FindInList(v, *static_cast<SAccessorList**>(p));
     sq_push(v, 2);
     if (SQ_FAILED(sq_rawget(v, top))) return nullptr;
     if (SQ_FAILED(sq_getuserdata(v, -1, &p, nullptr))) p = nullptr;
@@ -230,27 +227,37 @@ const SAccessor* FindAccessor(HSQUIRRELVM v) {
     return static_cast<const SAccessor*>(p);
 }
 
-}  // namespace
-
-SQInteger MetaGet(HSQUIRRELVM v) {
-    const SAccessor* a = FindAccessor(v);
+SQInteger ServeGet(HSQUIRRELVM v, const SAccessor* a) {
     if (!a || !a->Get.Thunk) return sq_throwerror(v, kNoMember);
     return Guarded(v, a->Get);
 }
 
-SQInteger MetaSet(HSQUIRRELVM v) {
-    const SAccessor* a = FindAccessor(v);
+SQInteger ServeSet(HSQUIRRELVM v, const SAccessor* a) {
     if (!a || !a->Set.Thunk) return sq_throwerror(v, kNoMember);
     return Guarded(v, a->Set);
 }
+
+// A class's own _get and _set: light natives whose data is the class's list.
+SQInteger ListGet(HSQUIRRELVM v, SQUserPointer data) {
+    return ServeGet(v, FindInList(v, *static_cast<const SAccessorList* const*>(data)));
+}
+
+SQInteger ListSet(HSQUIRRELVM v, SQUserPointer data) {
+    return ServeSet(v, FindInList(v, *static_cast<const SAccessorList* const*>(data)));
+}
+
+}  // namespace
+
+SQInteger MetaGet(HSQUIRRELVM v) { return ServeGet(v, FindAccessor(v)); }
+
+SQInteger MetaSet(HSQUIRRELVM v) { return ServeSet(v, FindAccessor(v)); }
 
 void NewSlotFunction(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, const SCallEntry& entry,
                      SQInteger arity, bool isStatic) {
     objIndex = Absolute(v, objIndex);
     sq_pushstring(v, name, -1);
-    void* p = sq_newuserdata(v, sizeof(SCallEntry));
+    void* p = sq_newlightclosure(v, &CallSingle, sizeof(SCallEntry));
     std::memcpy(p, &entry, sizeof entry);
-    sq_newclosure(v, &CallSingle, 1);
     sq_setparamscheck(v, arity + 1, nullptr);
     sq_setnativeclosurename(v, -1, name);
     sq_newslot(v, objIndex, isStatic ? SQTrue : SQFalse);
@@ -259,9 +266,8 @@ void NewSlotFunction(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, cons
 SOverloadSet* NewSlotOverload(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, bool isStatic) {
     objIndex = Absolute(v, objIndex);
     sq_pushstring(v, name, -1);
-    auto* set = static_cast<SOverloadSet*>(sq_newuserdata(v, sizeof(SOverloadSet)));
+    auto* set = static_cast<SOverloadSet*>(sq_newlightclosure(v, &CallOverload, sizeof(SOverloadSet)));
     *set = SOverloadSet{};
-    sq_newclosure(v, &CallOverload, 1);
     sq_setnativeclosurename(v, -1, name);
     sq_newslot(v, objIndex, isStatic ? SQTrue : SQFalse);
     return set;
@@ -345,15 +351,18 @@ bool CreateClass(HSQUIRRELVM v, SQUserPointer tag, SQUserPointer accessorTag, SQ
     sq_setparamscheck(v, 2, nullptr);
     sq_newslot(v, cls, SQFalse);
 
+    // The accessor table keeps the list alive as long as the machine, the natives only point at it.
+    SQUserPointer listData = nullptr;
+    sq_getuserdata(v, list, &listData, nullptr);
+    SAccessorList* const listPtr = *static_cast<SAccessorList**>(listData);
+
     sq_pushstring(v, L"_get", -1);
-    sq_push(v, list);
-    sq_newclosure(v, &MetaGet, 1);
+    *static_cast<SAccessorList**>(sq_newlightclosure(v, &ListGet, sizeof(SAccessorList*))) = listPtr;
     sq_setparamscheck(v, 2, nullptr);
     sq_newslot(v, cls, SQFalse);
 
     sq_pushstring(v, L"_set", -1);
-    sq_push(v, list);
-    sq_newclosure(v, &MetaSet, 1);
+    *static_cast<SAccessorList**>(sq_newlightclosure(v, &ListSet, sizeof(SAccessorList*))) = listPtr;
     sq_setparamscheck(v, 3, nullptr);
     sq_newslot(v, cls, SQFalse);
 

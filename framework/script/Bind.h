@@ -517,9 +517,10 @@ inline SQInteger Guarded(HSQUIRRELVM v, const SCallEntry& e) {
     }
 }
 
-// Natives of the bindings (their free variable is the last stack slot).
-SQInteger CallSingle(HSQUIRRELVM v);
-SQInteger CallOverload(HSQUIRRELVM v);
+// Natives of the bindings: light natives whose data is the callable or the overload set, and
+// a _get and _set for natives made by hand (their free variable is the last stack slot).
+SQInteger CallSingle(HSQUIRRELVM v, SQUserPointer data);
+SQInteger CallOverload(HSQUIRRELVM v, SQUserPointer data);
 SQInteger MetaGet(HSQUIRRELVM v);
 SQInteger MetaSet(HSQUIRRELVM v);
 

@@ -162,6 +162,8 @@ typedef struct SQVM* HSQUIRRELVM;
 typedef SQObject HSQOBJECT;
 
 typedef SQInteger (*SQFUNCTION)(HSQUIRRELVM);
+/* A light native: called without a call frame of its own, with its data block. */
+typedef SQInteger (*SQLIGHTFUNCTION)(HSQUIRRELVM, SQUserPointer data);
 typedef SQInteger (*SQRELEASEHOOK)(SQUserPointer, SQInteger size);
 typedef void (*SQCOMPILERERROR)(HSQUIRRELVM, const SQChar* /*desc*/, const SQChar* /*source*/,
                                 SQInteger /*line*/, SQInteger /*column*/);
@@ -228,6 +230,12 @@ SQUIRREL_API SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size)
 SQUIRREL_API void sq_newtable(HSQUIRRELVM v);
 SQUIRREL_API void sq_newarray(HSQUIRRELVM v, SQInteger size);
 SQUIRREL_API void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars);
+/* Pushes a native closure that runs without a call frame: it sees `this` and its arguments at
+   1..sq_gettop() like any native, and gets a zeroed data block of datasize bytes (returned here,
+   aligned for any type, freed with the closure) in place of free variables. Being frameless it is
+   not listed by sq_getstackinfos and cannot suspend; everything else behaves as for
+   sq_newclosure. For the hot paths of bindings. */
+SQUIRREL_API SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION func, SQUnsignedInteger datasize);
 SQUIRREL_API SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* typemask);
 SQUIRREL_API SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx);
 SQUIRREL_API void sq_pushstring(HSQUIRRELVM v, const SQChar* s, SQInteger len);

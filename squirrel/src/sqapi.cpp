@@ -188,6 +188,14 @@ void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars) 
     v->Push(SQObjectPtr(nc));
 }
 
+SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION func, SQUnsignedInteger datasize) {
+    SQNativeClosure* nc = SQNativeClosure::Create(_ss(v), nullptr);
+    nc->_light = func;
+    nc->AllocData(datasize);
+    v->Push(SQObjectPtr(nc));
+    return nc->_data;
+}
+
 static bool CompileTypemask(std::vector<SQInteger>& res, const SQChar* typemask) {
     SQInteger i = 0, mask = 0;
     while (typemask[i] != 0) {

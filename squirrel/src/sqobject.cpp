@@ -414,7 +414,16 @@ SQNativeClosure* SQNativeClosure::Create(SQSharedState* ss, SQFUNCTION f) {
     c->_function = f;
     return c;
 }
-void SQNativeClosure::Destroy() { delete this; }
+void SQNativeClosure::Destroy() {
+    delete[] _data;
+    delete this;
+}
+void SQNativeClosure::AllocData(SQUnsignedInteger size) {
+    const size_t n = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    delete[] _data;
+    _data = n ? new std::max_align_t[n]() : nullptr;
+    _datasize = size;
+}
 void SQNativeClosure::Traverse(SQGCVisitor visit, void* ud) {
     visit(_env, ud);
     for (auto& o : _outervalues) visit(o, ud);
@@ -422,6 +431,11 @@ void SQNativeClosure::Traverse(SQGCVisitor visit, void* ud) {
 void SQNativeClosure::Finalize() { _env.Null(); _outervalues.clear(); }
 SQNativeClosure* SQNativeClosure::Clone() {
     SQNativeClosure* c = Create(_sharedstate, _function);
+    if (_light) {
+        c->_light = _light;
+        c->AllocData(_datasize);
+        if (_datasize) memcpy(c->_data, _data, _datasize);
+    }
     c->_name = _name; c->_outervalues = _outervalues; c->_typecheck = _typecheck;
     c->_nparamscheck = _nparamscheck; c->_env = _env;
     return c;

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <cstddef>
 #include <vector>
 
 #define SQ_LIKELY(x) __builtin_expect(!!(x), 1)
@@ -397,6 +398,9 @@ private:
 
 struct SQNativeClosure : public SQCollectable {
     SQFUNCTION _function = nullptr;
+    SQLIGHTFUNCTION _light = nullptr;  // set instead of _function for a frameless native
+    std::max_align_t* _data = nullptr;  // the light native's data block, owned
+    SQUnsignedInteger _datasize = 0;
     SQObjectPtr _name;
     std::vector<SQObjectPtr> _outervalues;
     std::vector<SQInteger> _typecheck;
@@ -408,6 +412,7 @@ struct SQNativeClosure : public SQCollectable {
     void Finalize() override;
     SQObjectType GetType() override { return OT_NATIVECLOSURE; }
     SQNativeClosure* Clone();
+    void AllocData(SQUnsignedInteger size);
 private:
     explicit SQNativeClosure(SQSharedState* ss) : SQCollectable(ss) {}
 };

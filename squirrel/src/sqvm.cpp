@@ -1001,6 +1001,32 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
     return true;
 }
 
+// Nulls stack slots [from, to) after a native call; a reference that is not the last one is
+// just dropped, the rest goes through ClearSlots, which copes with release hooks.
+SQ_INLINE void SQVM::DropSlots(SQInteger from, SQInteger to) {
+    for (SQObjectPtr* p = _stack + from, *e = _stack + to; p < e; p++) {
+        if (ISREFCOUNTED(p->_type)) {
+            SQRefCounted* rc = p->_unVal.pRefCounted;
+            if (SQ_UNLIKELY(rc->_uiRef == 1)) {
+                ClearSlots(this, p - _stack, to);
+                return;
+            }
+            rc->_uiRef--;
+        }
+        p->_type = OT_NULL;
+        p->_unVal.pRaw = nullptr;
+    }
+}
+
+// Stores a value whose reference the caller owns, releasing what the slot held.
+static SQ_INLINE void StoreTaken(SQObjectPtr& d, const SQObject& res) {
+    const SQObjectType ot = d._type;
+    const SQObjectValue ov = d._unVal;
+    d._type = res._type;
+    d._unVal = res._unVal;
+    sq_objrelease(ot, ov);
+}
+
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval, bool& suspend) {
     return CallNativeInline(nclosure, nargs, newbase, retval, suspend);
 }
@@ -1026,6 +1052,18 @@ SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs
             }
         }
     }
+    if (nclosure->_light) {
+        suspend = false;
+        if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
+        const SQInteger savedtop = _top, savedbase = _stackbase;
+        GrowStack(newbase + nargs + SQ_STACK_SLACK);
+        _top = newbase + nargs;
+        _stackbase = newbase;
+        const SQInteger r = nclosure->_light(this, nclosure->_data);
+        _stackbase = savedbase;
+        return LightFinish(r, newbase, savedtop, retval);
+    }
+    const SQInteger savedbase = _stackbase;
     SQInteger nouters = (SQInteger)nclosure->_outervalues.size();
     SQInteger newtop = newbase + nargs + nouters;
     if (SQ_LIKELY(_callsstacksize < _fastcallslimit &&
@@ -1055,12 +1093,41 @@ SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs
     ci->_native = true;
     for (SQInteger i = 0; i < nouters; i++) _stack[newbase + nargs + i] = nclosure->_outervalues[(size_t)i];
     if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
-    SQInteger ret = nclosure->_function(this);
+    return NativeFinish(nclosure->_function(this), newbase + nargs + nouters, savedbase, retval, suspend);
+}
+
+// Ends a light native's call after it answered r: takes the result, clears the slots it used
+// and puts the caller's top back.
+bool SQVM::LightFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObjectPtr& retval) {
+    bool ok = true;
+    if (r == SQ_SUSPEND_FLAG) {
+        Raise_Error(L"cannot suspend through native calls/metamethods");
+        ok = false;
+    } else if (r < 0) {
+        ok = false;
+        if (sqtype(_lasterror) == OT_NULL) Raise_Error(L"unknown error");
+    } else if (r > 0) {
+        if (SQ_LIKELY(_top - 1 >= newbase)) retval = std::move(_stack[_top - 1]);
+        else retval = _stack[_top - 1];
+    } else {
+        retval.Null();
+    }
+    const SQInteger last_top = _top;
+    _top = savedtop;
+    ClearSlots(this, newbase, last_top);
+    return ok;
+}
+
+// Ends the native frame on top after its function answered ret: takes the result, ends the frame.
+// The stack base goes back to the caller's (savedbase), which a frameless caller does not keep in
+// a frame of its own.
+bool SQVM::NativeFinish(SQInteger ret, SQInteger argstop, SQInteger savedbase, SQObjectPtr& retval, bool& suspend) {
+    const SQInteger newbase = ci->_base;
     suspend = false;
     bool ok = true;
     if (ret == SQ_SUSPEND_FLAG) {
         suspend = true;
-        if (_top > newbase + nargs + nouters) retval = _stack[_top - 1]; else retval.Null();
+        if (_top > argstop) retval = _stack[_top - 1]; else retval.Null();
     } else if (ret < 0) {
         ok = false;
         if (sqtype(_lasterror) == OT_NULL) Raise_Error(L"unknown error");
@@ -1078,10 +1145,11 @@ SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs
         c->_keep.Null();
         _callsstacksize--;
         ci = _callsstacksize ? c - 1 : nullptr;
-        _stackbase = ci ? ci->_base : 0;
+        _stackbase = savedbase;
         ClearSlots(this, newbase, last_top);
     } else {
         LeaveFrame();
+        _stackbase = savedbase;
     }
     return ok;
 }
@@ -1228,7 +1296,12 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
     }
     sq_cnesting++;
     _nnativecalls++;
-    struct Guard { SQVM* v; ~Guard() { sq_cnesting--; v->_nnativecalls--; } } guard{this};
+    // a frameless native that calls back in keeps its stack base across the call
+    struct Guard {
+        SQVM* v;
+        SQInteger base;
+        ~Guard() { sq_cnesting--; v->_nnativecalls--; v->_stackbase = base; }
+    } guard{this, _stackbase};
 
     SQInteger entry_calls = _callsstacksize;
     SQInteger entry_traps = (SQInteger)_etraps.size();
@@ -1637,7 +1710,100 @@ next_instr:
             ci->_ip = ip;
             SQObjectPtr ret;
             SQNativeClosure* nc = _nativeclosure(fn);
-            if (!CallNativeInline(nc, i->_arg3, newbase, ret, suspend)) THROW();
+            const SQInteger nargs = i->_arg3;
+            const SQInteger npc = nc->_nparamscheck;
+            const SQInteger argstop = newbase + nargs + (SQInteger)nc->_outervalues.size();
+            const bool argsfit = npc == 0 || npc == nargs || (npc < 0 && nargs >= -npc);
+            if (nc->_light && SQ_LIKELY(argsfit && nc->_typecheck.empty() && sqtype(nc->_env) == OT_NULL &&
+                                        argstop + SQ_STACK_SLACK <= _stackcap)) {
+                // frameless: the arguments are the caller's registers, seen from a base of their own
+                const SQInteger savedtop = _top;
+                _top = argstop;
+                _stackbase = newbase;
+                const SQInteger r = nc->_light(this, nc->_data);
+                _stackbase = ci->_base;
+                if (SQ_LIKELY((SQUnsignedInteger)r <= 1 && _top - r >= newbase)) {
+                    SQObject res;
+                    res._type = OT_NULL;
+                    res._unVal.pRaw = nullptr;
+                    if (r) {
+                        SQObjectPtr& top = _stack[_top - 1];
+                        res = top;
+                        top._type = OT_NULL;
+                        top._unVal.pRaw = nullptr;
+                    }
+                    const SQInteger last_top = _top;
+                    _top = savedtop;
+                    DropSlots(newbase, last_top);
+                    RELOAD();
+                    StoreTaken(stk[target], res);
+                    FAST();
+                }
+                if (!LightFinish(r, newbase, savedtop, ret)) THROW();
+            } else if (SQ_LIKELY(argsfit && !nc->_light && _callsstacksize < _fastcallslimit &&
+                                 argstop + SQ_STACK_SLACK <= _stackcap && sqtype(nc->_env) == OT_NULL)) {
+                // common case: the frame is opened here and a plain result goes straight to its register
+                if (const SQInteger ntc = (SQInteger)nc->_typecheck.size()) {
+                    const SQInteger n = ntc < nargs ? ntc : nargs;
+                    const SQInteger* mask = nc->_typecheck.data();
+                    const SQObjectPtr* arg = _stack + newbase;
+                    for (SQInteger k = 0; k < n; k++) {
+                        // an unchecked argument's mask (-1) has every bit set, and every type has a bit
+                        if (SQ_UNLIKELY(!(sqtype(arg[k]) & mask[k]))) {
+                            Raise_ParamTypeError(k, mask[k], sqtype(arg[k]));
+                            THROW();
+                        }
+                    }
+                }
+                CallInfo* nci = &_callsstack[_callsstacksize++];
+                nci->_ip = nullptr;
+                nci->_literals = nullptr;
+                nci->_closure._type = OT_NATIVECLOSURE;
+                nci->_closure._unVal.pNativeClosure = nc;
+                nci->_generator = nullptr;
+                nci->_base = newbase;
+                nci->_prevtop = _top;
+                nci->_target = -1;
+                nci->_etraps = (SQInteger)_etraps.size();
+                nci->_vargsbase = (SQInteger)_vargsstack.size();
+                nci->_nvargs = 0;
+                nci->_root = false;
+                nci->_native = true;
+                ci = nci;
+                _top = argstop;
+                _stackbase = newbase;
+                {
+                    SQObjectPtr* dst = _stack + newbase + nargs;
+                    for (const SQObjectPtr& o : nc->_outervalues) *dst++ = o;
+                }
+                const SQInteger r = nc->_function(this);
+                if (SQ_LIKELY((SQUnsignedInteger)r <= 1 && _top - r >= newbase &&
+                              (SQInteger)_etraps.size() == nci->_etraps &&
+                              (SQInteger)_vargsstack.size() == nci->_vargsbase)) {
+                    // the result's reference is taken from its slot, which the frame's end then skips
+                    SQObject res;
+                    res._type = OT_NULL;
+                    res._unVal.pRaw = nullptr;
+                    if (r) {
+                        SQObjectPtr& top = _stack[_top - 1];
+                        res = top;
+                        top._type = OT_NULL;
+                        top._unVal.pRaw = nullptr;
+                    }
+                    const SQInteger last_top = _top;
+                    _top = nci->_prevtop;
+                    _callsstacksize--;
+                    ci = nci - 1;
+                    _stackbase = ci->_base;
+                    DropSlots(newbase, last_top);
+                    RELOAD();
+                    StoreTaken(stk[target], res);
+                    FAST();
+                }
+                if (!NativeFinish(r, argstop, ci[-1]._base, ret, suspend)) THROW();
+            } else if (!CallNative(nc, nargs, newbase, ret, suspend)) {
+                THROW();
+            }
             RELOAD();
             if (suspend) {
                 if (_nnativecalls != 1 || ci->_generator) {

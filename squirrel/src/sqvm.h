@@ -89,6 +89,9 @@ struct SQVM : public SQCollectable {
               SQBool raiseerror);
     bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
                     bool& suspend);
+    bool NativeFinish(SQInteger ret, SQInteger argstop, SQInteger savedbase, SQObjectPtr& retval, bool& suspend);
+    bool LightFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObjectPtr& retval);
+    void DropSlots(SQInteger from, SQInteger to);
     bool CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
                     bool& suspend);
     bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
