@@ -24,6 +24,7 @@
 #define SQ_MAX_ARRAY_SIZE (1 << 26)
 #define SQ_MAX_STRING_LEN (1 << 26)
 #define SQ_INLINE inline __attribute__((always_inline))
+#define SQ_NOINLINE __attribute__((noinline))
 
 struct SQSharedState;
 struct SQVM;

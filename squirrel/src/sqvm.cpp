@@ -1245,9 +1245,90 @@ static SQ_INLINE bool CallNativeMeta(SQVM* v, SQNativeClosure* nc, SQInteger npa
 
 // The rest of Get for an instance whose class has no member `key` and a native _get: the
 // metamethod, then the instance methods, else the missing-key error.
-static bool InstanceGetMiss(SQVM* v, const SQObjectPtr& inself, const SQObjectPtr& key, SQObjectPtr& dest) {
+// A light metamethod with its arguments pushed on top (n of them, then the stack is as it was):
+// false when it failed, with the metamethod's error in _lasterror and the arguments still there.
+static SQ_INLINE bool LightMeta(SQVM* v, SQNativeClosure* mm, SQInteger base, SQInteger n, SQObjectPtr& out) {
+    const SQInteger savedbase = v->_stackbase;
+    v->_top = base + n;
+    v->_stackbase = base;
+    const SQInteger r = mm->_light(v, mm->_data);
+    v->_stackbase = savedbase;
+    if (SQ_LIKELY((SQUnsignedInteger)r <= 1 && v->_top - r >= base + n)) {
+        if (r) {
+            out = std::move(v->_stack[v->_top - 1]);
+        } else {
+            out.Null();
+        }
+        const SQInteger last_top = v->_top;
+        v->_top = base;
+        v->DropSlots(base, last_top);
+        return true;
+    }
+    if (r >= 0 || r == SQ_SUSPEND_FLAG) {
+        // an unbalanced stack or a suspension: the general ending sorts it out
+        SQObjectPtr res;
+        const bool ok = v->LightFinish(r, base, base, res);
+        if (ok) out = std::move(res);
+        return ok;
+    }
+    if (sqtype(v->_lasterror) == OT_NULL) v->Raise_Error(L"unknown error");
+    return false;
+}
+
+// Whether a light metamethod can take n arguments on the fast path, the stack having room.
+static SQ_INLINE bool LightMetaFits(SQVM* v, SQNativeClosure* mm, SQInteger n) {
+    const SQInteger npc = mm->_nparamscheck;
+    return mm->_light && mm->_typecheck.empty() && sqtype(mm->_env) == OT_NULL &&
+           (npc == 0 || npc == n || (npc < 0 && n >= -npc)) && v->_top + n + SQ_STACK_SLACK <= v->_stackcap &&
+           sq_cnesting < SQ_MAX_NESTING;
+}
+
+// After a light _get failed with its arguments still on top at base: the instance methods, else
+// the missing-key error.
+static SQ_NOINLINE bool LightGetFailed(SQVM* v, SQInteger base, SQObjectPtr& saved, SQObjectPtr& dest) {
+    SQObjectPtr self = v->_stack[base], k = v->_stack[base + 1];
+    const SQInteger last_top = v->_top > base + 2 ? v->_top : base + 2;
+    v->_top = base;
+    v->DropSlots(base, last_top);
+    v->_lasterror = std::move(saved);
+    if (v->InvokeDefaultDelegate(self, k, dest)) return true;
+    v->Raise_IdxError(k);
+    return false;
+}
+
+static SQ_NOINLINE bool InstanceGetMissSlow(SQVM* v, const SQObjectPtr& inself, const SQObjectPtr& key, SQObjectPtr& dest);
+
+static SQ_INLINE bool InstanceGetMiss(SQVM* v, const SQObjectPtr& inself, const SQObjectPtr& key, SQObjectPtr& dest) {
+    SQNativeClosure* mm = _nativeclosure(_instance(inself)->_class->_metamethods[MT_GET]);
+    if (SQ_LIKELY(LightMetaFits(v, mm, 2))) {
+        // the slots above the top hold nothing counted, so the arguments are written in place
+        const SQInteger base = v->_top;
+        SQObjectPtr* a = v->_stack + base;
+        if (SQ_UNLIKELY(ISREFCOUNTED(a[0]._type) || ISREFCOUNTED(a[1]._type))) return InstanceGetMissSlow(v, inself, key, dest);
+        a[0]._type = inself._type;
+        a[0]._unVal = inself._unVal;
+        sq_objaddref(a[0]);
+        a[1]._type = key._type;
+        a[1]._unVal = key._unVal;
+        sq_objaddref(a[1]);
+        SQObject saved = v->_lasterror;  // its reference moves here while the metamethod runs
+        v->_lasterror._type = OT_NULL;
+        v->_lasterror._unVal.pRaw = nullptr;
+        if (SQ_LIKELY(LightMeta(v, mm, base, 2, dest))) {
+            StoreTaken(v->_lasterror, saved);
+            return true;
+        }
+        SQObjectPtr keep;
+        keep._type = saved._type;
+        keep._unVal = saved._unVal;
+        return LightGetFailed(v, base, keep, dest);
+    }
+    return InstanceGetMissSlow(v, inself, key, dest);
+}
+
+static bool InstanceGetMissSlow(SQVM* v, const SQObjectPtr& inself, const SQObjectPtr& key, SQObjectPtr& dest) {
+    SQNativeClosure* mm = _nativeclosure(_instance(inself)->_class->_metamethods[MT_GET]);
     SQObjectPtr self = inself;  // inself may live in the stack the pushes can move
-    SQNativeClosure* mm = _nativeclosure(_instance(self)->_class->_metamethods[MT_GET]);
     SQObjectPtr saved = v->_lasterror;
     v->Push(self);
     v->Push(key);
@@ -1260,8 +1341,26 @@ static bool InstanceGetMiss(SQVM* v, const SQObjectPtr& inself, const SQObjectPt
 
 // The rest of Set for an instance without a field `key` whose class has a native _set.
 static bool InstanceSetMiss(SQVM* v, const SQObjectPtr& inself, const SQObjectPtr& key, const SQObjectPtr& inval) {
+    SQNativeClosure* mm = _nativeclosure(_instance(inself)->_class->_metamethods[MT_SET]);
+    if (LightMetaFits(v, mm, 3)) {
+        const SQInteger base = v->_top;
+        v->_stack[base] = inself;
+        v->_stack[base + 1] = key;
+        v->_stack[base + 2] = inval;
+        SQObjectPtr saved = std::move(v->_lasterror), res;
+        if (LightMeta(v, mm, base, 3, res)) {
+            v->_lasterror = std::move(saved);
+            return true;
+        }
+        SQObjectPtr k = v->_stack[base + 1];
+        const SQInteger last_top = v->_top > base + 3 ? v->_top : base + 3;
+        v->_top = base;
+        v->DropSlots(base, last_top);
+        v->_lasterror = std::move(saved);
+        v->Raise_IdxError(k);
+        return false;
+    }
     SQObjectPtr self = inself, val = inval, res;
-    SQNativeClosure* mm = _nativeclosure(_instance(self)->_class->_metamethods[MT_SET]);
     SQObjectPtr saved = v->_lasterror;
     v->Push(self);
     v->Push(key);
