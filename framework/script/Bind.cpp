@@ -273,13 +273,43 @@ SOverloadSet* NewSlotOverload(HSQUIRRELVM v, SQInteger objIndex, const SQChar* n
     return set;
 }
 
-void SetAccessor(HSQUIRRELVM v, const HSQOBJECT& table, const SQChar* name, const SAccessor& accessor) {
+namespace {
+
+// The machine's own accessors of a bound member: light natives whose data is its SAccessor.
+SQInteger AccessorRead(HSQUIRRELVM v, SQUserPointer data) {
+    return Guarded(v, static_cast<const SAccessor*>(data)->Get);
+}
+
+SQInteger AccessorWrite(HSQUIRRELVM v, SQUserPointer data) {
+    return Guarded(v, static_cast<const SAccessor*>(data)->Set);
+}
+
+}  // namespace
+
+void SetField(HSQUIRRELVM v, const HSQOBJECT& cls, const SQChar* name, SQInteger kind, SQInteger size,
+              SQInteger offset) {
+    const SQInteger top = sq_gettop(v);
+    sq_pushobject(v, cls);
+    sq_pushstring(v, name, -1);
+    sq_setfield(v, -2, kind, size, offset);
+    sq_settop(v, top);
+}
+
+void SetAccessor(HSQUIRRELVM v, const HSQOBJECT& cls, const HSQOBJECT& table, const SQChar* name,
+                 const SAccessor& accessor) {
     const SQInteger top = sq_gettop(v);
     sq_pushobject(v, table);
     sq_pushstring(v, name, -1);
     void* p = sq_newuserdata(v, sizeof(SAccessor));
     std::memcpy(p, &accessor, sizeof accessor);
     sq_newslot(v, -3, SQFalse);
+    // The machine reads and writes the member itself, before _get and _set; the accessor table
+    // keeps the SAccessor (a new one for every change of the member) as long as the machine.
+    sq_pushobject(v, cls);
+    sq_pushstring(v, name, -1);
+    sq_setaccessor(v, -2, accessor.Get.Thunk ? &AccessorRead : nullptr, accessor.Set.Thunk ? &AccessorWrite : nullptr,
+                   p);
+    sq_pop(v, 1);
     // The same name again gives the same interned string, held by the table from now on.
     sq_pushstring(v, name, -1);
     HSQOBJECT key;

@@ -531,7 +531,34 @@ void NewSlotFunction(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, cons
 SOverloadSet* NewSlotOverload(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, bool isStatic);
 
 // Member accessors: (key -> SAccessor userdata) in the class's accessor table.
-void SetAccessor(HSQUIRRELVM v, const HSQOBJECT& table, const SQChar* name, const SAccessor& accessor);
+void SetAccessor(HSQUIRRELVM v, const HSQOBJECT& cls, const HSQOBJECT& table, const SQChar* name,
+                 const SAccessor& accessor);
+
+// A member kept as a plain number or flag: the machine's field kind, 0 for any other member.
+template <class M>
+constexpr SQInteger FieldKind() {
+    if constexpr (std::is_same_v<M, bool>) return SQFIELD_BOOL;
+    else if constexpr (std::is_same_v<M, float>) return SQFIELD_FLOAT;
+    else if constexpr (std::is_integral_v<M> && (sizeof(M) == 1 || sizeof(M) == 2 || sizeof(M) == 4))
+        return std::is_signed_v<M> ? SQFIELD_SIGNED : SQFIELD_UNSIGNED;
+    else if constexpr (std::is_enum_v<M>)
+        return FieldKind<std::underlying_type_t<M>>();
+    else
+        return 0;
+}
+
+// Where a member of C lies from the start of its CBindClassBase part, which is what instances'
+// user pointers point at. Worked out on storage that holds no object: only the layout is used.
+template <class C, class M>
+SQInteger FieldOffset(M C::*member) {
+    alignas(C) static unsigned char storage[sizeof(C)];
+    C* c = reinterpret_cast<C*>(storage);
+    const auto* base = reinterpret_cast<const unsigned char*>(static_cast<CBindClassBase*>(c));
+    return static_cast<SQInteger>(reinterpret_cast<const unsigned char*>(&(c->*member)) - base);
+}
+
+void SetField(HSQUIRRELVM v, const HSQOBJECT& cls, const SQChar* name, SQInteger kind, SQInteger size,
+              SQInteger offset);
 
 template <class C, class M>
 SQInteger VarGetThunk(HSQUIRRELVM v, const unsigned char* bytes) {
@@ -973,8 +1000,14 @@ public:
     // new copy and is assigned by copying the fields in.
     template <class M, class K>
     CClass& Var(const SQChar* name, M K::*member) {
-        return Accessor(name, Detail::MakeEntry(&Detail::VarGetThunk<C, M>, Member<M>(member)),
-                        Detail::MakeEntry(&Detail::VarSetThunk<C, M>, Member<M>(member)));
+        Accessor(name, Detail::MakeEntry(&Detail::VarGetThunk<C, M>, Member<M>(member)),
+                 Detail::MakeEntry(&Detail::VarSetThunk<C, M>, Member<M>(member)));
+        // numbers and flags the machine reads and writes in place, converting as the thunks do
+        if constexpr (Detail::FieldKind<M>() != 0) {
+            if (Alive()) Detail::SetField(m_VM, GetObject(), name, Detail::FieldKind<M>(), sizeof(M),
+                                          Detail::FieldOffset<C>(Member<M>(member)));
+        }
+        return *this;
     }
     // A member of a bound class type that reads as a reference to the member itself (the
     // instance it lives in is kept alive by the reference) and is assigned by copying in.
@@ -1038,7 +1071,7 @@ private:
         Detail::SAccessor a;
         a.Get = get;
         a.Set = set;
-        Detail::SetAccessor(m_VM, m_Accessors.GetObject(), name, a);
+        Detail::SetAccessor(m_VM, GetObject(), m_Accessors.GetObject(), name, a);
         return *this;
     }
 

@@ -236,6 +236,26 @@ SQUIRREL_API void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedIntege
    not listed by sq_getstackinfos and cannot suspend; everything else behaves as for
    sq_newclosure. For the hot paths of bindings. */
 SQUIRREL_API SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION func, SQUnsignedInteger datasize);
+/* Serves the member named by the string on top (popped) for the instances of the class at idx and
+   of classes derived from it afterwards: a read or write of that name, which the class has no
+   member of, calls get or set as light natives with the instance at 1, the name at 2 (the value
+   at 3) and data
+   (kept by the host as long as the class), before any _get or _set. A null get or set, or one that
+   fails, leaves that access to _get/_set as before. */
+/* Serves the member named by the string on top (popped) as a plain field of the instances' user
+   pointer, read and written by the machine itself: size bytes at offset, of the kind given.
+   Integers read as integers (an unsigned 32-bit value wraps to a negative one), floats as floats,
+   bools as bools; a write converts an integer to a float field, truncates a float toward zero
+   (saturated to 32 bits, NaN as 0) for an integer field, keeping its low bits, and takes the truth
+   value of anything for a bool field. A write of another type, or an instance without a user
+   pointer, goes to the member's accessor functions (sq_setaccessor) if any, else to _get/_set. */
+#define SQFIELD_SIGNED 1
+#define SQFIELD_UNSIGNED 2
+#define SQFIELD_FLOAT 3
+#define SQFIELD_BOOL 4
+SQUIRREL_API SQRESULT sq_setfield(HSQUIRRELVM v, SQInteger idx, SQInteger kind, SQInteger size, SQInteger offset);
+SQUIRREL_API SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQLIGHTFUNCTION get, SQLIGHTFUNCTION set,
+                                     SQUserPointer data);
 SQUIRREL_API SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* typemask);
 SQUIRREL_API SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx);
 SQUIRREL_API void sq_pushstring(HSQUIRRELVM v, const SQChar* s, SQInteger len);

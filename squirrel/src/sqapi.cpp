@@ -196,6 +196,36 @@ SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION func, SQUnsigned
     return nc->_data;
 }
 
+SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQLIGHTFUNCTION get, SQLIGHTFUNCTION set, SQUserPointer data) {
+    SQObjectPtr& o = stack_get(v, idx);
+    SQObjectPtr& key = stack_get(v, -1);
+    if (sqtype(o) != OT_CLASS) return sq_throwerror(v, L"the target is not a class");
+    if (sqtype(key) != OT_STRING) return sq_throwerror(v, L"the member name is not a string");
+    SQAccessor* a = _class(o)->AccessorOf(_string(key));
+    a->get = get;
+    a->set = set;
+    a->data = data;
+    v->Pop();
+    return SQ_OK;
+}
+
+SQRESULT sq_setfield(HSQUIRRELVM v, SQInteger idx, SQInteger kind, SQInteger size, SQInteger offset) {
+    SQObjectPtr& o = stack_get(v, idx);
+    SQObjectPtr& key = stack_get(v, -1);
+    if (sqtype(o) != OT_CLASS) return sq_throwerror(v, L"the target is not a class");
+    if (sqtype(key) != OT_STRING) return sq_throwerror(v, L"the member name is not a string");
+    const bool sized = kind == SQFIELD_FLOAT ? size == 4
+                     : kind == SQFIELD_BOOL  ? size == 1
+                     : (kind == SQFIELD_SIGNED || kind == SQFIELD_UNSIGNED) && (size == 1 || size == 2 || size == 4);
+    if (!sized || offset < 0) return sq_throwerror(v, L"invalid field layout");
+    SQAccessor* a = _class(o)->AccessorOf(_string(key));
+    a->fieldkind = kind;
+    a->fieldsize = size;
+    a->fieldoffset = offset;
+    v->Pop();
+    return SQ_OK;
+}
+
 static bool CompileTypemask(std::vector<SQInteger>& res, const SQChar* typemask) {
     SQInteger i = 0, mask = 0;
     while (typemask[i] != 0) {

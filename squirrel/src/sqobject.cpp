@@ -453,6 +453,9 @@ SQClass* SQClass::Create(SQSharedState* ss, SQClass* base) {
         c->_hasmeta = base->_hasmeta;
         c->_udsize = base->_udsize;
         c->_members = base->_members->Clone();
+        c->_accessorkeys = base->_accessorkeys;
+        for (SQString* k : c->_accessorkeys) k->_uiRef++;
+        c->_accessors = base->_accessors;
     } else {
         c->_members = SQTable::Create(ss, 0);
     }
@@ -483,6 +486,10 @@ void SQClass::Finalize() {
     _methods.clear();
     for (auto& m : _metamethods) m.Null();
     if (_members) { SQTable* t = _members; _members = nullptr; if (--t->_uiRef == 0) t->Release(); }
+    std::vector<SQString*> keys;
+    keys.swap(_accessorkeys);
+    _accessors.clear();
+    for (SQString* k : keys) if (--k->_uiRef == 0) k->Release();
     if (_base) { SQClass* b = _base; _base = nullptr; if (--b->_uiRef == 0) b->Release(); }
 }
 
@@ -515,6 +522,15 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectP
     _members->NewSlot(key, SQObjectPtr(_make_field_idx((SQInteger)_defaultvalues.size())));
     _defaultvalues.push_back(m);
     return true;
+}
+
+SQAccessor* SQClass::AccessorOf(SQString* key) {
+    for (size_t i = 0; i < _accessorkeys.size(); i++)
+        if (_accessorkeys[i] == key) return &_accessors[i];
+    key->_uiRef++;
+    _accessorkeys.push_back(key);
+    _accessors.emplace_back();
+    return &_accessors.back();
 }
 
 bool SQClass::SetAttributes(const SQObjectPtr& key, const SQObjectPtr& val) {

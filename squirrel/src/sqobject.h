@@ -434,6 +434,18 @@ struct SQClassMember {
     SQObjectPtr attrs;
 };
 
+// A member served by the host: read and written through light natives with the instance at 1,
+// the name at 2 (and the value at 3), for names the class has no member of.
+struct SQAccessor {
+    SQLIGHTFUNCTION get = nullptr;
+    SQLIGHTFUNCTION set = nullptr;
+    SQUserPointer data = nullptr;
+    // a plain field of the user pointer, served by the machine itself (kind 0: none)
+    SQInteger fieldkind = 0;
+    SQInteger fieldsize = 0;
+    SQInteger fieldoffset = 0;
+};
+
 struct SQInstance;
 struct SQClass : public SQCollectable {
     SQClass* _base = nullptr;  // counted
@@ -448,6 +460,8 @@ struct SQClass : public SQCollectable {
     SQInteger _udsize = 0;
     bool _locked = false;
     bool _hasmeta = false;
+    std::vector<SQString*> _accessorkeys;  // counted; _accessors[i] serves _accessorkeys[i]
+    std::vector<SQAccessor> _accessors;
 
     static SQClass* Create(SQSharedState* ss, SQClass* base);
     ~SQClass() override;
@@ -469,6 +483,14 @@ struct SQClass : public SQCollectable {
     bool GetAttributes(const SQObjectPtr& key, SQObjectPtr& outval);
     void Lock() { _locked = true; if (_base) _base->Lock(); }
     SQInstance* CreateInstance();
+    SQ_INLINE const SQAccessor* FindAccessor(const SQObject& key) const {
+        if (key._type != OT_STRING) return nullptr;
+        for (size_t i = 0, n = _accessorkeys.size(); i < n; i++)
+            if (_accessorkeys[i] == key._unVal.pString) return &_accessors[i];
+        return nullptr;
+    }
+    void SetAccessor(SQString* key, const SQAccessor& a);
+    SQAccessor* AccessorOf(SQString* key);  // made empty when new
 private:
     explicit SQClass(SQSharedState* ss) : SQCollectable(ss) {}
 };

@@ -490,6 +490,9 @@ bool SQVM::InvokeDefaultDelegate(const SQObjectPtr& self, const SQObjectPtr& key
 }
 
 // _get metamethod; true when it produced a value.
+static bool AccessorGet(SQVM* v, SQInstance* inst, const SQObject& key, SQObjectPtr& dest);
+static bool AccessorSet(SQVM* v, SQInstance* inst, const SQObject& key, const SQObject& val);
+
 bool SQVM::FallBackGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest) {
     SQObjectPtr closure;
     switch (sqtype(self)) {
@@ -497,6 +500,7 @@ bool SQVM::FallBackGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObject
         if (!_delegable(self)->GetMetaMethod(this, MT_GET, closure)) return false;
         break;
     case OT_INSTANCE:
+        if (!_instance(self)->_class->_accessors.empty() && AccessorGet(this, _instance(self), key, dest)) return true;
         if (!_instance(self)->GetMetaMethod(MT_GET, closure)) return false;
         break;
     default: return false;
@@ -562,6 +566,10 @@ bool SQVM::FallBackSet(const SQObjectPtr& self, const SQObjectPtr& key, const SQ
         if (!_delegable(self)->GetMetaMethod(this, MT_SET, closure)) return true;
         break;
     case OT_INSTANCE:
+        if (!_instance(self)->_class->_accessors.empty() && AccessorSet(this, _instance(self), key, val)) {
+            handled = true;
+            return true;
+        }
         if (!_instance(self)->GetMetaMethod(MT_SET, closure)) return true;
         break;
     default: return true;
@@ -1247,11 +1255,12 @@ static SQ_INLINE bool CallNativeMeta(SQVM* v, SQNativeClosure* nc, SQInteger npa
 // metamethod, then the instance methods, else the missing-key error.
 // A light metamethod with its arguments pushed on top (n of them, then the stack is as it was):
 // false when it failed, with the metamethod's error in _lasterror and the arguments still there.
-static SQ_INLINE bool LightMeta(SQVM* v, SQNativeClosure* mm, SQInteger base, SQInteger n, SQObjectPtr& out) {
+static SQ_INLINE bool LightMeta(SQVM* v, SQLIGHTFUNCTION f, SQUserPointer data, SQInteger base, SQInteger n,
+                                SQObjectPtr& out) {
     const SQInteger savedbase = v->_stackbase;
     v->_top = base + n;
     v->_stackbase = base;
-    const SQInteger r = mm->_light(v, mm->_data);
+    const SQInteger r = f(v, data);
     v->_stackbase = savedbase;
     if (SQ_LIKELY((SQUnsignedInteger)r <= 1 && v->_top - r >= base + n)) {
         if (r) {
@@ -1281,6 +1290,108 @@ static SQ_INLINE bool LightMetaFits(SQVM* v, SQNativeClosure* mm, SQInteger n) {
     return mm->_light && mm->_typecheck.empty() && sqtype(mm->_env) == OT_NULL &&
            (npc == 0 || npc == n || (npc < 0 && n >= -npc)) && v->_top + n + SQ_STACK_SLACK <= v->_stackcap &&
            sq_cnesting < SQ_MAX_NESTING;
+}
+
+// Reads or writes (val not null) a member through the accessor f of the instance's class: false
+// when it failed, its error dropped, so that the access goes on as if there were no accessor.
+static SQ_NOINLINE bool CallAccessor(SQVM* v, SQLIGHTFUNCTION f, SQUserPointer data, SQInstance* inst,
+                                     const SQObject& key, const SQObject* inval, SQObjectPtr& out) {
+    if (SQ_UNLIKELY(sq_cnesting >= SQ_MAX_NESTING)) return false;
+    SQObjectPtr val;
+    const SQInteger n = inval ? 3 : 2;
+    if (inval) val = *inval;  // it may live in the stack that grows next
+    const SQInteger base = v->_top;
+    v->GrowStack(base + n + SQ_STACK_SLACK);
+    SQObject io;
+    io._type = OT_INSTANCE;
+    io._unVal.pInstance = inst;
+    v->_stack[base] = io;
+    v->_stack[base + 1] = key;  // a string: never in the stack
+    if (inval) v->_stack[base + 2] = std::move(val);
+    SQObject saved = v->_lasterror;  // its reference moves here while the accessor runs
+    v->_lasterror._type = OT_NULL;
+    v->_lasterror._unVal.pRaw = nullptr;
+    sq_cnesting++;
+    const bool ok = LightMeta(v, f, data, base, n, out);
+    sq_cnesting--;
+    if (!ok) {
+        const SQInteger last_top = v->_top > base + n ? v->_top : base + n;
+        v->_top = base;
+        v->DropSlots(base, last_top);
+    }
+    StoreTaken(v->_lasterror, saved);
+    return ok;
+}
+
+// A plain field of the instance's user pointer, read as a value.
+static SQ_INLINE bool ReadField(const SQAccessor& a, SQInstance* inst, SQObjectPtr& dest) {
+    if (!a.fieldkind || !inst->_userpointer) return false;
+    const unsigned char* p = static_cast<const unsigned char*>(inst->_userpointer) + a.fieldoffset;
+    switch (a.fieldkind) {
+    case SQFIELD_FLOAT: { float f; memcpy(&f, p, 4); dest.SetFloat(f); return true; }
+    case SQFIELD_BOOL: dest.SetBool(*p != 0); return true;
+    case SQFIELD_SIGNED:
+        switch (a.fieldsize) {
+        case 1: dest.SetInt((SQInteger)(signed char)*p); return true;
+        case 2: { int16_t n; memcpy(&n, p, 2); dest.SetInt((SQInteger)n); return true; }
+        default: { int32_t n; memcpy(&n, p, 4); dest.SetInt((SQInteger)n); return true; }
+        }
+    default:
+        switch (a.fieldsize) {
+        case 1: dest.SetInt((SQInteger)*p); return true;
+        case 2: { uint16_t n; memcpy(&n, p, 2); dest.SetInt((SQInteger)n); return true; }
+        default: { uint32_t n; memcpy(&n, p, 4); dest.SetInt((SQInteger)n); return true; }
+        }
+    }
+}
+
+// Numbers as the host converts them into integer fields: truncation toward zero, saturated.
+static SQ_INLINE int32_t FieldInteger(SQFloat f) {
+    if (f != f) return 0;
+    if (f >= 2147483647.0f) return INT32_MAX;
+    if (f <= -2147483648.0f) return INT32_MIN;
+    return (int32_t)f;
+}
+
+// A write of a plain field; false for a value it does not take (the accessor then decides).
+static SQ_INLINE bool WriteField(const SQAccessor& a, SQInstance* inst, const SQObject& val) {
+    if (!a.fieldkind || !inst->_userpointer) return false;
+    unsigned char* p = static_cast<unsigned char*>(inst->_userpointer) + a.fieldoffset;
+    if (a.fieldkind == SQFIELD_BOOL) { *p = sq_isfalse(val) ? 0 : 1; return true; }
+    if (a.fieldkind == SQFIELD_FLOAT) {
+        float f;
+        if (sqtype(val) == OT_FLOAT) f = _float(val);
+        else if (sqtype(val) == OT_INTEGER) f = (SQFloat)_integer(val);
+        else return false;
+        memcpy(p, &f, 4);
+        return true;
+    }
+    int32_t n;
+    if (sqtype(val) == OT_INTEGER) n = (int32_t)_integer(val);
+    else if (sqtype(val) == OT_FLOAT) n = FieldInteger(_float(val));
+    else return false;
+    // narrower fields keep the low bits
+    switch (a.fieldsize) {
+    case 1: *p = (unsigned char)(uint32_t)n; break;
+    case 2: { uint16_t s = (uint16_t)(uint32_t)n; memcpy(p, &s, 2); break; }
+    default: memcpy(p, &n, 4); break;
+    }
+    return true;
+}
+
+static bool AccessorGet(SQVM* v, SQInstance* inst, const SQObject& key, SQObjectPtr& dest) {
+    const SQAccessor* a = inst->_class->FindAccessor(key);
+    if (!a) return false;
+    if (ReadField(*a, inst, dest)) return true;
+    return a->get && CallAccessor(v, a->get, a->data, inst, key, nullptr, dest);
+}
+
+static bool AccessorSet(SQVM* v, SQInstance* inst, const SQObject& key, const SQObject& val) {
+    const SQAccessor* a = inst->_class->FindAccessor(key);
+    if (!a) return false;
+    if (WriteField(*a, inst, val)) return true;
+    SQObjectPtr res;
+    return a->set && CallAccessor(v, a->set, a->data, inst, key, &val, res);
 }
 
 // After a light _get failed with its arguments still on top at base: the instance methods, else
@@ -1314,7 +1425,7 @@ static SQ_INLINE bool InstanceGetMiss(SQVM* v, const SQObjectPtr& inself, const 
         SQObject saved = v->_lasterror;  // its reference moves here while the metamethod runs
         v->_lasterror._type = OT_NULL;
         v->_lasterror._unVal.pRaw = nullptr;
-        if (SQ_LIKELY(LightMeta(v, mm, base, 2, dest))) {
+        if (SQ_LIKELY(LightMeta(v, mm->_light, mm->_data, base, 2, dest))) {
             StoreTaken(v->_lasterror, saved);
             return true;
         }
@@ -1348,7 +1459,7 @@ static bool InstanceSetMiss(SQVM* v, const SQObjectPtr& inself, const SQObjectPt
         v->_stack[base + 1] = key;
         v->_stack[base + 2] = inval;
         SQObjectPtr saved = std::move(v->_lasterror), res;
-        if (LightMeta(v, mm, base, 3, res)) {
+        if (LightMeta(v, mm->_light, mm->_data, base, 3, res)) {
             v->_lasterror = std::move(saved);
             return true;
         }
@@ -1531,17 +1642,29 @@ next_instr:
                 sq_realval(RA);
                 FAST();
             }
-            if (sqtype(inst->_class->_metamethods[MT_GET]) == OT_NATIVECLOSURE) {
+            if (!inst->_class->_accessors.empty()) {
+                const SQAccessor* a = inst->_class->FindAccessor(k);
+                if (a && ReadField(*a, inst, RA)) FAST();
+                SQObjectPtr tmp;
+                ci->_ip = ip;
+                if (AccessorGet(this, inst, k, tmp)) {
+                    RELOAD();
+                    RA = std::move(tmp);
+                    NEXT();
+                }
+                RELOAD();
+            }
+            if (sqtype(_instance(RB)->_class->_metamethods[MT_GET]) == OT_NATIVECLOSURE) {
                 // members served by the host: straight to its _get
                 SQObjectPtr tmp;
                 ci->_ip = ip;
-                if (!InstanceGetMiss(this, o, k, tmp)) THROW();
+                if (!InstanceGetMiss(this, RB, k, tmp)) THROW();
                 RELOAD();
                 RA = std::move(tmp);
                 NEXT();
             }
         }
-        SQObjectPtr self = o, key = k, tmp;
+        SQObjectPtr self = RB, key = k, tmp;
         ci->_ip = ip;
         if (!Get(self, key, tmp, false, false)) THROW();
         RELOAD();
@@ -1619,14 +1742,24 @@ next_instr:
             SQInstance* inst = _instance(o);
             SQTable::Node* n = inst->_class->_members->FindString(_string(k));
             if (n && _isfield(n->val)) { inst->_values[_member_idx(n->val)] = RC; FAST(); }
-            if (sqtype(inst->_class->_metamethods[MT_SET]) == OT_NATIVECLOSURE) {
+            if (!n && !inst->_class->_accessors.empty()) {
+                const SQAccessor* a = inst->_class->FindAccessor(k);
+                if (a && WriteField(*a, inst, RC)) FAST();
+                if (a && a->set) {
+                    SQObjectPtr res;
+                    ci->_ip = ip;
+                    if (CallAccessor(this, a->set, a->data, inst, k, &RC, res)) { RELOAD(); NEXT(); }
+                    RELOAD();
+                }
+            }
+            if (sqtype(_instance(RA)->_class->_metamethods[MT_SET]) == OT_NATIVECLOSURE) {
                 ci->_ip = ip;
-                if (!InstanceSetMiss(this, o, k, RC)) THROW();
+                if (!InstanceSetMiss(this, RA, k, RC)) THROW();
                 RELOAD();
                 NEXT();
             }
         }
-        SQObjectPtr self = o, key = k, val = RC;
+        SQObjectPtr self = RA, key = k, val = RC;
         ci->_ip = ip;
         if (!Set(self, key, val, false)) THROW();
         RELOAD();
@@ -1679,6 +1812,29 @@ next_instr:
         NEXT();
     }
     L_PREPCALL: L_PREPCALLK: {
+        if (sqtype(RB) == OT_INSTANCE && i->op == OP_PREPCALLK && sqtype(lits[i->_arg1]) == OT_STRING) {
+            // a method of the instance's class: the function, then the instance as `this`
+            SQInstance* inst = _instance(RB);
+            SQTable::Node* n = inst->_class->_members->FindString(_string(lits[i->_arg1]));
+            if (n && !_isfield(n->val) && i->_arg0 != i->_arg2 && i->_arg0 + 1 != i->_arg2) {
+                SQObjectPtr& m = inst->_class->_methods[_member_idx(n->val)].val;
+                if (SQ_LIKELY(sqtype(m) != OT_WEAKREF)) {
+                    // both stores first: releasing what the registers held may run a release hook
+                    SQObjectPtr& f = stk[i->_arg0];
+                    SQObjectPtr& t = stk[i->_arg0 + 1];
+                    const SQObject oldf = f, oldt = t;
+                    f._type = m._type;
+                    f._unVal = m._unVal;
+                    sq_objaddref(f);
+                    t._type = OT_INSTANCE;
+                    t._unVal.pInstance = inst;
+                    inst->_uiRef++;
+                    sq_objrelease(oldf._type, oldf._unVal);
+                    sq_objrelease(oldt._type, oldt._unVal);
+                    NEXT();
+                }
+            }
+        }
         // array methods (append, len, ...) come straight from the shared delegate table
         if (sqtype(RB) == OT_ARRAY && i->op == OP_PREPCALLK && sqtype(lits[i->_arg1]) == OT_STRING) {
             SQTable::Node* n = _table(_ss(this)->_array_default_delegate)->FindString(_string(lits[i->_arg1]));
