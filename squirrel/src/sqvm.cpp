@@ -1811,15 +1811,16 @@ next_instr:
         RA = std::move(res);
         NEXT();
     }
-    L_PREPCALL: L_PREPCALLK: {
-        if (sqtype(RB) == OT_INSTANCE && i->op == OP_PREPCALLK && sqtype(lits[i->_arg1]) == OT_STRING) {
+    L_PREPCALLK:
+        if (sqtype(RB) == OT_INSTANCE && sqtype(lits[i->_arg1]) == OT_STRING) {
             // a method of the instance's class: the function, then the instance as `this`
             SQInstance* inst = _instance(RB);
             SQTable::Node* n = inst->_class->_members->FindString(_string(lits[i->_arg1]));
-            if (n && !_isfield(n->val) && i->_arg0 != i->_arg2 && i->_arg0 + 1 != i->_arg2) {
+            if (n && !_isfield(n->val)) {
                 SQObjectPtr& m = inst->_class->_methods[_member_idx(n->val)].val;
                 if (SQ_LIKELY(sqtype(m) != OT_WEAKREF)) {
-                    // both stores first: releasing what the registers held may run a release hook
+                    // both stores first (either register may be the instance's own), then the
+                    // releases, which may run a release hook
                     SQObjectPtr& f = stk[i->_arg0];
                     SQObjectPtr& t = stk[i->_arg0 + 1];
                     const SQObject oldf = f, oldt = t;
@@ -1835,6 +1836,7 @@ next_instr:
                 }
             }
         }
+    L_PREPCALL: {
         // array methods (append, len, ...) come straight from the shared delegate table
         if (sqtype(RB) == OT_ARRAY && i->op == OP_PREPCALLK && sqtype(lits[i->_arg1]) == OT_STRING) {
             SQTable::Node* n = _table(_ss(this)->_array_default_delegate)->FindString(_string(lits[i->_arg1]));
