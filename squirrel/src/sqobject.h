@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <vector>
 
@@ -162,7 +163,11 @@ struct SQString : public SQRefCounted {
     void Release() override;
 };
 
-SQHash sq_hashstring(const SQChar* s, SQInteger len);
+SQ_INLINE SQHash sq_hashstring(const SQChar* s, SQInteger len) {
+    SQHash h = 2166136261u ^ (SQHash)len;
+    for (SQInteger i = 0; i < len; i++) { h ^= (SQHash)s[i]; h *= 16777619u; }
+    return h;
+}
 
 struct SQStringTable {
     SQString** _strings = nullptr;
@@ -223,6 +228,9 @@ SQ_INLINE SQHash HashObj(const SQObject& key) {
 
 // Hash map with open addressing (linear probing, backward-shift deletion, no tombstones).
 // Capacity is a power of two; the load is kept at or below 3/4. Iteration goes by slot index.
+// A non-negative integer key below the capacity starts at its own slot: counting keys 0..n-1
+// (the common "table used as a sparse array" case) never collide, stay in place when the table
+// grows, and are visited in order with sequential memory access. Every other key is mixed.
 struct SQTable : public SQDelegable {
     struct Node { SQObjectPtr key; SQObjectPtr val; };
     Node* _nodes = nullptr;
@@ -240,6 +248,18 @@ struct SQTable : public SQDelegable {
     SQ_INLINE static bool KeyEq(const SQObject& a, const SQObject& b) {
         return a._type == b._type && a._unVal.pRaw == b._unVal.pRaw;
     }
+    SQ_INLINE static SQUnsignedInteger IntSlot(SQInteger n, SQUnsignedInteger mask) {
+        SQUnsignedInteger u = (SQUnsignedInteger)n;
+        return u <= mask ? u : (Mix((SQHash)u) & mask);
+    }
+    // First slot probed for key in a table of capacity mask + 1.
+    SQ_INLINE static SQUnsignedInteger MainSlot(const SQObject& key, SQUnsignedInteger mask) {
+        switch (key._type) {
+        case OT_STRING: return Mix(key._unVal.pString->_hash) & mask;
+        case OT_INTEGER: case OT_BOOL: return IntSlot(key._unVal.nInteger, mask);
+        default: return Mix(HashObj(key)) & mask;
+        }
+    }
     SQ_INLINE Node* FindString(const SQString* key) const {
         if (!_nodes) return nullptr;
         SQUnsignedInteger i = Mix(key->_hash) & _mask;
@@ -250,9 +270,19 @@ struct SQTable : public SQDelegable {
             i = (i + 1) & _mask;
         }
     }
+    SQ_INLINE Node* FindInt(SQInteger key) const {
+        if (!_nodes) return nullptr;
+        SQUnsignedInteger i = IntSlot(key, _mask);
+        for (;;) {
+            Node* n = &_nodes[i];
+            if (n->key._type == OT_INTEGER && n->key._unVal.nInteger == key) return n;
+            if (n->key._type == OT_NULL) return nullptr;
+            i = (i + 1) & _mask;
+        }
+    }
     SQ_INLINE Node* Find(const SQObject& key) const {
         if (!_nodes) return nullptr;
-        SQUnsignedInteger i = Mix(HashObj(key)) & _mask;
+        SQUnsignedInteger i = MainSlot(key, _mask);
         for (;;) {
             Node* n = &_nodes[i];
             if (n->key._type == OT_NULL) return nullptr;
@@ -577,7 +607,9 @@ struct SQSharedState {
     SQInteger CollectGarbage(SQVM* vm);
     void FinalizeAll();
     SQInteger GetMetaMethodIdxByName(const SQObjectPtr& name);
-    SQ_INLINE SQString* Str(const SQChar* s, SQInteger len = -1) { return SQString::Create(this, s, len); }
+    SQ_INLINE SQString* Str(const SQChar* s, SQInteger len = -1) {
+        return _stringtable.Add(this, s, len < 0 ? (SQInteger)wcslen(s) : len);
+    }
 };
 
 #define _ss(vm) ((vm)->_sharedstate)
