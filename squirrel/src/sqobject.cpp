@@ -50,12 +50,15 @@ void SQString::Release() {
 
 SQStringTable::SQStringTable() { Resize(64); }
 
+static const size_t g_smallstrsize = sizeof(SQString) + SQ_SMALLSTR_LEN * sizeof(SQChar);
+
 SQStringTable::~SQStringTable() {
     for (SQUnsignedInteger i = 0; i < _numofslots; i++) {
         SQString* s = _strings[i];
         while (s) { SQString* n = s->_next; s->~SQString(); free(s); s = n; }
     }
     free(_strings);
+    while (_freesmall) { void* n = *(void**)_freesmall; free(_freesmall); _freesmall = n; }
 }
 
 void SQStringTable::Resize(SQInteger size) {
@@ -88,7 +91,13 @@ SQString* SQStringTable::Add(SQSharedState* ss, const SQChar* s, SQInteger len) 
     for (SQString* str = _strings[h]; str; str = str->_next) {
         if (str->_hash == hash && str->_len == len && SameChars(s, str->_val, len)) return str;
     }
-    void* mem = malloc(sizeof(SQString) + (size_t)len * sizeof(SQChar));
+    void* mem;
+    if (len <= SQ_SMALLSTR_LEN) {
+        if (_freesmall) { mem = _freesmall; _freesmall = *(void**)mem; _nfreesmall--; }
+        else mem = malloc(g_smallstrsize);
+    } else {
+        mem = malloc(sizeof(SQString) + (size_t)len * sizeof(SQChar));
+    }
     SQString* t = new (mem) SQString();
     t->_sharedstate = ss;
     t->_len = len;
@@ -109,8 +118,15 @@ void SQStringTable::Remove(SQString* bs) {
         if (s == bs) {
             if (prev) prev->_next = s->_next; else _strings[h] = s->_next;
             _slotused--;
+            bool small = s->_len <= SQ_SMALLSTR_LEN;
             s->~SQString();
-            free(s);
+            if (small && _nfreesmall < SQ_SMALLSTR_KEEP) {
+                *(void**)s = _freesmall;
+                _freesmall = s;
+                _nfreesmall++;
+            } else {
+                free(s);
+            }
             return;
         }
     }
@@ -324,7 +340,17 @@ void SQArray::Resize(SQUnsignedInteger n, const SQObject& fill) {
         for (SQUnsignedInteger i = _size; i < n; i++) new (&_vals[i]) SQObjectPtr(fill);
         _size = n;
     } else {
+        // Trailing elements without a count need no work. From the last counted one down,
+        // elements go one at a time from the end, as before: a release may look at the array.
+        const SQObjectPtr* v = _vals;
+        SQUnsignedInteger top = _size;
+        while (top - n >= 4 &&
+               !ISREFCOUNTED(v[top - 1]._type | v[top - 2]._type | v[top - 3]._type | v[top - 4]._type))
+            top -= 4;
+        while (top > n && !ISREFCOUNTED(v[top - 1]._type)) top--;
+        _size = top;
         while (_size > n) { _size--; SQObjectPtr tmp(std::move(_vals[_size])); _vals[_size].~SQObjectPtr(); }
+        _size = n;
     }
 }
 bool SQArray::Insert(SQInteger idx, const SQObject& val) {

@@ -169,10 +169,21 @@ SQ_INLINE SQHash sq_hashstring(const SQChar* s, SQInteger len) {
     return h;
 }
 
+// Strings of up to SQ_SMALLSTR_LEN characters share one block size; freed blocks of that size are
+// kept (up to SQ_SMALLSTR_KEEP) for the next new string, because scripts build and drop short
+// strings (keys, numbers as text) at a high rate.
+#define SQ_SMALLSTR_LEN 11
+#if defined(__SANITIZE_ADDRESS__)
+#define SQ_SMALLSTR_KEEP 0  // let the sanitizer see every string block freed and reused
+#else
+#define SQ_SMALLSTR_KEEP 2048
+#endif
 struct SQStringTable {
     SQString** _strings = nullptr;
     SQUnsignedInteger _numofslots = 0;
     SQUnsignedInteger _slotused = 0;
+    void* _freesmall = nullptr;  // free list of small-string blocks, linked through their first word
+    SQUnsignedInteger _nfreesmall = 0;
     SQStringTable();
     ~SQStringTable();
     SQString* Add(SQSharedState* ss, const SQChar* s, SQInteger len);
@@ -297,6 +308,26 @@ struct SQTable : public SQDelegable {
     }
     bool Set(const SQObject& key, const SQObject& val);  // existing key only
     void NewSlot(const SQObject& key, const SQObject& val);
+    // NewSlot with the common cases (string or integer key, no growth) done in place.
+    SQ_INLINE void NewSlotFast(const SQObject& key, const SQObject& val) {
+        if (SQ_LIKELY(_nodes && (key._type == OT_STRING || key._type == OT_INTEGER))) {
+            SQUnsignedInteger i = key._type == OT_STRING ? Mix(key._unVal.pString->_hash) & _mask
+                                                         : IntSlot(key._unVal.nInteger, _mask);
+            for (;;) {
+                Node* n = &_nodes[i];
+                if (n->key._type == OT_NULL) break;
+                if (n->key._unVal.pRaw == key._unVal.pRaw && n->key._type == key._type) { n->val = val; return; }
+                i = (i + 1) & _mask;
+            }
+            if (SQ_LIKELY((_count + 1) * 4 <= (_mask + 1) * 3)) {
+                new (&_nodes[i].key) SQObjectPtr(key);
+                new (&_nodes[i].val) SQObjectPtr(val);
+                _count++;
+                return;
+            }
+        }
+        NewSlot(key, val);
+    }
     bool Remove(const SQObject& key);
     void Clear();
     void Resize(SQUnsignedInteger newcap);

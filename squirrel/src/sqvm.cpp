@@ -1529,7 +1529,7 @@ next_instr:
     L_NEWSLOT: {
         SQObjectPtr& o = RA;
         if (sqtype(o) == OT_TABLE && !_table(o)->_delegate && sqtype(RB) != OT_NULL) {
-            _table(o)->NewSlot(RB, RC);
+            _table(o)->NewSlotFast(RB, RC);
             NEXT();
         }
         SQObjectPtr self = o, key = RB, val = RC;
