@@ -120,13 +120,17 @@ void SQStringTable::Remove(SQString* bs) {
             _slotused--;
             bool small = s->_len <= SQ_SMALLSTR_LEN;
             s->~SQString();
+#if SQ_SMALLSTR_KEEP > 0
             if (small && _nfreesmall < SQ_SMALLSTR_KEEP) {
                 *(void**)s = _freesmall;
                 _freesmall = s;
                 _nfreesmall++;
-            } else {
-                free(s);
+                return;
             }
+#else
+            (void)small;
+#endif
+            free(s);
             return;
         }
     }
