@@ -39,12 +39,6 @@ void SQWeakRef::Release() {
 }
 
 // ------------------------------------------------------------------------------------------------
-SQHash sq_hashstring(const SQChar* s, SQInteger len) {
-    SQHash h = 2166136261u ^ (SQHash)len;
-    for (SQInteger i = 0; i < len; i++) { h ^= (SQHash)s[i]; h *= 16777619u; }
-    return h;
-}
-
 SQString* SQString::Create(SQSharedState* ss, const SQChar* s, SQInteger len) {
     if (len < 0) len = (SQInteger)wcslen(s);
     return ss->_stringtable.Add(ss, s, len);
@@ -56,12 +50,15 @@ void SQString::Release() {
 
 SQStringTable::SQStringTable() { Resize(64); }
 
+static const size_t g_smallstrsize = sizeof(SQString) + SQ_SMALLSTR_LEN * sizeof(SQChar);
+
 SQStringTable::~SQStringTable() {
     for (SQUnsignedInteger i = 0; i < _numofslots; i++) {
         SQString* s = _strings[i];
         while (s) { SQString* n = s->_next; s->~SQString(); free(s); s = n; }
     }
     free(_strings);
+    while (_freesmall) { void* n = *(void**)_freesmall; free(_freesmall); _freesmall = n; }
 }
 
 void SQStringTable::Resize(SQInteger size) {
@@ -82,14 +79,25 @@ void SQStringTable::Resize(SQInteger size) {
     free(old);
 }
 
+static SQ_INLINE bool SameChars(const SQChar* a, const SQChar* b, SQInteger len) {
+    if (len > 16) return memcmp(a, b, (size_t)len * sizeof(SQChar)) == 0;
+    for (SQInteger i = 0; i < len; i++) if (a[i] != b[i]) return false;
+    return true;
+}
+
 SQString* SQStringTable::Add(SQSharedState* ss, const SQChar* s, SQInteger len) {
     SQHash hash = sq_hashstring(s, len);
     SQUnsignedInteger h = hash & (_numofslots - 1);
     for (SQString* str = _strings[h]; str; str = str->_next) {
-        if (str->_hash == hash && str->_len == len && memcmp(s, str->_val, (size_t)len * sizeof(SQChar)) == 0)
-            return str;
+        if (str->_hash == hash && str->_len == len && SameChars(s, str->_val, len)) return str;
     }
-    void* mem = malloc(sizeof(SQString) + (size_t)len * sizeof(SQChar));
+    void* mem;
+    if (len <= SQ_SMALLSTR_LEN) {
+        if (_freesmall) { mem = _freesmall; _freesmall = *(void**)mem; _nfreesmall--; }
+        else mem = malloc(g_smallstrsize);
+    } else {
+        mem = malloc(sizeof(SQString) + (size_t)len * sizeof(SQChar));
+    }
     SQString* t = new (mem) SQString();
     t->_sharedstate = ss;
     t->_len = len;
@@ -110,7 +118,18 @@ void SQStringTable::Remove(SQString* bs) {
         if (s == bs) {
             if (prev) prev->_next = s->_next; else _strings[h] = s->_next;
             _slotused--;
+            bool small = s->_len <= SQ_SMALLSTR_LEN;
             s->~SQString();
+#if SQ_SMALLSTR_KEEP > 0
+            if (small && _nfreesmall < SQ_SMALLSTR_KEEP) {
+                *(void**)s = _freesmall;
+                _freesmall = s;
+                _nfreesmall++;
+                return;
+            }
+#else
+            (void)small;
+#endif
             free(s);
             return;
         }
@@ -182,7 +201,11 @@ SQTable* SQTable::Create(SQSharedState* ss, SQInteger n) {
 SQTable::~SQTable() {
     SetDelegate(nullptr);
     if (_nodes) {
-        for (SQUnsignedInteger i = 0; i <= _mask; i++) _nodes[i].~Node();
+        Node* n = _nodes;
+        Node* e = _nodes + _mask + 1;
+        // empty slots hold two nulls, so only slots with a counted key or value need work
+        for (; n < e; n++)
+            if (SQ_UNLIKELY((n->key._type | n->val._type) & SQOBJECT_REF_COUNTED)) n->~Node();
         free(_nodes);
     }
 }
@@ -197,44 +220,55 @@ void SQTable::Traverse(SQGCVisitor visit, void* ud) {
 
 void SQTable::Finalize() { Clear(); SetDelegate(nullptr); }
 
+static SQ_INLINE void InitEmptyNodes(SQTable::Node* nodes, SQUnsignedInteger n) {
+    // one template copied with plain stores (the compiler turns this into wide moves)
+    SQObject e[2];
+    memset((void*)e, 0, sizeof e);
+    e[0]._type = e[1]._type = OT_NULL;
+    for (SQUnsignedInteger i = 0; i < n; i++) memcpy((void*)&nodes[i], (const void*)e, sizeof e);
+}
+
 void SQTable::Resize(SQUnsignedInteger newcap) {
     Node* old = _nodes;
     SQUnsignedInteger oldcap = old ? _mask + 1 : 0;
-    _nodes = (Node*)malloc(sizeof(Node) * newcap);
-    for (SQUnsignedInteger i = 0; i < newcap; i++) new (&_nodes[i]) Node();
-    _mask = newcap - 1;
+    Node* nodes = (Node*)malloc(sizeof(Node) * newcap);
+    InitEmptyNodes(nodes, newcap);
+    SQUnsignedInteger mask = newcap - 1;
     for (SQUnsignedInteger i = 0; i < oldcap; i++) {
         Node& n = old[i];
         if (n.key._type == OT_NULL) continue;
-        SQUnsignedInteger j = Mix(HashObj(n.key)) & _mask;
-        while (_nodes[j].key._type != OT_NULL) j = (j + 1) & _mask;
-        memcpy((void*)&_nodes[j], (void*)&n, sizeof(Node));  // move without touching counts
+        SQUnsignedInteger j = MainSlot(n.key, mask);
+        while (nodes[j].key._type != OT_NULL) j = (j + 1) & mask;
+        memcpy((void*)&nodes[j], (void*)&n, sizeof(Node));  // move without touching counts
     }
+    _nodes = nodes;
+    _mask = mask;
     free(old);
 }
 
 bool SQTable::Set(const SQObject& key, const SQObject& val) {
-    Node* n = Find(key);
+    Node* n = key._type == OT_STRING ? FindString(key._unVal.pString) : Find(key);
     if (n) { n->val = val; return true; }
     return false;
 }
 
 void SQTable::NewSlot(const SQObject& key, const SQObject& val) {
-    if (!_nodes) Resize(4);
-    SQUnsignedInteger i = Mix(HashObj(key)) & _mask;
+    if (SQ_UNLIKELY(!_nodes)) Resize(4);
+    SQUnsignedInteger i = MainSlot(key, _mask);
     for (;;) {
         Node* n = &_nodes[i];
         if (n->key._type == OT_NULL) break;
         if (KeyEq(n->key, key)) { n->val = val; return; }
         i = (i + 1) & _mask;
     }
-    if ((_count + 1) * 4 > (_mask + 1) * 3) {
+    if (SQ_UNLIKELY((_count + 1) * 4 > (_mask + 1) * 3)) {
         Resize((_mask + 1) * 2);
-        i = Mix(HashObj(key)) & _mask;
+        i = MainSlot(key, _mask);
         while (_nodes[i].key._type != OT_NULL) i = (i + 1) & _mask;
     }
-    _nodes[i].key = key;
-    _nodes[i].val = val;
+    // the slot holds two nulls: construct over them without releasing anything
+    new (&_nodes[i].key) SQObjectPtr(key);
+    new (&_nodes[i].val) SQObjectPtr(val);
     _count++;
 }
 
@@ -248,11 +282,11 @@ bool SQTable::Remove(const SQObject& key) {
     for (;;) {
         j = (j + 1) & _mask;
         if (_nodes[j].key._type == OT_NULL) break;
-        SQUnsignedInteger h = Mix(HashObj(_nodes[j].key)) & _mask;
+        SQUnsignedInteger h = MainSlot(_nodes[j].key, _mask);
         bool inrange = (i <= j) ? (h > i && h <= j) : (h > i || h <= j);
         if (!inrange) {
             memcpy((void*)&_nodes[i], (void*)&_nodes[j], sizeof(Node));
-            new (&_nodes[j]) Node();
+            InitEmptyNodes(&_nodes[j], 1);
             i = j;
         }
     }
@@ -264,7 +298,8 @@ void SQTable::Clear() {
     Node* old = _nodes;
     SQUnsignedInteger cap = _mask + 1;
     _nodes = nullptr; _mask = 0; _count = 0;
-    for (SQUnsignedInteger i = 0; i < cap; i++) old[i].~Node();
+    for (SQUnsignedInteger i = 0; i < cap; i++)
+        if ((old[i].key._type | old[i].val._type) & SQOBJECT_REF_COUNTED) old[i].~Node();
     free(old);
 }
 
@@ -272,9 +307,11 @@ SQTable* SQTable::Clone() {
     SQTable* nt = SQTable::Create(_sharedstate, 0);
     if (_nodes) {
         nt->Resize(_mask + 1);
+        // same capacity, same slot function: every entry keeps its slot
         for (SQUnsignedInteger i = 0; i <= _mask; i++) {
-            nt->_nodes[i].key = _nodes[i].key;
-            nt->_nodes[i].val = _nodes[i].val;
+            if (_nodes[i].key._type == OT_NULL) continue;
+            new (&nt->_nodes[i].key) SQObjectPtr(_nodes[i].key);
+            new (&nt->_nodes[i].val) SQObjectPtr(_nodes[i].val);
         }
         nt->_count = _count;
     }
@@ -307,7 +344,17 @@ void SQArray::Resize(SQUnsignedInteger n, const SQObject& fill) {
         for (SQUnsignedInteger i = _size; i < n; i++) new (&_vals[i]) SQObjectPtr(fill);
         _size = n;
     } else {
+        // Trailing elements without a count need no work. From the last counted one down,
+        // elements go one at a time from the end, as before: a release may look at the array.
+        const SQObjectPtr* v = _vals;
+        SQUnsignedInteger top = _size;
+        while (top - n >= 4 &&
+               !ISREFCOUNTED(v[top - 1]._type | v[top - 2]._type | v[top - 3]._type | v[top - 4]._type))
+            top -= 4;
+        while (top > n && !ISREFCOUNTED(v[top - 1]._type)) top--;
+        _size = top;
         while (_size > n) { _size--; SQObjectPtr tmp(std::move(_vals[_size])); _vals[_size].~SQObjectPtr(); }
+        _size = n;
     }
 }
 bool SQArray::Insert(SQInteger idx, const SQObject& val) {

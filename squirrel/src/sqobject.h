@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <new>
 #include <cstddef>
 #include <vector>
@@ -164,12 +165,27 @@ struct SQString : public SQRefCounted {
     void Release() override;
 };
 
-SQHash sq_hashstring(const SQChar* s, SQInteger len);
+SQ_INLINE SQHash sq_hashstring(const SQChar* s, SQInteger len) {
+    SQHash h = 2166136261u ^ (SQHash)len;
+    for (SQInteger i = 0; i < len; i++) { h ^= (SQHash)s[i]; h *= 16777619u; }
+    return h;
+}
 
+// Strings of up to SQ_SMALLSTR_LEN characters share one block size; freed blocks of that size are
+// kept (up to SQ_SMALLSTR_KEEP) for the next new string, because scripts build and drop short
+// strings (keys, numbers as text) at a high rate.
+#define SQ_SMALLSTR_LEN 11
+#if defined(__SANITIZE_ADDRESS__)
+#define SQ_SMALLSTR_KEEP 0  // let the sanitizer see every string block freed and reused
+#else
+#define SQ_SMALLSTR_KEEP 2048
+#endif
 struct SQStringTable {
     SQString** _strings = nullptr;
     SQUnsignedInteger _numofslots = 0;
     SQUnsignedInteger _slotused = 0;
+    void* _freesmall = nullptr;  // free list of small-string blocks, linked through their first word
+    SQUnsignedInteger _nfreesmall = 0;
     SQStringTable();
     ~SQStringTable();
     SQString* Add(SQSharedState* ss, const SQChar* s, SQInteger len);
@@ -225,6 +241,9 @@ SQ_INLINE SQHash HashObj(const SQObject& key) {
 
 // Hash map with open addressing (linear probing, backward-shift deletion, no tombstones).
 // Capacity is a power of two; the load is kept at or below 3/4. Iteration goes by slot index.
+// A non-negative integer key below the capacity starts at its own slot: counting keys 0..n-1
+// (the common "table used as a sparse array" case) never collide, stay in place when the table
+// grows, and are visited in order with sequential memory access. Every other key is mixed.
 struct SQTable : public SQDelegable {
     struct Node { SQObjectPtr key; SQObjectPtr val; };
     Node* _nodes = nullptr;
@@ -242,6 +261,18 @@ struct SQTable : public SQDelegable {
     SQ_INLINE static bool KeyEq(const SQObject& a, const SQObject& b) {
         return a._type == b._type && a._unVal.pRaw == b._unVal.pRaw;
     }
+    SQ_INLINE static SQUnsignedInteger IntSlot(SQInteger n, SQUnsignedInteger mask) {
+        SQUnsignedInteger u = (SQUnsignedInteger)n;
+        return u <= mask ? u : (Mix((SQHash)u) & mask);
+    }
+    // First slot probed for key in a table of capacity mask + 1.
+    SQ_INLINE static SQUnsignedInteger MainSlot(const SQObject& key, SQUnsignedInteger mask) {
+        switch (key._type) {
+        case OT_STRING: return Mix(key._unVal.pString->_hash) & mask;
+        case OT_INTEGER: case OT_BOOL: return IntSlot(key._unVal.nInteger, mask);
+        default: return Mix(HashObj(key)) & mask;
+        }
+    }
     SQ_INLINE Node* FindString(const SQString* key) const {
         if (!_nodes) return nullptr;
         SQUnsignedInteger i = Mix(key->_hash) & _mask;
@@ -252,9 +283,19 @@ struct SQTable : public SQDelegable {
             i = (i + 1) & _mask;
         }
     }
+    SQ_INLINE Node* FindInt(SQInteger key) const {
+        if (!_nodes) return nullptr;
+        SQUnsignedInteger i = IntSlot(key, _mask);
+        for (;;) {
+            Node* n = &_nodes[i];
+            if (n->key._type == OT_INTEGER && n->key._unVal.nInteger == key) return n;
+            if (n->key._type == OT_NULL) return nullptr;
+            i = (i + 1) & _mask;
+        }
+    }
     SQ_INLINE Node* Find(const SQObject& key) const {
         if (!_nodes) return nullptr;
-        SQUnsignedInteger i = Mix(HashObj(key)) & _mask;
+        SQUnsignedInteger i = MainSlot(key, _mask);
         for (;;) {
             Node* n = &_nodes[i];
             if (n->key._type == OT_NULL) return nullptr;
@@ -269,6 +310,26 @@ struct SQTable : public SQDelegable {
     }
     bool Set(const SQObject& key, const SQObject& val);  // existing key only
     void NewSlot(const SQObject& key, const SQObject& val);
+    // NewSlot with the common cases (string or integer key, no growth) done in place.
+    SQ_INLINE void NewSlotFast(const SQObject& key, const SQObject& val) {
+        if (SQ_LIKELY(_nodes && (key._type == OT_STRING || key._type == OT_INTEGER))) {
+            SQUnsignedInteger i = key._type == OT_STRING ? Mix(key._unVal.pString->_hash) & _mask
+                                                         : IntSlot(key._unVal.nInteger, _mask);
+            for (;;) {
+                Node* n = &_nodes[i];
+                if (n->key._type == OT_NULL) break;
+                if (n->key._unVal.pRaw == key._unVal.pRaw && n->key._type == key._type) { n->val = val; return; }
+                i = (i + 1) & _mask;
+            }
+            if (SQ_LIKELY((_count + 1) * 4 <= (_mask + 1) * 3)) {
+                new (&_nodes[i].key) SQObjectPtr(key);
+                new (&_nodes[i].val) SQObjectPtr(val);
+                _count++;
+                return;
+            }
+        }
+        NewSlot(key, val);
+    }
     bool Remove(const SQObject& key);
     void Clear();
     void Resize(SQUnsignedInteger newcap);
@@ -605,7 +666,9 @@ struct SQSharedState {
     SQInteger CollectGarbage(SQVM* vm);
     void FinalizeAll();
     SQInteger GetMetaMethodIdxByName(const SQObjectPtr& name);
-    SQ_INLINE SQString* Str(const SQChar* s, SQInteger len = -1) { return SQString::Create(this, s, len); }
+    SQ_INLINE SQString* Str(const SQChar* s, SQInteger len = -1) {
+        return _stringtable.Add(this, s, len < 0 ? (SQInteger)wcslen(s) : len);
+    }
 };
 
 #define _ss(vm) ((vm)->_sharedstate)

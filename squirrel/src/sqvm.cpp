@@ -173,16 +173,50 @@ void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
 // ------------------------------------------------------------------------------------------------
 // conversions
 
-static SQInteger FormatIntW(SQChar* buf, SQInteger n) {
-    char tmp[16];
-    int len = 0;
+// Number of characters of n in decimal (sign included).
+static SQ_INLINE SQInteger IntTextLen(SQInteger n) {
     SQUnsignedInteger u = n < 0 ? 0u - (SQUnsignedInteger)n : (SQUnsignedInteger)n;
-    do { tmp[len++] = (char)('0' + u % 10); u /= 10; } while (u);
-    SQInteger p = 0;
-    if (n < 0) buf[p++] = '-';
-    while (len) buf[p++] = tmp[--len];
-    buf[p] = 0;
-    return p;
+    SQInteger len = n < 0 ? 1 : 0;
+    if (u < 10) return len + 1;
+    if (u < 100) return len + 2;
+    if (u < 1000) return len + 3;
+    if (u < 10000) return len + 4;
+    len += 5;
+    for (u /= 100000; u; u /= 10) len++;
+    return len;
+}
+
+static const char g_digitpairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes the len characters of n (len from IntTextLen) at buf, last digits first, no terminator.
+static SQ_INLINE void IntText(SQChar* buf, SQInteger n, SQInteger len) {
+    SQUnsignedInteger u = n < 0 ? 0u - (SQUnsignedInteger)n : (SQUnsignedInteger)n;
+    SQChar* p = buf + len;
+    while (u >= 100) {
+        const char* d = &g_digitpairs[(u % 100) * 2];
+        u /= 100;
+        *--p = (SQChar)d[1];
+        *--p = (SQChar)d[0];
+    }
+    if (u >= 10) { const char* d = &g_digitpairs[u * 2]; *--p = (SQChar)d[1]; *--p = (SQChar)d[0]; }
+    else *--p = (SQChar)('0' + u);
+    if (n < 0) *--p = '-';
+}
+
+// Copies a string's characters; most pieces of a concatenation are a few characters long.
+static SQ_INLINE void CopyChars(SQChar* dst, const SQChar* src, SQInteger n) {
+    if (n > 8) { memcpy(dst, src, sizeof(SQChar) * (size_t)n); return; }
+    for (SQInteger i = 0; i < n; i++) dst[i] = src[i];
+}
+
+static SQInteger FormatIntW(SQChar* buf, SQInteger n) {
+    SQInteger len = IntTextLen(n);
+    IntText(buf, n, len);
+    buf[len] = 0;
+    return len;
 }
 
 static SQInteger FormatFloatW(SQChar* buf, SQFloat f) {
@@ -233,6 +267,21 @@ static bool CatPiece(SQVM* v, const SQObjectPtr& o, SQObjectPtr& holder, SQChar*
 }
 
 bool SQVM::StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr& dest) {
+    // Strings and integers (the usual "name" + n) are written straight into the result buffer.
+    SQObjectType ta = sqtype(str), tb = sqtype(obj);
+    if (SQ_LIKELY((ta == OT_STRING || ta == OT_INTEGER) && (tb == OT_STRING || tb == OT_INTEGER))) {
+        SQInteger l = ta == OT_STRING ? _string(str)->_len : IntTextLen(_integer(str));
+        SQInteger ol = tb == OT_STRING ? _string(obj)->_len : IntTextLen(_integer(obj));
+        if (l + ol > SQ_MAX_STRING_LEN) { Raise_Error(L"string too long"); return false; }
+        SQChar small[128];
+        SQChar* s = (l + ol <= 128) ? small : _ss(this)->GetScratchPad(l + ol);
+        if (ta == OT_STRING) CopyChars(s, _stringval(str), l);
+        else IntText(s, _integer(str), l);
+        if (tb == OT_STRING) CopyChars(s + l, _stringval(obj), ol);
+        else IntText(s + l, _integer(obj), ol);
+        dest = SQObjectPtr(_ss(this)->_stringtable.Add(_ss(this), s, l + ol));
+        return true;
+    }
     SQObjectPtr ha, hb;
     SQChar ba[64], bb[64];
     const SQChar *pa, *pb;
@@ -243,7 +292,7 @@ bool SQVM::StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr
     SQChar* s = (l + ol + 1 <= 256) ? small : _ss(this)->GetScratchPad(l + ol + 1);
     memcpy(s, pa, sizeof(SQChar) * (size_t)l);
     memcpy(s + l, pb, sizeof(SQChar) * (size_t)ol);
-    dest = SQObjectPtr(_ss(this)->Str(s, l + ol));
+    dest = SQObjectPtr(_ss(this)->_stringtable.Add(_ss(this), s, l + ol));
     return true;
 }
 
@@ -1785,7 +1834,7 @@ next_instr:
     L_NEWSLOT: {
         SQObjectPtr& o = RA;
         if (sqtype(o) == OT_TABLE && !_table(o)->_delegate && sqtype(RB) != OT_NULL) {
-            _table(o)->NewSlot(RB, RC);
+            _table(o)->NewSlotFast(RB, RC);
             NEXT();
         }
         SQObjectPtr self = o, key = RB, val = RC;
