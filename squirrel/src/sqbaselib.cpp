@@ -5,6 +5,7 @@
  * All of it is written against the public API, like any native library would be.
  */
 #include "sqvm.h"
+#include <initializer_list>
 #include <algorithm>
 #include <cwchar>
 #include <string>
@@ -191,12 +192,29 @@ SQObjectPtr sq_create_delegate_table(SQVM* vm, const SQRegFunction* funcz) {
     return t;
 }
 
+// The methods that only look at their arguments (no calls back into scripts, no call stack) run
+// without a frame of their own, which makes the common container calls cheap.
+static void MarkFrameless(SQSharedState* ss, const SQObjectPtr& table, std::initializer_list<const SQChar*> names) {
+    for (const SQChar* name : names) {
+        SQObjectPtr f;
+        if (_table(table)->Get(SQObjectPtr(ss->Str(name)), f) && sqtype(f) == OT_NATIVECLOSURE)
+            _nativeclosure(f)->_frameless = true;
+    }
+}
+
 void sq_base_register(HSQUIRRELVM v) {
     SQSharedState* ss = _ss(v);
     ss->_table_default_delegate = sq_create_delegate_table(v, SQSharedState_table_default_delegate_funcz);
     ss->_array_default_delegate = sq_create_delegate_table(v, SQSharedState_array_default_delegate_funcz);
     ss->_string_default_delegate = sq_create_delegate_table(v, SQSharedState_string_default_delegate_funcz);
     ss->_number_default_delegate = sq_create_delegate_table(v, SQSharedState_number_default_delegate_funcz);
+    MarkFrameless(ss, ss->_table_default_delegate, {L"len", L"rawget", L"rawset", L"rawdelete", L"rawin"});
+    MarkFrameless(ss, ss->_array_default_delegate,
+                  {L"len", L"append", L"extend", L"push", L"pop", L"top", L"insert", L"remove", L"resize",
+                   L"reverse", L"slice"});
+    MarkFrameless(ss, ss->_string_default_delegate,
+                  {L"len", L"tointeger", L"tofloat", L"slice", L"find", L"tolower", L"toupper"});
+    MarkFrameless(ss, ss->_number_default_delegate, {L"tointeger", L"tofloat", L"tochar"});
     ss->_closure_default_delegate = sq_create_delegate_table(v, SQSharedState_closure_default_delegate_funcz);
     ss->_generator_default_delegate = sq_create_delegate_table(v, SQSharedState_generator_default_delegate_funcz);
     ss->_thread_default_delegate = sq_create_delegate_table(v, SQSharedState_thread_default_delegate_funcz);

@@ -483,6 +483,7 @@ SQNativeClosure* SQNativeClosure::Clone() {
         c->AllocData(_datasize);
         if (_datasize) memcpy(c->_data, _data, _datasize);
     }
+    c->_frameless = _frameless;
     c->_name = _name; c->_outervalues = _outervalues; c->_typecheck = _typecheck;
     c->_nparamscheck = _nparamscheck; c->_env = _env;
     return c;

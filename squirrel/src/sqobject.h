@@ -463,6 +463,7 @@ struct SQNativeClosure : public SQCollectable {
     SQLIGHTFUNCTION _light = nullptr;  // set instead of _function for a frameless native
     std::max_align_t* _data = nullptr;  // the light native's data block, owned
     SQUnsignedInteger _datasize = 0;
+    bool _frameless = false;  // a plain native run without a frame, as light natives are
     SQObjectPtr _name;
     std::vector<SQObjectPtr> _outervalues;
     std::vector<SQInteger> _typecheck;

@@ -1109,14 +1109,14 @@ SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs
             }
         }
     }
-    if (nclosure->_light) {
+    if (nclosure->_light || nclosure->_frameless) {
         suspend = false;
         if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
         const SQInteger savedtop = _top, savedbase = _stackbase;
         GrowStack(newbase + nargs + SQ_STACK_SLACK);
         _top = newbase + nargs;
         _stackbase = newbase;
-        const SQInteger r = nclosure->_light(this, nclosure->_data);
+        const SQInteger r = nclosure->_light ? nclosure->_light(this, nclosure->_data) : nclosure->_function(this);
         _stackbase = savedbase;
         return LightFinish(r, newbase, savedtop, retval);
     }
@@ -2020,13 +2020,24 @@ next_instr:
             const SQInteger npc = nc->_nparamscheck;
             const SQInteger argstop = newbase + nargs + (SQInteger)nc->_outervalues.size();
             const bool argsfit = npc == 0 || npc == nargs || (npc < 0 && nargs >= -npc);
-            if (nc->_light && SQ_LIKELY(argsfit && nc->_typecheck.empty() && sqtype(nc->_env) == OT_NULL &&
-                                        argstop + SQ_STACK_SLACK <= _stackcap)) {
+            if ((nc->_light || nc->_frameless) &&
+                SQ_LIKELY(argsfit && sqtype(nc->_env) == OT_NULL && argstop + SQ_STACK_SLACK <= _stackcap)) {
                 // frameless: the arguments are the caller's registers, seen from a base of their own
+                if (const SQInteger ntc = (SQInteger)nc->_typecheck.size()) {
+                    const SQInteger n = ntc < nargs ? ntc : nargs;
+                    const SQInteger* mask = nc->_typecheck.data();
+                    const SQObjectPtr* arg = _stack + newbase;
+                    for (SQInteger k = 0; k < n; k++) {
+                        if (SQ_UNLIKELY(!(sqtype(arg[k]) & mask[k]))) {
+                            Raise_ParamTypeError(k, mask[k], sqtype(arg[k]));
+                            THROW();
+                        }
+                    }
+                }
                 const SQInteger savedtop = _top;
                 _top = argstop;
                 _stackbase = newbase;
-                const SQInteger r = nc->_light(this, nc->_data);
+                const SQInteger r = nc->_light ? nc->_light(this, nc->_data) : nc->_function(this);
                 _stackbase = ci->_base;
                 if (SQ_LIKELY((SQUnsignedInteger)r <= 1 && _top - r >= newbase)) {
                     SQObject res;
@@ -2046,7 +2057,7 @@ next_instr:
                     FAST();
                 }
                 if (!LightFinish(r, newbase, savedtop, ret)) THROW();
-            } else if (SQ_LIKELY(argsfit && !nc->_light && _callsstacksize < _fastcallslimit &&
+            } else if (SQ_LIKELY(argsfit && !nc->_light && !nc->_frameless && _callsstacksize < _fastcallslimit &&
                                  argstop + SQ_STACK_SLACK <= _stackcap && sqtype(nc->_env) == OT_NULL)) {
                 // common case: the frame is opened here and a plain result goes straight to its register
                 if (const SQInteger ntc = (SQInteger)nc->_typecheck.size()) {
