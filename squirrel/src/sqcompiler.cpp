@@ -893,8 +893,10 @@ private:
         switch (lhs.k) {
         case E_LOCAL: {
             SQExp rhs = Expression();
-            SQInteger r = Discharge(rhs);
-            Emit(aop, lhs.a, 0, lhs.a, r);
+            if (!EmitConstOperand(aop, lhs.a, lhs.a, rhs)) {
+                SQInteger r = Discharge(rhs);
+                Emit(aop, lhs.a, 0, lhs.a, r);
+            }
             _fs->_freereg = std::max(base, NLocals());
             return lhs;
         }
@@ -904,8 +906,10 @@ private:
             else if (lhs.k == E_INDEXK) Emit(OP_GETK, t, lhs.b, lhs.a);
             else Emit(OP_GETTHIS, t, lhs.a);
             SQExp rhs = Expression();
-            SQInteger r = Discharge(rhs);
-            Emit(aop, t, 0, t, r);
+            if (!EmitConstOperand(aop, t, t, rhs)) {
+                SQInteger r = Discharge(rhs);
+                Emit(aop, t, 0, t, r);
+            }
             if (lhs.k == E_INDEX) Emit(OP_SET, lhs.a, 0, lhs.b, t);
             else if (lhs.k == E_INDEXK) Emit(OP_SETK, lhs.a, lhs.b, 0, t);
             else Emit(OP_SETTHIS, 0, lhs.a, 0, t);
@@ -916,6 +920,25 @@ private:
         case E_OUTER: Error(L"free variables cannot be modified");
         default: Error(L"can't assign expression");
         }
+    }
+
+    // d = b op constant without loading the constant into a register: ADDI for + and - with an
+    // integer (its slow path reports the original operator), otherwise the literal form of the
+    // operator. Returns false when the operand is not a constant that fits either form.
+    bool EmitConstOperand(SQInteger op, SQInteger d, SQInteger b, const SQExp& rhs) {
+        if (op == OP_ADD && rhs.k == E_INT) { Emit(OP_ADDI, d, rhs.a, b); return true; }
+        if (op == OP_SUB && rhs.k == E_INT && rhs.a != (SQInteger)0x80000000) {
+            Emit(OP_ADDI, d, -rhs.a, b);
+            Instr(_fs->pc() - 1)._arg3 = 1;  // reported as '-' on failure
+            return true;
+        }
+        SQInteger lit = -1;
+        if (rhs.k == E_INT) lit = GetLiteral(SQObjectPtr(rhs.a));
+        else if (rhs.k == E_FLOAT) lit = GetLiteral(SQObjectPtr(rhs.f));
+        else if (rhs.k == E_LIT) lit = rhs.a;
+        if (lit < 0 || lit >= 256) return false;
+        Emit(op, d, 1, b, lit);
+        return true;
     }
 
     struct BinOp { SQInteger token; int prec; SQInteger op; };
