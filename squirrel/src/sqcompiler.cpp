@@ -487,14 +487,79 @@ private:
         }
     }
 
+    // Loops test their condition at the bottom: the code from cs to ce (the condition, ending in
+    // its jump out of the loop at ce-1) is repeated after the body with that jump reversed to go
+    // back to `target`, so an iteration runs one conditional jump instead of a jump back to the
+    // top and the test there. The reversed test is exact: the compare-and-jump forms derive every
+    // outcome from one three-way comparison (or one equality test), so "jump if not less" taken
+    // is "jump if less" not taken. The copy keeps the condition's line markers and line table
+    // entries, and the line marker the plain backward jump would have carried, so the debug hook
+    // sees the same line events and errors report the same lines. Returns false, emitting
+    // nothing, when the condition does not have that shape.
+    static bool IsJump(unsigned char op) {
+        return op == OP_JMP || op == OP_JZ || op == OP_JNZ || (op >= OP_JEQ && op <= OP_JGE) || op == OP_FOREACH ||
+               op == OP_PUSHTRAP;
+    }
+    static unsigned char ReversedJump(unsigned char op) {
+        switch (op) {
+        case OP_JEQ: return OP_JNE; case OP_JNE: return OP_JEQ;
+        case OP_JLT: return OP_JGE; case OP_JGE: return OP_JLT;
+        case OP_JLE: return OP_JGT; case OP_JGT: return OP_JLE;
+        case OP_JZ: return OP_JNZ; case OP_JNZ: return OP_JZ;
+        default: return 0;
+        }
+    }
+    SQInteger LineOf(SQInteger pc) {
+        SQInteger line = -1;
+        for (auto& l : _fs->_proto->_lineinfos) { if (l._op <= pc) line = l._line; else break; }
+        return line;
+    }
+    bool EmitLoopBack(SQInteger cs, SQInteger ce, SQInteger target) {
+        if (ce - cs < 1 || ce - cs > 32) return false;
+        SQInstruction last = Instr(ce - 1);
+        bool never = std::find(_nevers.begin(), _nevers.end(), ce - 1) != _nevers.end();
+        unsigned char rev = last.op == OP_JMP ? (never ? OP_JMP : 0) : ReversedJump(last.op);
+        if (!rev) return false;
+        for (SQInteger k = cs; k < ce - 1; k++) {
+            const SQInstruction& i = Instr(k);
+            if (!IsJump(i.op)) continue;
+            SQInteger t = k + 1 + i._arg1;
+            if (i.op == OP_FOREACH || i.op == OP_PUSHTRAP || t < cs || t > ce - 1) return false;
+        }
+        std::vector<SQInstruction> code(_fs->_proto->_instructions.begin() + cs, _fs->_proto->_instructions.begin() + ce);
+        std::vector<SQInteger> lines;
+        for (SQInteger k = cs; k < ce; k++) lines.push_back(LineOf(k));
+        // the line marker and line entry of the jump this replaces
+        Emit(OP_JMP, 0, 0);
+        _fs->_proto->_instructions.pop_back();
+        SQInteger jmpline = _fs->_lastline;
+        auto& li = _fs->_proto->_lineinfos;
+        SQInteger cur = li.empty() ? -1 : li.back()._line;
+        for (size_t k = 0; k < code.size(); k++) {
+            SQInteger p = _fs->pc();
+            if (lines[k] != cur) { li.push_back({lines[k], p}); cur = lines[k]; }
+            SQInstruction c = code[k];
+            if (k + 1 == code.size()) {
+                c.op = rev;
+                if (rev == OP_JMP) c._arg0 = 0;
+                c._arg1 = (SQInt32)(target - (p + 1));
+            }
+            _fs->_proto->_instructions.push_back(c);
+        }
+        if (cur != jmpline) li.push_back({jmpline, _fs->pc()});
+        _fs->_lastline = jmpline;
+        return true;
+    }
+
     void WhileStatement() {
         Lex(); Expect('(');
         SQInteger start = Here();
         SQInteger jf = CondJump();
         Expect(')');
+        SQInteger body = _fs->pc();
         SQLoopInfo l; BeginLoop(l);
         LoopBody();
-        JumpBack(start);
+        if (!EmitLoopBack(start, body, body)) JumpBack(start);
         PatchCondHere(jf);
         EndLoop(l, start, _fs->pc());
     }
@@ -509,8 +574,16 @@ private:
         Expect('(');
         SQInteger jf = CondJump();
         Expect(')');
-        JumpBack(start);
-        PatchCondHere(jf);
+        unsigned char rev = ReversedJump(Instr(jf).op);
+        if (jf == _fs->pc() - 1 && rev && _lex._lasttokenline == _fs->_lastline) {
+            // the test is already at the bottom: reverse its exit jump into the jump back
+            Instr(jf).op = rev;
+            PatchTo(jf, start);
+            _fs->_lasttarget = _fs->pc();
+        } else {
+            JumpBack(start);
+            PatchCondHere(jf);
+        }
         EndLoop(l, cont, _fs->pc());
     }
 
@@ -545,7 +618,7 @@ private:
             if (stepline != _fs->_lastline) { _fs->_lastline = stepline; li.push_back({stepline, _fs->pc()}); }
             for (auto& i : step) ins.push_back(i);
         }
-        JumpBack(start);
+        if (jf < 0 || jf != stepstart - 1 || !EmitLoopBack(start, stepstart, stepstart)) JumpBack(start);
         if (jf >= 0) PatchCondHere(jf);
         EndLoop(l, cont, _fs->pc());
         PopLocals(nlocals);

@@ -1829,39 +1829,54 @@ next_instr:
         RA.SetBool(r);
         FAST();
     }
+    // A taken jump backwards closes a loop: that is where a step budget (set by the fuzzers) is
+    // charged, so a script that loops forever still stops.
+#define TAKE_JUMP()                                                                                 \
+    {                                                                                               \
+        SQInt32 off = i->_arg1;                                                                     \
+        if (off < 0 && SQ_UNLIKELY(_ss(this)->_budgeton) && --_ss(this)->_budget < 0) {             \
+            Raise_Error(L"step budget exceeded");                                                   \
+            THROW();                                                                                \
+        }                                                                                           \
+        ip += off;                                                                                  \
+    }
     L_JEQ: L_JNE: {
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCJ;
         bool r;
         if (sqtype(b) == sqtype(c) && sqtype(b) != OT_FLOAT) r = _rawval(b) == _rawval(c);
         else IsEqual(b, c, r);
         if (i->op == OP_JNE) r = !r;
-        if (!r) ip += i->_arg1;
+        if (!r) TAKE_JUMP();
         FAST();
     }
-    L_JLT: L_JLE: L_JGT: L_JGE: {
-        SQObjectPtr& b = RB; const SQObjectPtr& c = RCJ;
-        SQInteger cmp;
-        if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
-            cmp = CompareIntegers(_integer(b), _integer(c));
-        } else {
-            SQObjectPtr o1 = b, o2 = c;
-            ci->_ip = ip;
-            if (!ObjCmp(o1, o2, cmp)) THROW();
-            RELOAD();
-        }
-        bool r = i->op == OP_JLT ? cmp < 0 : i->op == OP_JLE ? cmp <= 0 : i->op == OP_JGT ? cmp > 0 : cmp >= 0;
-        if (!r) ip += i->_arg1;
-        FAST();
+    // One body per comparison so the integer case is a single compare; every other case goes
+    // through the three-way comparison, which all four read the same way.
+#define JCMP_BODY(CMP)                                                                              \
+    {                                                                                               \
+        SQObjectPtr& b = RB; const SQObjectPtr& c = RCJ;                                            \
+        if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {                        \
+            if (!(_integer(b) CMP _integer(c))) TAKE_JUMP();                                        \
+            FAST();                                                                                 \
+        }                                                                                           \
+        SQInteger cmp;                                                                              \
+        {                                                                                           \
+            SQObjectPtr o1 = b, o2 = c;                                                             \
+            ci->_ip = ip;                                                                           \
+            if (!ObjCmp(o1, o2, cmp)) THROW();                                                      \
+        }                                                                                           \
+        RELOAD();                                                                                   \
+        if (!(cmp CMP 0)) TAKE_JUMP();                                                              \
+        NEXT();                                                                                     \
     }
+    L_JLT: JCMP_BODY(<)
+    L_JLE: JCMP_BODY(<=)
+    L_JGT: JCMP_BODY(>)
+    L_JGE: JCMP_BODY(>=)
     L_JMP:
-        if (SQ_UNLIKELY(i->_arg1 < 0 && _ss(this)->_budgeton) && --_ss(this)->_budget < 0) {
-            Raise_Error(L"step budget exceeded");
-            THROW();
-        }
-        ip += i->_arg1;
+        TAKE_JUMP();
         FAST();
-    L_JZ: if (sq_isfalse(RA)) ip += i->_arg1; FAST();
-    L_JNZ: if (!sq_isfalse(RA)) ip += i->_arg1; FAST();
+    L_JZ: if (sq_isfalse(RA)) TAKE_JUMP(); FAST();
+    L_JNZ: if (!sq_isfalse(RA)) TAKE_JUMP(); FAST();
     L_NOT: RA.SetBool(sq_isfalse(RB)); FAST();
     L_NEG: {
         SQObjectPtr o = RB, tmp;
