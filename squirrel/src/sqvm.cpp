@@ -1734,15 +1734,28 @@ next_instr:
         NEXT();
     }
 
+    // Stores an integer or float result. The usual old value is a number, so that case is laid
+    // out first and writes the whole value word at once (integers keep the upper half zero,
+    // which the raw equality tests rely on).
+#define SET_NUM(dst, FIELD, T, SETTER, val)                                                         \
+    {                                                                                               \
+        SQObjectPtr& d_ = (dst);                                                                    \
+        if (SQ_LIKELY(!ISREFCOUNTED(sqtype(d_)))) {                                                 \
+            SQObjectValue v_; v_.pRaw = nullptr; v_.FIELD = (val);                                  \
+            d_._type = T; d_._unVal = v_;                                                           \
+        } else d_.SETTER(val);                                                                      \
+    }
+#define SET_INT(dst, val) SET_NUM(dst, nInteger, OT_INTEGER, SetInt, val)
+#define SET_FLOAT(dst, val) SET_NUM(dst, fFloat, OT_FLOAT, SetFloat, val)
 #define ARITH_BODY(OPCH, INTEXPR, FLTEXPR)                                                          \
     {                                                                                               \
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;                                                   \
         if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {                        \
             SQUnsignedInteger x = (SQUnsignedInteger)_integer(b), y = (SQUnsignedInteger)_integer(c); \
-            RA.SetInt((SQInteger)(INTEXPR)); FAST();                                            \
+            SET_INT(RA, (SQInteger)(INTEXPR)); FAST();                                            \
         }                                                                                           \
         if (sqtype(b) == OT_FLOAT && sqtype(c) == OT_FLOAT) {                                       \
-            SQFloat x = _float(b), y = _float(c); RA.SetFloat(FLTEXPR); FAST();                 \
+            SQFloat x = _float(b), y = _float(c); SET_FLOAT(RA, FLTEXPR); FAST();                 \
         }                                                                                           \
         SQObjectPtr o1 = b, o2 = c, tmp;                                                            \
         ci->_ip = ip;                                                                               \
@@ -1755,7 +1768,7 @@ next_instr:
     L_DIV: {
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         if (sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER && _integer(c) > 0) {
-            RA.SetInt(_integer(b) / _integer(c)); FAST();
+            SET_INT(RA, _integer(b) / _integer(c)); FAST();
         }
         SQObjectPtr o1 = b, o2 = c, tmp;
         ci->_ip = ip;
@@ -1765,7 +1778,7 @@ next_instr:
     L_MOD: {
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         if (sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER && _integer(c) > 0) {
-            RA.SetInt(_integer(b) % _integer(c)); FAST();
+            SET_INT(RA, _integer(b) % _integer(c)); FAST();
         }
         SQObjectPtr o1 = b, o2 = c, tmp;
         ci->_ip = ip;
@@ -1775,10 +1788,10 @@ next_instr:
     L_ADDI: {
         SQObjectPtr& b = RB;
         if (SQ_LIKELY(sqtype(b) == OT_INTEGER)) {
-            RA.SetInt((SQInteger)((SQUnsignedInteger)_integer(b) + (SQUnsignedInteger)i->_arg1));
+            SET_INT(RA, (SQInteger)((SQUnsignedInteger)_integer(b) + (SQUnsignedInteger)i->_arg1));
             FAST();
         }
-        if (sqtype(b) == OT_FLOAT) { RA.SetFloat(_float(b) + (SQFloat)i->_arg1); NEXT(); }
+        if (sqtype(b) == OT_FLOAT) { SET_FLOAT(RA, _float(b) + (SQFloat)i->_arg1); NEXT(); }
         SQObjectPtr o1 = b, tmp;
         SQObjectPtr o2((SQInteger)(i->_arg3 ? (SQInteger)(0u - (SQUnsignedInteger)i->_arg1) : i->_arg1));
         ci->_ip = ip;
@@ -1797,7 +1810,7 @@ next_instr:
             case OP_SHR: r = x >> (y & 31); break;
             default: r = (SQInteger)((SQUnsignedInteger)x >> (y & 31)); break;
             }
-            RA.SetInt(r);
+            SET_INT(RA, r);
             FAST();
         }
         SQObjectPtr tmp;
