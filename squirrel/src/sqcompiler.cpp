@@ -526,6 +526,7 @@ private:
             SQInteger t = k + 1 + i._arg1;
             if (i.op == OP_FOREACH || i.op == OP_PUSHTRAP || t < cs || t > ce - 1) return false;
         }
+        SQInteger lasttarget = _fs->_lasttarget;
         std::vector<SQInstruction> code(_fs->_proto->_instructions.begin() + cs, _fs->_proto->_instructions.begin() + ce);
         std::vector<SQInteger> lines;
         for (SQInteger k = cs; k < ce; k++) lines.push_back(LineOf(k));
@@ -548,7 +549,37 @@ private:
         }
         if (cur != jmpline) li.push_back({jmpline, _fs->pc()});
         _fs->_lastline = jmpline;
+        if (code.size() == 1) FuseStepAndTest(lasttarget);
         return true;
+    }
+    // A loop whose bottom is `x += k` (k small) right before a single ordered test of x, both on
+    // one line and nothing jumping between them, runs them as one instruction.
+    void FuseStepAndTest(SQInteger lasttarget) {
+        SQInteger p = _fs->pc() - 1;
+        if (p < 1 || lasttarget >= p) return;
+        SQInstruction& t = Instr(p);
+        SQInstruction& s = Instr(p - 1);
+        unsigned char op;
+        switch (t.op) {  // the test jumps back when the loop goes on: "not >=" is "<"
+        case OP_JGE: op = OP_INCJLT; break;
+        case OP_JGT: op = OP_INCJLE; break;
+        case OP_JLE: op = OP_INCJGT; break;
+        case OP_JLT: op = OP_INCJGE; break;
+        default: return;
+        }
+        if (s.op != OP_ADDI || s._arg0 != s._arg2 || s._arg0 != t._arg2 || s._arg1 < -8 || s._arg1 > 7) return;
+        if (LineOf(p - 1) != LineOf(p)) return;
+        SQInstruction f;
+        f.op = op;
+        f._arg0 = s._arg0;
+        f._arg2 = (unsigned char)((t._arg0 ? 1 : 0) | (s._arg3 ? 2 : 0) | ((s._arg1 & 0xF) << 4));
+        f._arg3 = t._arg3;
+        f._arg1 = t._arg1 + 1;  // one instruction earlier
+        s = f;
+        _fs->_proto->_instructions.pop_back();
+        auto& li = _fs->_proto->_lineinfos;
+        while (!li.empty() && li.back()._op >= p) li.pop_back();
+        if (LineOf(p - 1) != _fs->_lastline) li.push_back({_fs->_lastline, p});
     }
 
     void WhileStatement() {

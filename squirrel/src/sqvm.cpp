@@ -1798,6 +1798,54 @@ next_instr:
         if (!ARITH_OP(i->_arg3 ? '-' : '+', tmp, o1, o2)) THROW();
         RELOAD(); RA = std::move(tmp); NEXT();
     }
+    // A taken jump backwards closes a loop: that is where a step budget (set by the fuzzers) is
+    // charged, so a script that loops forever still stops.
+#define TAKE_JUMP()                                                                                 \
+    {                                                                                               \
+        SQInt32 off = i->_arg1;                                                                     \
+        if (off < 0 && SQ_UNLIKELY(_ss(this)->_budgeton) && --_ss(this)->_budget < 0) {             \
+            Raise_Error(L"step budget exceeded");                                                   \
+            THROW();                                                                                \
+        }                                                                                           \
+        ip += off;                                                                                  \
+    }
+    // A loop's step and test: the integer case adds in place (the old value is an integer, so
+    // nothing is released) and compares; anything else does the step as ADDI and the test as the
+    // compare-and-jump forms would.
+#define INCJ_BODY(CMP)                                                                              \
+    {                                                                                               \
+        SQObjectPtr& x = RA;                                                                        \
+        SQInteger k = (SQInteger)((signed char)i->_arg2 >> 4);                                      \
+        const SQObjectPtr& c = (i->_arg2 & 1) ? lits[i->_arg3] : stk[i->_arg3];                     \
+        if (SQ_LIKELY(sqtype(x) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {                        \
+            x._unVal.nInteger = (SQInteger)((SQUnsignedInteger)_integer(x) + (SQUnsignedInteger)k); \
+            if (_integer(x) CMP _integer(c)) TAKE_JUMP();                                           \
+            FAST();                                                                                 \
+        }                                                                                           \
+        if (sqtype(x) == OT_INTEGER) x.SetInt((SQInteger)((SQUnsignedInteger)_integer(x) + (SQUnsignedInteger)k)); \
+        else if (sqtype(x) == OT_FLOAT) x.SetFloat(_float(x) + (SQFloat)k);                          \
+        else {                                                                                      \
+            bool minus = (i->_arg2 & 2) != 0;                                                       \
+            SQObjectPtr o1 = x, tmp;                                                                \
+            SQObjectPtr o2((SQInteger)(minus ? (SQInteger)(0u - (SQUnsignedInteger)k) : k));        \
+            ci->_ip = ip;                                                                           \
+            if (!ARITH_OP(minus ? '-' : '+', tmp, o1, o2)) THROW();                                 \
+            RELOAD(); RA = std::move(tmp);                                                          \
+        }                                                                                           \
+        SQInteger cmp;                                                                              \
+        {                                                                                           \
+            SQObjectPtr o1 = RA, o2 = (i->_arg2 & 1) ? lits[i->_arg3] : stk[i->_arg3];              \
+            ci->_ip = ip;                                                                           \
+            if (!ObjCmp(o1, o2, cmp)) THROW();                                                      \
+        }                                                                                           \
+        RELOAD();                                                                                   \
+        if (cmp CMP 0) TAKE_JUMP();                                                                 \
+        NEXT();                                                                                     \
+    }
+    L_INCJLT: INCJ_BODY(<)
+    L_INCJLE: INCJ_BODY(<=)
+    L_INCJGT: INCJ_BODY(>)
+    L_INCJGE: INCJ_BODY(>=)
     L_BITAND: L_BITOR: L_BITXOR: L_SHL: L_SHR: L_USHR: {
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
@@ -1841,17 +1889,6 @@ next_instr:
         bool r = i->op == OP_LT ? cmp < 0 : i->op == OP_LE ? cmp <= 0 : i->op == OP_GT ? cmp > 0 : cmp >= 0;
         RA.SetBool(r);
         FAST();
-    }
-    // A taken jump backwards closes a loop: that is where a step budget (set by the fuzzers) is
-    // charged, so a script that loops forever still stops.
-#define TAKE_JUMP()                                                                                 \
-    {                                                                                               \
-        SQInt32 off = i->_arg1;                                                                     \
-        if (off < 0 && SQ_UNLIKELY(_ss(this)->_budgeton) && --_ss(this)->_budget < 0) {             \
-            Raise_Error(L"step budget exceeded");                                                   \
-            THROW();                                                                                \
-        }                                                                                           \
-        ip += off;                                                                                  \
     }
     L_JEQ: L_JNE: {
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCJ;

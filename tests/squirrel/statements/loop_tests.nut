@@ -78,6 +78,35 @@ foreach (v in gen(4)) acc.append(v);
 local s = "";
 foreach (a in acc) s += a + " ";
 print(s + "\n");
+// a step by a small constant right before the test: every kind of counter and bound (more
+// than 20 rounds means the counter wrapped around)
+class Step {
+  v = 0
+  constructor(x) { v = x; }
+  function _add(o) { return Step(v + o); }
+  function _sub(o) { return Step(v - o * 2); }
+  function _cmp(o) { local w = typeof o == "instance" ? o.v : o; return v < w ? -1 : v > w ? 1 : 0; }
+}
+local steps = [
+  ["i++ <", function(a, b) { local n = 0; for (local i = a; i < b; i++) if (++n > 20) break; return n; }],
+  ["i += 2 <=", function(a, b) { local n = 0; for (local i = a; i <= b; i += 2) if (++n > 20) break; return n; }],
+  ["i-- >", function(a, b) { local n = 0; for (local i = b; i > a; i--) if (++n > 20) break; return n; }],
+  ["i -= 3 >=", function(a, b) { local n = 0; for (local i = b; i >= a; i -= 3) if (++n > 20) break; return n; }],
+  ["i += 7 < 100", function(a, b) { local n = 0; for (local i = a; i < 100; i += 7) if (++n > 20) break; return n; }],
+  ["while j++", function(a, b) { local n = 0, j = a; while (j < b) { if (++n > 20) break; j++; } return n; }],
+  ["i++ < i", function(a, b) { local n = 0; for (local i = a; i < i; i++) if (++n > 20) break; return n; }],
+];
+local ranges = [[0, 5], [2147483640, 2147483647], [-2147483648, -2147483643], [0.5, 4], [0, 3.5],
+                ["a", "a111"], [Step(0), Step(4)], [0, null], [null, 3], [true, 2]];
+foreach (st in steps) {
+  local line = st[0] + ":";
+  foreach (r in ranges) {
+    local res;
+    try { res = st[1](r[0], r[1]); } catch (e) { res = "error " + e; }
+    line += " " + res + ";";
+  }
+  print(line + "\n");
+}
 // one line event per line reached, the same as when the test was at the top
 local shapes = [
   "local s = 0;\nfor (local i = 0; i < 3; i++) {\n  s += i;\n}\nreturn s;",
