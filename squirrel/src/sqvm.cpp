@@ -1846,27 +1846,26 @@ next_instr:
     L_INCJLE: INCJ_BODY(<=)
     L_INCJGT: INCJ_BODY(>)
     L_INCJGE: INCJ_BODY(>=)
-    L_BITAND: L_BITOR: L_BITXOR: L_SHL: L_SHR: L_USHR: {
-        SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
-        if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
-            SQInteger x = _integer(b), y = _integer(c), r;
-            switch (i->op) {
-            case OP_BITAND: r = x & y; break;
-            case OP_BITOR: r = x | y; break;
-            case OP_BITXOR: r = x ^ y; break;
-            case OP_SHL: r = (SQInteger)((SQUnsignedInteger)x << (y & 31)); break;
-            case OP_SHR: r = x >> (y & 31); break;
-            default: r = (SQInteger)((SQUnsignedInteger)x >> (y & 31)); break;
-            }
-            SET_INT(RA, r);
-            FAST();
-        }
-        SQObjectPtr tmp;
-        ci->_ip = ip;
-        if (!BW_OP(i->op, tmp, b, c)) THROW();
-        RA = std::move(tmp);
-        NEXT();
+#define BW_BODY(INTEXPR)                                                                            \
+    {                                                                                               \
+        SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;                                            \
+        if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {                        \
+            SQInteger x = _integer(b), y = _integer(c);                                             \
+            SET_INT(RA, (INTEXPR));                                                                 \
+            FAST();                                                                                 \
+        }                                                                                           \
+        SQObjectPtr tmp;                                                                            \
+        ci->_ip = ip;                                                                               \
+        if (!BW_OP(i->op, tmp, b, c)) THROW();                                                      \
+        RA = std::move(tmp);                                                                        \
+        NEXT();                                                                                     \
     }
+    L_BITAND: BW_BODY(x & y)
+    L_BITOR: BW_BODY(x | y)
+    L_BITXOR: BW_BODY(x ^ y)
+    L_SHL: BW_BODY((SQInteger)((SQUnsignedInteger)x << (y & 31)))
+    L_SHR: BW_BODY(x >> (y & 31))
+    L_USHR: BW_BODY((SQInteger)((SQUnsignedInteger)x >> (y & 31)))
     L_EQ: L_NE: {
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         bool r;
