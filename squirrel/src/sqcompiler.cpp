@@ -509,10 +509,12 @@ private:
         default: return 0;
         }
     }
+    // The line an instruction reports: the last line entry at or before it (entries are in
+    // instruction order; of two at one instruction the later counts, as at run time).
     SQInteger LineOf(SQInteger pc) {
-        SQInteger line = -1;
-        for (auto& l : _fs->_proto->_lineinfos) { if (l._op <= pc) line = l._line; else break; }
-        return line;
+        auto& li = _fs->_proto->_lineinfos;
+        auto it = std::upper_bound(li.begin(), li.end(), pc, [](SQInteger p, const SQLineInfo& l) { return p < l._op; });
+        return it == li.begin() ? -1 : (it - 1)->_line;
     }
     bool EmitLoopBack(SQInteger cs, SQInteger ce, SQInteger target) {
         if (ce - cs < 1 || ce - cs > 32) return false;
