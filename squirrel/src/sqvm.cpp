@@ -1317,12 +1317,30 @@ next_instr:
         }
         NEXT();
     L_LOAD: RA = lits[i->_arg1]; FAST();
-    L_LOADINT: RA.SetInt(i->_arg1); FAST();
+    // LOADINT and MOVE: plain values (no reference count either side) are copied as they are.
+    L_LOADINT: {
+        SQObjectPtr& a = RA;
+        if (SQ_LIKELY(!ISREFCOUNTED(sqtype(a)))) {
+            SQObjectValue v; v.pRaw = nullptr; v.nInteger = i->_arg1;
+            a._type = OT_INTEGER; a._unVal = v;
+            FAST();
+        }
+        a.SetInt(i->_arg1);
+        FAST();
+    }
     L_LOADFLOAT: { SQFloat f; memcpy(&f, &i->_arg1, 4); RA.SetFloat(f); FAST(); }
     L_LOADNULLS: for (SQInt32 n = 0; n < i->_arg1; n++) stk[i->_arg0 + n].Null(); FAST();
     L_LOADBOOL: RA.SetBool(i->_arg1 != 0); FAST();
     L_LOADROOT: RA = _ss(this)->_roottable; FAST();
-    L_MOVE: RA = RB; FAST();
+    L_MOVE: {
+        SQObjectPtr& a = RA; const SQObjectPtr& b = RB;
+        if (SQ_LIKELY(!ISREFCOUNTED(sqtype(a)) && !ISREFCOUNTED(sqtype(b)))) {
+            a._type = b._type; a._unVal = b._unVal;
+            FAST();
+        }
+        a = b;
+        FAST();
+    }
     L_GETOUTER: RA = _closure(ci->_closure)->_outervalues[i->_arg1]; FAST();
     L_GET: {
         SQObjectPtr& o = RB; SQObjectPtr& k = RC;
