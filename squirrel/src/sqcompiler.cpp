@@ -487,14 +487,112 @@ private:
         }
     }
 
+    // Loops test their condition at the bottom: the code from cs to ce (the condition, ending in
+    // its jump out of the loop at ce-1) is repeated after the body with that jump reversed to go
+    // back to `target`, so an iteration runs one conditional jump instead of a jump back to the
+    // top and the test there. The reversed test is exact: the compare-and-jump forms derive every
+    // outcome from one three-way comparison (or one equality test), so "jump if not less" taken
+    // is "jump if less" not taken. The copy keeps the condition's line markers and line table
+    // entries, and the line marker the plain backward jump would have carried, so the debug hook
+    // sees the same line events and errors report the same lines. Returns false, emitting
+    // nothing, when the condition does not have that shape.
+    static bool IsJump(unsigned char op) {
+        return op == OP_JMP || op == OP_JZ || op == OP_JNZ || (op >= OP_JEQ && op <= OP_JGE) || op == OP_FOREACH ||
+               op == OP_PUSHTRAP;
+    }
+    static unsigned char ReversedJump(unsigned char op) {
+        switch (op) {
+        case OP_JEQ: return OP_JNE; case OP_JNE: return OP_JEQ;
+        case OP_JLT: return OP_JGE; case OP_JGE: return OP_JLT;
+        case OP_JLE: return OP_JGT; case OP_JGT: return OP_JLE;
+        case OP_JZ: return OP_JNZ; case OP_JNZ: return OP_JZ;
+        default: return 0;
+        }
+    }
+    // The line an instruction reports: the last line entry at or before it (entries are in
+    // instruction order; of two at one instruction the later counts, as at run time).
+    SQInteger LineOf(SQInteger pc) {
+        auto& li = _fs->_proto->_lineinfos;
+        auto it = std::upper_bound(li.begin(), li.end(), pc, [](SQInteger p, const SQLineInfo& l) { return p < l._op; });
+        return it == li.begin() ? -1 : (it - 1)->_line;
+    }
+    bool EmitLoopBack(SQInteger cs, SQInteger ce, SQInteger target) {
+        if (ce - cs < 1 || ce - cs > 32) return false;
+        SQInstruction last = Instr(ce - 1);
+        bool never = std::find(_nevers.begin(), _nevers.end(), ce - 1) != _nevers.end();
+        unsigned char rev = last.op == OP_JMP ? (never ? OP_JMP : 0) : ReversedJump(last.op);
+        if (!rev) return false;
+        for (SQInteger k = cs; k < ce - 1; k++) {
+            const SQInstruction& i = Instr(k);
+            if (!IsJump(i.op)) continue;
+            SQInteger t = k + 1 + i._arg1;
+            if (i.op == OP_FOREACH || i.op == OP_PUSHTRAP || t < cs || t > ce - 1) return false;
+        }
+        SQInteger lasttarget = _fs->_lasttarget;
+        std::vector<SQInstruction> code(_fs->_proto->_instructions.begin() + cs, _fs->_proto->_instructions.begin() + ce);
+        std::vector<SQInteger> lines;
+        for (SQInteger k = cs; k < ce; k++) lines.push_back(LineOf(k));
+        // the line marker and line entry of the jump this replaces
+        Emit(OP_JMP, 0, 0);
+        _fs->_proto->_instructions.pop_back();
+        SQInteger jmpline = _fs->_lastline;
+        auto& li = _fs->_proto->_lineinfos;
+        SQInteger cur = li.empty() ? -1 : li.back()._line;
+        for (size_t k = 0; k < code.size(); k++) {
+            SQInteger p = _fs->pc();
+            if (lines[k] != cur) { li.push_back({lines[k], p}); cur = lines[k]; }
+            SQInstruction c = code[k];
+            if (k + 1 == code.size()) {
+                c.op = rev;
+                if (rev == OP_JMP) c._arg0 = 0;
+                c._arg1 = (SQInt32)(target - (p + 1));
+            }
+            _fs->_proto->_instructions.push_back(c);
+        }
+        if (cur != jmpline) li.push_back({jmpline, _fs->pc()});
+        _fs->_lastline = jmpline;
+        if (code.size() == 1) FuseStepAndTest(lasttarget);
+        return true;
+    }
+    // A loop whose bottom is `x += k` (k small) right before a single ordered test of x, both on
+    // one line and nothing jumping between them, runs them as one instruction.
+    void FuseStepAndTest(SQInteger lasttarget) {
+        SQInteger p = _fs->pc() - 1;
+        if (p < 1 || lasttarget >= p) return;
+        SQInstruction& t = Instr(p);
+        SQInstruction& s = Instr(p - 1);
+        unsigned char op;
+        switch (t.op) {  // the test jumps back when the loop goes on: "not >=" is "<"
+        case OP_JGE: op = OP_INCJLT; break;
+        case OP_JGT: op = OP_INCJLE; break;
+        case OP_JLE: op = OP_INCJGT; break;
+        case OP_JLT: op = OP_INCJGE; break;
+        default: return;
+        }
+        if (s.op != OP_ADDI || s._arg0 != s._arg2 || s._arg0 != t._arg2 || s._arg1 < -8 || s._arg1 > 7) return;
+        if (LineOf(p - 1) != LineOf(p)) return;
+        SQInstruction f;
+        f.op = op;
+        f._arg0 = s._arg0;
+        f._arg2 = (unsigned char)((t._arg0 ? 1 : 0) | (s._arg3 ? 2 : 0) | ((s._arg1 & 0xF) << 4));
+        f._arg3 = t._arg3;
+        f._arg1 = t._arg1 + 1;  // one instruction earlier
+        s = f;
+        _fs->_proto->_instructions.pop_back();
+        auto& li = _fs->_proto->_lineinfos;
+        while (!li.empty() && li.back()._op >= p) li.pop_back();
+        if (LineOf(p - 1) != _fs->_lastline) li.push_back({_fs->_lastline, p});
+    }
+
     void WhileStatement() {
         Lex(); Expect('(');
         SQInteger start = Here();
         SQInteger jf = CondJump();
         Expect(')');
+        SQInteger body = _fs->pc();
         SQLoopInfo l; BeginLoop(l);
         LoopBody();
-        JumpBack(start);
+        if (!EmitLoopBack(start, body, body)) JumpBack(start);
         PatchCondHere(jf);
         EndLoop(l, start, _fs->pc());
     }
@@ -509,8 +607,16 @@ private:
         Expect('(');
         SQInteger jf = CondJump();
         Expect(')');
-        JumpBack(start);
-        PatchCondHere(jf);
+        unsigned char rev = ReversedJump(Instr(jf).op);
+        if (jf == _fs->pc() - 1 && rev && _lex._lasttokenline == _fs->_lastline) {
+            // the test is already at the bottom: reverse its exit jump into the jump back
+            Instr(jf).op = rev;
+            PatchTo(jf, start);
+            _fs->_lasttarget = _fs->pc();
+        } else {
+            JumpBack(start);
+            PatchCondHere(jf);
+        }
         EndLoop(l, cont, _fs->pc());
     }
 
@@ -545,7 +651,7 @@ private:
             if (stepline != _fs->_lastline) { _fs->_lastline = stepline; li.push_back({stepline, _fs->pc()}); }
             for (auto& i : step) ins.push_back(i);
         }
-        JumpBack(start);
+        if (jf < 0 || jf != stepstart - 1 || !EmitLoopBack(start, stepstart, stepstart)) JumpBack(start);
         if (jf >= 0) PatchCondHere(jf);
         EndLoop(l, cont, _fs->pc());
         PopLocals(nlocals);
@@ -893,8 +999,10 @@ private:
         switch (lhs.k) {
         case E_LOCAL: {
             SQExp rhs = Expression();
-            SQInteger r = Discharge(rhs);
-            Emit(aop, lhs.a, 0, lhs.a, r);
+            if (!EmitConstOperand(aop, lhs.a, lhs.a, rhs)) {
+                SQInteger r = Discharge(rhs);
+                Emit(aop, lhs.a, 0, lhs.a, r);
+            }
             _fs->_freereg = std::max(base, NLocals());
             return lhs;
         }
@@ -904,8 +1012,10 @@ private:
             else if (lhs.k == E_INDEXK) Emit(OP_GETK, t, lhs.b, lhs.a);
             else Emit(OP_GETTHIS, t, lhs.a);
             SQExp rhs = Expression();
-            SQInteger r = Discharge(rhs);
-            Emit(aop, t, 0, t, r);
+            if (!EmitConstOperand(aop, t, t, rhs)) {
+                SQInteger r = Discharge(rhs);
+                Emit(aop, t, 0, t, r);
+            }
             if (lhs.k == E_INDEX) Emit(OP_SET, lhs.a, 0, lhs.b, t);
             else if (lhs.k == E_INDEXK) Emit(OP_SETK, lhs.a, lhs.b, 0, t);
             else Emit(OP_SETTHIS, 0, lhs.a, 0, t);
@@ -916,6 +1026,25 @@ private:
         case E_OUTER: Error(L"free variables cannot be modified");
         default: Error(L"can't assign expression");
         }
+    }
+
+    // d = b op constant without loading the constant into a register: ADDI for + and - with an
+    // integer (its slow path reports the original operator), otherwise the literal form of the
+    // operator. Returns false when the operand is not a constant that fits either form.
+    bool EmitConstOperand(SQInteger op, SQInteger d, SQInteger b, const SQExp& rhs) {
+        if (op == OP_ADD && rhs.k == E_INT) { Emit(OP_ADDI, d, rhs.a, b); return true; }
+        if (op == OP_SUB && rhs.k == E_INT && rhs.a != (SQInteger)0x80000000) {
+            Emit(OP_ADDI, d, -rhs.a, b);
+            Instr(_fs->pc() - 1)._arg3 = 1;  // reported as '-' on failure
+            return true;
+        }
+        SQInteger lit = -1;
+        if (rhs.k == E_INT) lit = GetLiteral(SQObjectPtr(rhs.a));
+        else if (rhs.k == E_FLOAT) lit = GetLiteral(SQObjectPtr(rhs.f));
+        else if (rhs.k == E_LIT) lit = rhs.a;
+        if (lit < 0 || lit >= 256) return false;
+        Emit(op, d, 1, b, lit);
+        return true;
     }
 
     struct BinOp { SQInteger token; int prec; SQInteger op; };

@@ -58,7 +58,10 @@
     X(VARGC)       /* A = vargc */                                                                \
     X(GETVARGV)    /* A = vargv[B] */                                                             \
     X(DELEGATE)    /* A = delegate B : C */                                                       \
-    X(GETPARENT)   /* A = B.parent */
+    X(GETPARENT)   /* A = B.parent */                                                             \
+    /* loop step and test in one: A += k; if (A cmp C) jump D. B: bit 0 C is literal[C], bit 1 the \
+       step was written as '-' (for its error text), bits 4-7 k as a signed number */           \
+    X(INCJLT) X(INCJLE) X(INCJGT) X(INCJGE)
 
 enum SQOpcode {
 #define SQ_OPCODE_ENUM(name) OP_##name,

@@ -237,6 +237,9 @@ struct Reader {
             case OP_JEQ: case OP_JNE: case OP_JLT: case OP_JLE: case OP_JGT: case OP_JGE:
                 if (!reg(B) || (A ? !lit(C) : !reg(C)) || !jump(pc, D)) { return false; }
                 break;
+            case OP_INCJLT: case OP_INCJLE: case OP_INCJGT: case OP_INCJGE:
+                if (!reg(A) || ((B & 1) ? !lit(C) : !reg(C)) || !jump(pc, D)) { return false; }
+                break;
             case OP_JMP: if (!jump(pc, D)) { return false; }
                 break;
             case OP_JZ: case OP_JNZ: if (!reg(A) || !jump(pc, D)) { return false; }

@@ -1649,12 +1649,30 @@ next_instr:
         }
         NEXT();
     L_LOAD: RA = lits[i->_arg1]; FAST();
-    L_LOADINT: RA.SetInt(i->_arg1); FAST();
+    // LOADINT and MOVE: plain values (no reference count either side) are copied as they are.
+    L_LOADINT: {
+        SQObjectPtr& a = RA;
+        if (SQ_LIKELY(!ISREFCOUNTED(sqtype(a)))) {
+            SQObjectValue v; v.pRaw = nullptr; v.nInteger = i->_arg1;
+            a._type = OT_INTEGER; a._unVal = v;
+            FAST();
+        }
+        a.SetInt(i->_arg1);
+        FAST();
+    }
     L_LOADFLOAT: { SQFloat f; memcpy(&f, &i->_arg1, 4); RA.SetFloat(f); FAST(); }
     L_LOADNULLS: for (SQInt32 n = 0; n < i->_arg1; n++) stk[i->_arg0 + n].Null(); FAST();
     L_LOADBOOL: RA.SetBool(i->_arg1 != 0); FAST();
     L_LOADROOT: RA = _ss(this)->_roottable; FAST();
-    L_MOVE: RA = RB; FAST();
+    L_MOVE: {
+        SQObjectPtr& a = RA; const SQObjectPtr& b = RB;
+        if (SQ_LIKELY(!ISREFCOUNTED(sqtype(a)) && !ISREFCOUNTED(sqtype(b)))) {
+            a._type = b._type; a._unVal = b._unVal;
+            FAST();
+        }
+        a = b;
+        FAST();
+    }
     L_GETOUTER: RA = _closure(ci->_closure)->_outervalues[i->_arg1]; FAST();
     L_GET: {
         SQObjectPtr& o = RB; SQObjectPtr& k = RC;
@@ -2217,15 +2235,28 @@ next_instr:
         NEXT();
     }
 
+    // Stores an integer or float result. The usual old value is a number, so that case is laid
+    // out first and writes the whole value word at once (integers keep the upper half zero,
+    // which the raw equality tests rely on).
+#define SET_NUM(dst, FIELD, T, SETTER, val)                                                         \
+    {                                                                                               \
+        SQObjectPtr& d_ = (dst);                                                                    \
+        if (SQ_LIKELY(!ISREFCOUNTED(sqtype(d_)))) {                                                 \
+            SQObjectValue v_; v_.pRaw = nullptr; v_.FIELD = (val);                                  \
+            d_._type = T; d_._unVal = v_;                                                           \
+        } else d_.SETTER(val);                                                                      \
+    }
+#define SET_INT(dst, val) SET_NUM(dst, nInteger, OT_INTEGER, SetInt, val)
+#define SET_FLOAT(dst, val) SET_NUM(dst, fFloat, OT_FLOAT, SetFloat, val)
 #define ARITH_BODY(OPCH, INTEXPR, FLTEXPR)                                                          \
     {                                                                                               \
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;                                                   \
         if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {                        \
             SQUnsignedInteger x = (SQUnsignedInteger)_integer(b), y = (SQUnsignedInteger)_integer(c); \
-            RA.SetInt((SQInteger)(INTEXPR)); FAST();                                            \
+            SET_INT(RA, (SQInteger)(INTEXPR)); FAST();                                            \
         }                                                                                           \
         if (sqtype(b) == OT_FLOAT && sqtype(c) == OT_FLOAT) {                                       \
-            SQFloat x = _float(b), y = _float(c); RA.SetFloat(FLTEXPR); FAST();                 \
+            SQFloat x = _float(b), y = _float(c); SET_FLOAT(RA, FLTEXPR); FAST();                 \
         }                                                                                           \
         SQObjectPtr o1 = b, o2 = c, tmp;                                                            \
         ci->_ip = ip;                                                                               \
@@ -2238,7 +2269,7 @@ next_instr:
     L_DIV: {
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         if (sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER && _integer(c) > 0) {
-            RA.SetInt(_integer(b) / _integer(c)); FAST();
+            SET_INT(RA, _integer(b) / _integer(c)); FAST();
         }
         SQObjectPtr o1 = b, o2 = c, tmp;
         ci->_ip = ip;
@@ -2248,7 +2279,7 @@ next_instr:
     L_MOD: {
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         if (sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER && _integer(c) > 0) {
-            RA.SetInt(_integer(b) % _integer(c)); FAST();
+            SET_INT(RA, _integer(b) % _integer(c)); FAST();
         }
         SQObjectPtr o1 = b, o2 = c, tmp;
         ci->_ip = ip;
@@ -2258,37 +2289,84 @@ next_instr:
     L_ADDI: {
         SQObjectPtr& b = RB;
         if (SQ_LIKELY(sqtype(b) == OT_INTEGER)) {
-            RA.SetInt((SQInteger)((SQUnsignedInteger)_integer(b) + (SQUnsignedInteger)i->_arg1));
+            SET_INT(RA, (SQInteger)((SQUnsignedInteger)_integer(b) + (SQUnsignedInteger)i->_arg1));
             FAST();
         }
-        if (sqtype(b) == OT_FLOAT) { RA.SetFloat(_float(b) + (SQFloat)i->_arg1); NEXT(); }
+        if (sqtype(b) == OT_FLOAT) { SET_FLOAT(RA, _float(b) + (SQFloat)i->_arg1); NEXT(); }
         SQObjectPtr o1 = b, tmp;
         SQObjectPtr o2((SQInteger)(i->_arg3 ? (SQInteger)(0u - (SQUnsignedInteger)i->_arg1) : i->_arg1));
         ci->_ip = ip;
         if (!ARITH_OP(i->_arg3 ? '-' : '+', tmp, o1, o2)) THROW();
         RELOAD(); RA = std::move(tmp); NEXT();
     }
-    L_BITAND: L_BITOR: L_BITXOR: L_SHL: L_SHR: L_USHR: {
-        SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
-        if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
-            SQInteger x = _integer(b), y = _integer(c), r;
-            switch (i->op) {
-            case OP_BITAND: r = x & y; break;
-            case OP_BITOR: r = x | y; break;
-            case OP_BITXOR: r = x ^ y; break;
-            case OP_SHL: r = (SQInteger)((SQUnsignedInteger)x << (y & 31)); break;
-            case OP_SHR: r = x >> (y & 31); break;
-            default: r = (SQInteger)((SQUnsignedInteger)x >> (y & 31)); break;
-            }
-            RA.SetInt(r);
-            FAST();
-        }
-        SQObjectPtr tmp;
-        ci->_ip = ip;
-        if (!BW_OP(i->op, tmp, b, c)) THROW();
-        RA = std::move(tmp);
-        NEXT();
+    // A taken jump backwards closes a loop: that is where a step budget (set by the fuzzers) is
+    // charged, so a script that loops forever still stops.
+#define TAKE_JUMP()                                                                                 \
+    {                                                                                               \
+        SQInt32 off = i->_arg1;                                                                     \
+        if (off < 0 && SQ_UNLIKELY(_ss(this)->_budgeton) && --_ss(this)->_budget < 0) {             \
+            Raise_Error(L"step budget exceeded");                                                   \
+            THROW();                                                                                \
+        }                                                                                           \
+        ip += off;                                                                                  \
     }
+    // A loop's step and test: the integer case adds in place (the old value is an integer, so
+    // nothing is released) and compares; anything else does the step as ADDI and the test as the
+    // compare-and-jump forms would.
+#define INCJ_BODY(CMP)                                                                              \
+    {                                                                                               \
+        SQObjectPtr& x = RA;                                                                        \
+        SQInteger k = (SQInteger)((signed char)i->_arg2 >> 4);                                      \
+        const SQObjectPtr& c = (i->_arg2 & 1) ? lits[i->_arg3] : stk[i->_arg3];                     \
+        if (SQ_LIKELY(sqtype(x) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {                        \
+            x._unVal.nInteger = (SQInteger)((SQUnsignedInteger)_integer(x) + (SQUnsignedInteger)k); \
+            if (_integer(x) CMP _integer(c)) TAKE_JUMP();                                           \
+            FAST();                                                                                 \
+        }                                                                                           \
+        if (sqtype(x) == OT_INTEGER) x.SetInt((SQInteger)((SQUnsignedInteger)_integer(x) + (SQUnsignedInteger)k)); \
+        else if (sqtype(x) == OT_FLOAT) x.SetFloat(_float(x) + (SQFloat)k);                          \
+        else {                                                                                      \
+            bool minus = (i->_arg2 & 2) != 0;                                                       \
+            SQObjectPtr o1 = x, tmp;                                                                \
+            SQObjectPtr o2((SQInteger)(minus ? (SQInteger)(0u - (SQUnsignedInteger)k) : k));        \
+            ci->_ip = ip;                                                                           \
+            if (!ARITH_OP(minus ? '-' : '+', tmp, o1, o2)) THROW();                                 \
+            RELOAD(); RA = std::move(tmp);                                                          \
+        }                                                                                           \
+        SQInteger cmp;                                                                              \
+        {                                                                                           \
+            SQObjectPtr o1 = RA, o2 = (i->_arg2 & 1) ? lits[i->_arg3] : stk[i->_arg3];              \
+            ci->_ip = ip;                                                                           \
+            if (!ObjCmp(o1, o2, cmp)) THROW();                                                      \
+        }                                                                                           \
+        RELOAD();                                                                                   \
+        if (cmp CMP 0) TAKE_JUMP();                                                                 \
+        NEXT();                                                                                     \
+    }
+    L_INCJLT: INCJ_BODY(<)
+    L_INCJLE: INCJ_BODY(<=)
+    L_INCJGT: INCJ_BODY(>)
+    L_INCJGE: INCJ_BODY(>=)
+#define BW_BODY(INTEXPR)                                                                            \
+    {                                                                                               \
+        SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;                                            \
+        if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {                        \
+            SQInteger x = _integer(b), y = _integer(c);                                             \
+            SET_INT(RA, (INTEXPR));                                                                 \
+            FAST();                                                                                 \
+        }                                                                                           \
+        SQObjectPtr tmp;                                                                            \
+        ci->_ip = ip;                                                                               \
+        if (!BW_OP(i->op, tmp, b, c)) THROW();                                                      \
+        RA = std::move(tmp);                                                                        \
+        NEXT();                                                                                     \
+    }
+    L_BITAND: BW_BODY(x & y)
+    L_BITOR: BW_BODY(x | y)
+    L_BITXOR: BW_BODY(x ^ y)
+    L_SHL: BW_BODY((SQInteger)((SQUnsignedInteger)x << (y & 31)))
+    L_SHR: BW_BODY(x >> (y & 31))
+    L_USHR: BW_BODY((SQInteger)((SQUnsignedInteger)x >> (y & 31)))
     L_EQ: L_NE: {
         SQObjectPtr& b = RB; const SQObjectPtr& c = RCK;
         bool r;
@@ -2318,33 +2396,37 @@ next_instr:
         if (sqtype(b) == sqtype(c) && sqtype(b) != OT_FLOAT) r = _rawval(b) == _rawval(c);
         else IsEqual(b, c, r);
         if (i->op == OP_JNE) r = !r;
-        if (!r) ip += i->_arg1;
+        if (!r) TAKE_JUMP();
         FAST();
     }
-    L_JLT: L_JLE: L_JGT: L_JGE: {
-        SQObjectPtr& b = RB; const SQObjectPtr& c = RCJ;
-        SQInteger cmp;
-        if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {
-            cmp = CompareIntegers(_integer(b), _integer(c));
-        } else {
-            SQObjectPtr o1 = b, o2 = c;
-            ci->_ip = ip;
-            if (!ObjCmp(o1, o2, cmp)) THROW();
-            RELOAD();
-        }
-        bool r = i->op == OP_JLT ? cmp < 0 : i->op == OP_JLE ? cmp <= 0 : i->op == OP_JGT ? cmp > 0 : cmp >= 0;
-        if (!r) ip += i->_arg1;
-        FAST();
+    // One body per comparison so the integer case is a single compare; every other case goes
+    // through the three-way comparison, which all four read the same way.
+#define JCMP_BODY(CMP)                                                                              \
+    {                                                                                               \
+        SQObjectPtr& b = RB; const SQObjectPtr& c = RCJ;                                            \
+        if (SQ_LIKELY(sqtype(b) == OT_INTEGER && sqtype(c) == OT_INTEGER)) {                        \
+            if (!(_integer(b) CMP _integer(c))) TAKE_JUMP();                                        \
+            FAST();                                                                                 \
+        }                                                                                           \
+        SQInteger cmp;                                                                              \
+        {                                                                                           \
+            SQObjectPtr o1 = b, o2 = c;                                                             \
+            ci->_ip = ip;                                                                           \
+            if (!ObjCmp(o1, o2, cmp)) THROW();                                                      \
+        }                                                                                           \
+        RELOAD();                                                                                   \
+        if (!(cmp CMP 0)) TAKE_JUMP();                                                              \
+        NEXT();                                                                                     \
     }
+    L_JLT: JCMP_BODY(<)
+    L_JLE: JCMP_BODY(<=)
+    L_JGT: JCMP_BODY(>)
+    L_JGE: JCMP_BODY(>=)
     L_JMP:
-        if (SQ_UNLIKELY(i->_arg1 < 0 && _ss(this)->_budgeton) && --_ss(this)->_budget < 0) {
-            Raise_Error(L"step budget exceeded");
-            THROW();
-        }
-        ip += i->_arg1;
+        TAKE_JUMP();
         FAST();
-    L_JZ: if (sq_isfalse(RA)) ip += i->_arg1; FAST();
-    L_JNZ: if (!sq_isfalse(RA)) ip += i->_arg1; FAST();
+    L_JZ: if (sq_isfalse(RA)) TAKE_JUMP(); FAST();
+    L_JNZ: if (!sq_isfalse(RA)) TAKE_JUMP(); FAST();
     L_NOT: RA.SetBool(sq_isfalse(RB)); FAST();
     L_NEG: {
         SQObjectPtr o = RB, tmp;
