@@ -4,11 +4,13 @@
 //
 //   bind_bench [iterations] [rounds]
 //
-// Each loop runs `rounds` times (default 7), the rows taking turns, and its fastest run counts; the empty loop's time is
-// subtracted from every row. The ratio is a row's net time over the net time of a plain script
-// function call; a bound row passes when its ratio is at most 1.0. The native column is the net
-// time over that of the machine's own native method, which shows what the templates add to
-// the machine's cost of entering C++. Exit status 1 when a bound row fails.
+// Each loop runs `rounds` times (default 7), the rows taking turns, and its fastest run counts;
+// the empty loop's time is
+// subtracted from every row. The ratio is a bound row's net time over the net time of the plain
+// script row of the same shape; a bound row passes when its ratio is at most 1.0. The "vs f(i)"
+// column is over the plain function call, the native column over the machine's own native
+// method, which shows what the templates add to the machine's cost of entering C++. Exit
+// status 1 when a bound row fails.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -33,27 +35,37 @@ public:
 struct SRow {
     const char* Name;
     const char* Body;  // the loop body, run n times
-    bool Bound;        // goes through the templates
+    int Baseline;      // for a bound row: the plain row of the same shape it is measured against
 };
 
+// Each bound row has a plain script counterpart of the same shape (a method with as many
+// arguments; a member access against the plainest call), so that the ratio shows what the
+// templates cost and not what the call's shape does.
 const SRow kRows[] = {
-    {"empty loop", "", false},
-    {"plain function f(i)", "f(i);", false},
-    {"plain method o.m(i)", "o.m(i);", false},
+    {"empty loop", "", -1},
+    {"plain function f(i)", "f(i);", -1},
+    {"plain method o.m(i)", "o.m(i);", -1},
+    {"plain method o.m2(i, 1)", "o.m2(i, 1);", -1},
+    {"plain method o.m4(1, 0, 1, i)", "o.m4(1, 0, 1, i);", -1},
     // The machine's own natives (the library's abs), as a function and as a method of a bound
-    // class: the least that any call into C++ costs, before the templates do anything.
-    {"native function abs(i)", "a(i);", false},
-    {"native method p.Nop(i)", "p.Nop(i);", false},
-    {"bound method p.Set(i)", "p.Set(i);", true},
-    {"bound method p.Add(i, 1)", "p.Add(i, 1);", true},
-    {"bound method k.Set(1, 0, 1, i)", "k.Set(1, 0, 1, i);", true},
-    {"bound member read p.X", "x = p.X;", true},
-    {"bound member write p.X = i", "p.X = i;", true},
+    // class: what a call into C++ costs before the templates do anything.
+    {"native function abs(i)", "a(i);", -1},
+    {"native method p.Nop(i)", "p.Nop(i);", -1},
+    {"bound method p.Set(i)", "p.Set(i);", 2},
+    {"bound method p.Add(i, 1)", "p.Add(i, 1);", 3},
+    {"bound method k.Set(1, 0, 1, i)", "k.Set(1, 0, 1, i);", 4},
+    {"bound member read p.X", "x = p.X;", 1},
+    {"bound member write p.X = i", "p.X = i;", 1},
 };
+const int kNativeRow = 6;
 
 const wchar_t* kSetup =
     L"function f(a) { return a; }\n"
-    L"class CPlain { function m(a) { return a; } }\n"
+    L"class CPlain {\n"
+    L"  function m(a) { return a; }\n"
+    L"  function m2(a, b) { return a; }\n"
+    L"  function m4(a, b, c, d) { return a; }\n"
+    L"}\n"
     L"o <- CPlain();\n"
     L"SPoint2DF.Nop <- ::abs;\n"
     L"p <- SPoint2DF();\n"
@@ -118,24 +130,28 @@ int main(int argc, char** argv) {
 
     const double empty = times[0];
     const double plain = std::max(times[1] - empty, 1e-9);
-    const double native = std::max(times[4] - empty, 1e-9);
+    const double native = std::max(times[kNativeRow] - empty, 1e-9);
     bool failed = false;
-    std::printf("%-32s %10s %10s %7s %7s  %s\n", "loop body", "ns/iter", "net ns", "ratio", "native", "result");
+    std::printf("%-32s %8s %8s %7s %8s %7s  %s\n", "loop body", "ns/iter", "net ns", "ratio", "vs f(i)", "native",
+                "result");
     for (size_t i = 0; i < std::size(kRows); ++i) {
         const double perIter = times[i] * 1e9 / n;
-        const double net = i == 0 ? 0.0 : (times[i] - empty) * 1e9 / n;
+        const double net = (times[i] - empty) * 1e9 / n;
         if (i == 0) {
-            std::printf("%-32s %10.2f\n", kRows[i].Name, perIter);
+            std::printf("%-32s %8.2f\n", kRows[i].Name, perIter);
             continue;
         }
-        const double ratio = (times[i] - empty) / plain;
-        const char* result = !kRows[i].Bound ? "" : ratio <= 1.0 ? "pass" : "FAIL";
-        if (kRows[i].Bound && ratio > 1.0) failed = true;
-        std::printf("%-32s %10.2f %10.2f %7.2f %7.2f  %s\n", kRows[i].Name, perIter, net, ratio,
-                    (times[i] - empty) / native, result);
+        const bool bound = kRows[i].Baseline >= 0;
+        const double base = bound ? std::max(times[kRows[i].Baseline] - empty, 1e-9) : plain;
+        const double ratio = (times[i] - empty) / base;
+        const char* result = !bound ? "" : ratio <= 1.0 ? "pass" : "FAIL";
+        if (bound && ratio > 1.0) failed = true;
+        std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name, perIter, net, ratio,
+                    (times[i] - empty) / plain, (times[i] - empty) / native, result);
     }
-    std::printf("(%d iterations, best of %d; ratio = net time / net time of the plain function call;\n"
-                " native = net time / net time of the native method call)\n",
+    std::printf("(%d iterations, best of %d; ratio = net time / net time of the plain row of the same shape:\n"
+                " methods against a script method with as many arguments, members against f(i);\n"
+                " vs f(i) = against the plain function call; native = against the native method call)\n",
                 n, rounds);
     return failed ? 1 : 0;
 }
