@@ -5,8 +5,7 @@
 //   bind_bench [iterations] [rounds]
 //
 // Each loop runs `rounds` times (default 7), the rows taking turns, and its fastest run counts;
-// the empty loop's time is
-// subtracted from every row. The ratio is a bound row's net time over the net time of the plain
+// the empty loop's time is subtracted from every row. The ratio is a bound row's net time over the net time of the plain
 // script row of the same shape; a bound row passes when its ratio is at most 1.0. The "vs f(i)"
 // column is over the plain function call, the native column over the machine's own native
 // method, which shows what the templates add to the machine's cost of entering C++. Exit
