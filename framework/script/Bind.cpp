@@ -144,19 +144,13 @@ void PushInstance(HSQUIRRELVM v, SQUserPointer tag, CBindClassBase* object, bool
     }
 }
 
-SQInteger CallSingle(HSQUIRRELVM v, SQUserPointer data) {
-    SCallEntry e;
-    std::memcpy(&e, data, sizeof e);
-    return Guarded(v, e);
-}
-
 SQInteger CallOverload(HSQUIRRELVM v, SQUserPointer data) {
     const SQInteger count = sq_gettop(v) - 1;  // minus `this`
-    const auto* set = static_cast<const SOverloadSet*>(data);
+    auto* set = static_cast<SOverloadSet*>(data);
     if (count < 0 || count > kMaxArity || !set->Entries[count].Thunk) return sq_throwerror(v, kNoOverload);
-    SCallEntry e;
-    std::memcpy(&e, &set->Entries[count], sizeof e);
-    return Guarded(v, e);
+    // the closure that owns the set is held by the caller for the whole call
+    SCallEntry& e = set->Entries[count];
+    return e.Light(v, e.Callable);
 }
 
 namespace {
@@ -256,8 +250,9 @@ void NewSlotFunction(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, cons
                      SQInteger arity, bool isStatic) {
     objIndex = Absolute(v, objIndex);
     sq_pushstring(v, name, -1);
-    void* p = sq_newlightclosure(v, &CallSingle, sizeof(SCallEntry));
-    std::memcpy(p, &entry, sizeof entry);
+    // the thunk itself is the native, its callable the data
+    void* p = sq_newlightclosure(v, entry.Light, sizeof entry.Callable);
+    std::memcpy(p, entry.Callable, sizeof entry.Callable);
     sq_setparamscheck(v, arity + 1, nullptr);
     sq_setnativeclosurename(v, -1, name);
     sq_newslot(v, objIndex, isStatic ? SQTrue : SQFalse);

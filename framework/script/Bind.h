@@ -351,6 +351,7 @@ using FThunk = SQInteger (*)(HSQUIRRELVM v, const unsigned char* callable);
 
 struct SCallEntry {
     FThunk Thunk = nullptr;
+    SQLIGHTFUNCTION Light = nullptr;  // the thunk as a light native whose data is Callable
     unsigned char Callable[kCallableSize] = {};
 };
 
@@ -363,12 +364,23 @@ struct SAccessor {
     SCallEntry Set;  // no thunk: read only
 };
 
-template <class F>
-SCallEntry MakeEntry(FThunk thunk, const F& f) {
+// A thunk called straight as a light native, what it throws turned into a script error.
+template <FThunk T>
+SQInteger LightOf(HSQUIRRELVM v, SQUserPointer data) {
+    try {
+        return T(v, static_cast<const unsigned char*>(data));
+    } catch (...) {
+        return RaiseCurrentException(v);
+    }
+}
+
+template <FThunk T, class F>
+SCallEntry MakeEntry(const F& f) {
     static_assert(sizeof(F) <= kCallableSize, "callable too large");
     static_assert(std::is_trivially_copyable_v<F>, "only plain function and member pointers are bound");
     SCallEntry e;
-    e.Thunk = thunk;
+    e.Thunk = T;
+    e.Light = &LightOf<T>;
     std::memcpy(e.Callable, &f, sizeof(F));
     return e;
 }
@@ -493,20 +505,20 @@ template <class C, class F>
 SCallEntry MethodEntry(F f, SQInteger& arity) {
     if constexpr (IsMemberFunction<F>) {
         arity = static_cast<SQInteger>(SSig<F>::Arity);
-        return MakeEntry(&MemberThunk<C, F>, f);
+        return MakeEntry<&MemberThunk<C, F>>(f);
     } else {
         using S = SSelfOf<F>;
         using Self = std::remove_cv_t<std::remove_pointer_t<Bare<typename S::Self>>>;
         static_assert(std::is_base_of_v<Self, C>, "a free function bound as a method takes the object first");
         arity = static_cast<SQInteger>(S::Arity);
-        return MakeEntry(&SelfThunk<C, F>, f);
+        return MakeEntry<&SelfThunk<C, F>>(f);
     }
 }
 
 template <class F>
 SCallEntry StaticEntry(F f, SQInteger& arity) {
     arity = static_cast<SQInteger>(SSig<F>::Arity);
-    return MakeEntry(&FreeThunk<F>, f);
+    return MakeEntry<&FreeThunk<F>>(f);
 }
 
 inline SQInteger Guarded(HSQUIRRELVM v, const SCallEntry& e) {
@@ -517,9 +529,8 @@ inline SQInteger Guarded(HSQUIRRELVM v, const SCallEntry& e) {
     }
 }
 
-// Natives of the bindings: light natives whose data is the callable or the overload set, and
-// a _get and _set for natives made by hand (their free variable is the last stack slot).
-SQInteger CallSingle(HSQUIRRELVM v, SQUserPointer data);
+// Natives of the bindings: the overload set's dispatcher (a light native whose data is the set),
+// and a _get and _set for natives made by hand (their free variable is the last stack slot).
 SQInteger CallOverload(HSQUIRRELVM v, SQUserPointer data);
 SQInteger MetaGet(HSQUIRRELVM v);
 SQInteger MetaSet(HSQUIRRELVM v);
@@ -1000,8 +1011,8 @@ public:
     // new copy and is assigned by copying the fields in.
     template <class M, class K>
     CClass& Var(const SQChar* name, M K::*member) {
-        Accessor(name, Detail::MakeEntry(&Detail::VarGetThunk<C, M>, Member<M>(member)),
-                 Detail::MakeEntry(&Detail::VarSetThunk<C, M>, Member<M>(member)));
+        Accessor(name, Detail::MakeEntry<&Detail::VarGetThunk<C, M>>(Member<M>(member)),
+                 Detail::MakeEntry<&Detail::VarSetThunk<C, M>>(Member<M>(member)));
         // numbers and flags the machine reads and writes in place, converting as the thunks do
         if constexpr (Detail::FieldKind<M>() != 0) {
             if (Alive()) Detail::SetField(m_VM, GetObject(), name, Detail::FieldKind<M>(), sizeof(M),
@@ -1014,25 +1025,25 @@ public:
     template <class M, class K>
     CClass& RefVar(const SQChar* name, M K::*member) {
         static_assert(Detail::IsBound<M>, "reference members are of bound classes");
-        return Accessor(name, Detail::MakeEntry(&Detail::RefGetThunk<C, M>, Member<M>(member)),
-                        Detail::MakeEntry(&Detail::VarSetThunk<C, M>, Member<M>(member)));
+        return Accessor(name, Detail::MakeEntry<&Detail::RefGetThunk<C, M>>(Member<M>(member)),
+                        Detail::MakeEntry<&Detail::VarSetThunk<C, M>>(Member<M>(member)));
     }
     // A member that scripts read but cannot write ("Member Variable not found").
     template <class M, class K>
     CClass& ConstVar(const SQChar* name, M K::*member) {
-        return Accessor(name, Detail::MakeEntry(&Detail::VarGetThunk<C, M>, Member<M>(member)), {});
+        return Accessor(name, Detail::MakeEntry<&Detail::VarGetThunk<C, M>>(Member<M>(member)), {});
     }
     // A property through a getter and a setter (member functions, or free functions taking the
     // object first).
     template <class G, class S>
     CClass& Prop(const SQChar* name, G getter, S setter) {
-        return Accessor(name, Detail::MakeEntry(&Detail::PropGetThunk<C, G>, getter),
-                        Detail::MakeEntry(&Detail::PropSetThunk<C, S>, setter));
+        return Accessor(name, Detail::MakeEntry<&Detail::PropGetThunk<C, G>>(getter),
+                        Detail::MakeEntry<&Detail::PropSetThunk<C, S>>(setter));
     }
     // A read-only property.
     template <class G>
     CClass& Prop(const SQChar* name, G getter) {
-        return Accessor(name, Detail::MakeEntry(&Detail::PropGetThunk<C, G>, getter), {});
+        return Accessor(name, Detail::MakeEntry<&Detail::PropGetThunk<C, G>>(getter), {});
     }
     // "Clone"(): a new script-owned copy.
     CClass& Clone() { return Func(L"Clone", &Detail::CloneOf<C>); }
