@@ -2072,7 +2072,7 @@ next_instr:
                     DropSlots(newbase, last_top);
                     RELOAD();
                     StoreTaken(stk[target], res);
-                    FAST();
+                    NEXT();  // leaves the scope of ret: a plain goto runs its destructor
                 }
                 if (!LightFinish(r, newbase, savedtop, ret)) THROW();
             } else if (SQ_LIKELY(argsfit && !nc->_light && !nc->_frameless && _callsstacksize < _fastcallslimit &&
@@ -2133,7 +2133,7 @@ next_instr:
                     DropSlots(newbase, last_top);
                     RELOAD();
                     StoreTaken(stk[target], res);
-                    FAST();
+                    NEXT();
                 }
                 if (!NativeFinish(r, argstop, ci[-1]._base, ret, suspend)) THROW();
             } else if (!CallNative(nc, nargs, newbase, ret, suspend)) {
