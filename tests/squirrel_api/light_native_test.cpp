@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstddef>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 
@@ -186,6 +188,100 @@ TEST_F(Light, AsMemberMetamethodsOfAClass) {
     sq_throwerror(v, L"before");
     EXPECT_EQ(Run(L"local c = C(); c.getclass()"), L"");
     EXPECT_EQ(LastError(), L"before");
+}
+
+// The host object behind instances of class H: fields the machine reads and writes in place.
+struct SHostObject {
+    std::int32_t I = -5;
+    std::uint32_t U = 0;
+    signed char C = 0;
+    std::uint16_t S = 0;
+    float F = 0.5f;
+    bool B = true;
+    std::int32_t Served = 41;
+};
+
+SQInteger ReadServed(HSQUIRRELVM v, SQUserPointer) {
+    SQUserPointer up = nullptr;
+    sq_getinstanceup(v, 1, &up, nullptr);
+    if (!up) return sq_throwerror(v, L"no host object");
+    sq_pushinteger(v, static_cast<SHostObject*>(up)->Served + 1);
+    return 1;
+}
+
+SQInteger WriteServed(HSQUIRRELVM v, SQUserPointer) {
+    SQUserPointer up = nullptr;
+    sq_getinstanceup(v, 1, &up, nullptr);
+    if (!up) return sq_throwerror(v, L"no host object");
+    SQInteger n = 0;
+    if (SQ_FAILED(sq_getinteger(v, 3, &n))) return sq_throwerror(v, L"no number");
+    static_cast<SHostObject*>(up)->Served = n;
+    return 0;
+}
+
+TEST_F(Light, FieldsAndAccessorsServeMembersBeforeTheMetamethods) {
+    ASSERT_EQ(Run(L"class H { function _get(k) { return \"_get \" + k; } function _set(k, x) { ::last <- k; } }\n"
+                  L"last <- null; h <- H(); plain <- H();"),
+              L"");
+    SHostObject obj;
+    sq_pushroottable(v);
+    sq_pushstring(v, L"H", -1);
+    sq_get(v, -2);
+    struct Field {
+        const SQChar* Name;
+        SQInteger Kind, Size;
+        size_t Offset;
+    };
+    const Field fields[] = {
+        {L"i", SQFIELD_SIGNED, 4, offsetof(SHostObject, I)},   {L"u", SQFIELD_UNSIGNED, 4, offsetof(SHostObject, U)},
+        {L"c", SQFIELD_SIGNED, 1, offsetof(SHostObject, C)},   {L"s", SQFIELD_UNSIGNED, 2, offsetof(SHostObject, S)},
+        {L"f", SQFIELD_FLOAT, 4, offsetof(SHostObject, F)},    {L"b", SQFIELD_BOOL, 1, offsetof(SHostObject, B)},
+    };
+    for (const Field& f : fields) {
+        sq_pushstring(v, f.Name, -1);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_setfield(v, -2, f.Kind, f.Size, (SQInteger)f.Offset))) << f.Name;
+    }
+    sq_pushstring(v, L"served", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_setaccessor(v, -2, &ReadServed, &WriteServed, nullptr)));
+    sq_pushstring(v, L"readonly", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_setaccessor(v, -2, &ReadServed, nullptr, nullptr)));
+    sq_pushstring(v, L"bad", -1);
+    EXPECT_TRUE(SQ_FAILED(sq_setfield(v, -2, SQFIELD_FLOAT, 8, 0)));
+    EXPECT_EQ(LastError(), L"invalid field layout");
+    sq_settop(v, 0);
+    // only h has a host object; plain has none, so its accesses go to _get/_set
+    sq_pushroottable(v);
+    sq_pushstring(v, L"h", -1);
+    sq_get(v, -2);
+    sq_setinstanceup(v, -1, &obj);
+    sq_settop(v, 0);
+
+    struct Case {
+        const wchar_t* Script;
+        const wchar_t* Out;
+    };
+    const Case cases[] = {
+        {L"print(h.i + \" \" + h.u + \" \" + h.f + \" \" + h.b)", L"-5 0 0.5 true"},
+        {L"h.i = 2.9; h.u = -1; h.c = 300; h.s = 70000; h.f = 3; h.b = \"\"; "
+         L"print(h.i + \" \" + h.u + \" \" + h.c + \" \" + h.s + \" \" + h.f + \" \" + typeof h.f + \" \" + h.b)",
+         L"2 -1 44 4464 3 float true"},
+        {L"h.i = -10000000000.0; h.b = null; print(h.i + \" \" + h.b)", L"-2147483648 false"},
+        {L"h.i = \"x\"; print(h.i + \" \" + last)", L"-2147483648 i"},  // refused: on to _set
+        {L"print(h.served); h.served = 7; print(\" \" + h.served + \" \" + h.readonly)", L"42 8 8"},
+        {L"h.readonly = 1; print(last)", L"readonly"},
+        {L"print(plain.i + \", \" + plain.served + \", \" + h.other)", L"_get i, _get served, _get other"},
+        {L"print(h[\"f\"] + \" \" + (\"f\" in h))", L"3 false"},
+    };
+    for (const Case& c : cases) {
+        g_out.clear();
+        EXPECT_EQ(Run(c.Script), L"") << c.Script;
+        EXPECT_EQ(g_out, c.Out) << c.Script;
+    }
+    EXPECT_EQ(obj.Served, 7);
+    // a class derived afterwards serves the same members
+    g_out.clear();
+    EXPECT_EQ(Run(L"class D extends H {} local d = D(); print(d.i)"), L"");
+    EXPECT_EQ(g_out, L"_get i");  // no host object behind d
 }
 
 SQInteger Suspends(HSQUIRRELVM v, SQUserPointer) { return sq_suspendvm(v); }
