@@ -196,12 +196,19 @@ SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION func, SQUnsigned
     return nc->_data;
 }
 
-SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQLIGHTFUNCTION get, SQLIGHTFUNCTION set, SQUserPointer data) {
+// The accessor entry of the class at idx for the member named on top; null (an error raised)
+// when either is not what it must be.
+static SQAccessor* AccessorTarget(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr& o = stack_get(v, idx);
     SQObjectPtr& key = stack_get(v, -1);
-    if (sqtype(o) != OT_CLASS) return sq_throwerror(v, L"the target is not a class");
-    if (sqtype(key) != OT_STRING) return sq_throwerror(v, L"the member name is not a string");
-    SQAccessor* a = _class(o)->AccessorOf(_string(key));
+    if (sqtype(o) != OT_CLASS) { sq_throwerror(v, L"the target is not a class"); return nullptr; }
+    if (sqtype(key) != OT_STRING) { sq_throwerror(v, L"the member name is not a string"); return nullptr; }
+    return _class(o)->AccessorOf(_string(key));
+}
+
+SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQLIGHTFUNCTION get, SQLIGHTFUNCTION set, SQUserPointer data) {
+    SQAccessor* a = AccessorTarget(v, idx);
+    if (!a) return SQ_ERROR;
     a->get = get;
     a->set = set;
     a->data = data;
@@ -210,15 +217,12 @@ SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQLIGHTFUNCTION get, SQLIG
 }
 
 SQRESULT sq_setfield(HSQUIRRELVM v, SQInteger idx, SQInteger kind, SQInteger size, SQInteger offset) {
-    SQObjectPtr& o = stack_get(v, idx);
-    SQObjectPtr& key = stack_get(v, -1);
-    if (sqtype(o) != OT_CLASS) return sq_throwerror(v, L"the target is not a class");
-    if (sqtype(key) != OT_STRING) return sq_throwerror(v, L"the member name is not a string");
     const bool sized = kind == SQFIELD_FLOAT ? size == 4
                      : kind == SQFIELD_BOOL  ? size == 1
                      : (kind == SQFIELD_SIGNED || kind == SQFIELD_UNSIGNED) && (size == 1 || size == 2 || size == 4);
     if (!sized || offset < 0) return sq_throwerror(v, L"invalid field layout");
-    SQAccessor* a = _class(o)->AccessorOf(_string(key));
+    SQAccessor* a = AccessorTarget(v, idx);
+    if (!a) return SQ_ERROR;
     a->fieldkind = kind;
     a->fieldsize = size;
     a->fieldoffset = offset;

@@ -1075,6 +1075,37 @@ SQ_INLINE void SQVM::DropSlots(SQInteger from, SQInteger to) {
     }
 }
 
+// Checks the arguments at newbase against a native's typemasks; raises the error when one fails.
+static SQ_INLINE bool CheckNativeTypes(SQVM* v, const SQNativeClosure* nc, SQInteger nargs, SQInteger newbase) {
+    const SQInteger ntc = (SQInteger)nc->_typecheck.size();
+    if (!ntc) return true;
+    const SQInteger n = ntc < nargs ? ntc : nargs;
+    const SQInteger* mask = nc->_typecheck.data();
+    const SQObjectPtr* arg = v->_stack + newbase;
+    for (SQInteger k = 0; k < n; k++) {
+        // an unchecked argument's mask (-1) has every bit set, and every type has a bit
+        if (SQ_UNLIKELY(!(sqtype(arg[k]) & mask[k]))) {
+            v->Raise_ParamTypeError(k, mask[k], sqtype(arg[k]));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Takes a native's result (r: 1 when it pushed one) off the stack top with its reference.
+static SQ_INLINE SQObject TakeResult(SQVM* v, SQInteger r) {
+    SQObject res;
+    res._type = OT_NULL;
+    res._unVal.pRaw = nullptr;
+    if (r) {
+        SQObjectPtr& top = v->_stack[v->_top - 1];
+        res = top;
+        top._type = OT_NULL;
+        top._unVal.pRaw = nullptr;
+    }
+    return res;
+}
+
 // Stores a value whose reference the caller owns, releasing what the slot held.
 static SQ_INLINE void StoreTaken(SQObjectPtr& d, const SQObject& res) {
     const SQObjectType ot = d._type;
@@ -1096,19 +1127,7 @@ SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs
         Raise_Error(L"wrong number of parameters");
         return false;
     }
-    const std::vector<SQInteger>& tc = nclosure->_typecheck;
-    if (!tc.empty()) {
-        SQInteger n = (SQInteger)tc.size() < nargs ? (SQInteger)tc.size() : nargs;
-        const SQInteger* mask = tc.data();
-        const SQObjectPtr* arg = _stack + newbase;
-        for (SQInteger i = 0; i < n; i++) {
-            // an unchecked argument's mask (-1) has every bit set, and every type has a bit
-            if (SQ_UNLIKELY(!(sqtype(arg[i]) & mask[i]))) {
-                Raise_ParamTypeError(i, tc[(size_t)i], sqtype(_stack[newbase + i]));
-                return false;
-            }
-        }
-    }
+    if (!CheckNativeTypes(this, nclosure, nargs, newbase)) return false;
     if (nclosure->_light || nclosure->_frameless) {
         suspend = false;
         if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
@@ -2041,32 +2060,14 @@ next_instr:
             if ((nc->_light || nc->_frameless) &&
                 SQ_LIKELY(argsfit && sqtype(nc->_env) == OT_NULL && argstop + SQ_STACK_SLACK <= _stackcap)) {
                 // frameless: the arguments are the caller's registers, seen from a base of their own
-                if (const SQInteger ntc = (SQInteger)nc->_typecheck.size()) {
-                    const SQInteger n = ntc < nargs ? ntc : nargs;
-                    const SQInteger* mask = nc->_typecheck.data();
-                    const SQObjectPtr* arg = _stack + newbase;
-                    for (SQInteger k = 0; k < n; k++) {
-                        if (SQ_UNLIKELY(!(sqtype(arg[k]) & mask[k]))) {
-                            Raise_ParamTypeError(k, mask[k], sqtype(arg[k]));
-                            THROW();
-                        }
-                    }
-                }
+                if (!CheckNativeTypes(this, nc, nargs, newbase)) THROW();
                 const SQInteger savedtop = _top;
                 _top = argstop;
                 _stackbase = newbase;
                 const SQInteger r = nc->_light ? nc->_light(this, nc->_data) : nc->_function(this);
                 _stackbase = ci->_base;
                 if (SQ_LIKELY((SQUnsignedInteger)r <= 1 && _top - r >= newbase)) {
-                    SQObject res;
-                    res._type = OT_NULL;
-                    res._unVal.pRaw = nullptr;
-                    if (r) {
-                        SQObjectPtr& top = _stack[_top - 1];
-                        res = top;
-                        top._type = OT_NULL;
-                        top._unVal.pRaw = nullptr;
-                    }
+                    const SQObject res = TakeResult(this, r);
                     const SQInteger last_top = _top;
                     _top = savedtop;
                     DropSlots(newbase, last_top);
@@ -2078,18 +2079,7 @@ next_instr:
             } else if (SQ_LIKELY(argsfit && !nc->_light && !nc->_frameless && _callsstacksize < _fastcallslimit &&
                                  argstop + SQ_STACK_SLACK <= _stackcap && sqtype(nc->_env) == OT_NULL)) {
                 // common case: the frame is opened here and a plain result goes straight to its register
-                if (const SQInteger ntc = (SQInteger)nc->_typecheck.size()) {
-                    const SQInteger n = ntc < nargs ? ntc : nargs;
-                    const SQInteger* mask = nc->_typecheck.data();
-                    const SQObjectPtr* arg = _stack + newbase;
-                    for (SQInteger k = 0; k < n; k++) {
-                        // an unchecked argument's mask (-1) has every bit set, and every type has a bit
-                        if (SQ_UNLIKELY(!(sqtype(arg[k]) & mask[k]))) {
-                            Raise_ParamTypeError(k, mask[k], sqtype(arg[k]));
-                            THROW();
-                        }
-                    }
-                }
+                if (!CheckNativeTypes(this, nc, nargs, newbase)) THROW();
                 CallInfo* nci = &_callsstack[_callsstacksize++];
                 nci->_ip = nullptr;
                 nci->_literals = nullptr;
@@ -2116,15 +2106,7 @@ next_instr:
                               (SQInteger)_etraps.size() == nci->_etraps &&
                               (SQInteger)_vargsstack.size() == nci->_vargsbase)) {
                     // the result's reference is taken from its slot, which the frame's end then skips
-                    SQObject res;
-                    res._type = OT_NULL;
-                    res._unVal.pRaw = nullptr;
-                    if (r) {
-                        SQObjectPtr& top = _stack[_top - 1];
-                        res = top;
-                        top._type = OT_NULL;
-                        top._unVal.pRaw = nullptr;
-                    }
+                    const SQObject res = TakeResult(this, r);
                     const SQInteger last_top = _top;
                     _top = nci->_prevtop;
                     _callsstacksize--;

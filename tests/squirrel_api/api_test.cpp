@@ -1,7 +1,7 @@
 // The embedding API as a host sees it: stack effects, calls and errors, natives with parameter
 // checks, classes and instances made from C++, type tags and user pointers, release hooks, weak
 // references, the cycle collector and closing the VM.
-#include "squirrel.h"
+#include "vm_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,64 +11,6 @@
 #include <vector>
 
 namespace {
-
-std::wstring g_out;
-
-void CapturePrint(HSQUIRRELVM, const SQChar* fmt, ...) {
-    wchar_t buf[4096];
-    va_list vl;
-    va_start(vl, fmt);
-    vswprintf(buf, 4096, fmt, vl);
-    va_end(vl);
-    g_out += buf;
-}
-
-class Vm : public ::testing::Test {
-protected:
-    HSQUIRRELVM v = nullptr;
-    void SetUp() override {
-        g_out.clear();
-        v = sq_open(1024);
-        sq_setprintfunc(v, CapturePrint);
-    }
-    void TearDown() override {
-        if (v) sq_close(v);
-    }
-    // Compiles and runs src with the root table as `this`; returns the error text or "".
-    std::wstring Run(const std::wstring& src) {
-        SQInteger top = sq_gettop(v);
-        std::wstring err;
-        if (SQ_FAILED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"test", SQFalse))) {
-            err = LastError();
-        } else {
-            sq_pushroottable(v);
-            if (SQ_FAILED(sq_call(v, 1, SQFalse, SQFalse))) err = LastError();
-        }
-        sq_settop(v, top);
-        return err;
-    }
-    std::wstring LastError() {
-        sq_getlasterror(v);
-        const SQChar* s = L"<not a string>";
-        sq_getstring(v, -1, &s);
-        std::wstring r = s;
-        sq_pop(v, 1);
-        return r;
-    }
-    void SetGlobal(const SQChar* name) {  // pops the value at the top
-        sq_pushroottable(v);
-        sq_pushstring(v, name, -1);
-        sq_push(v, -3);
-        sq_newslot(v, -3, SQFalse);
-        sq_pop(v, 2);
-    }
-    void PushGlobal(const SQChar* name) {
-        sq_pushroottable(v);
-        sq_pushstring(v, name, -1);
-        ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
-        sq_remove(v, -2);
-    }
-};
 
 TEST_F(Vm, StackOperationsKeepTheirCounts) {
     EXPECT_EQ(sq_gettop(v), 0);

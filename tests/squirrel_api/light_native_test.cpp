@@ -1,7 +1,7 @@
 // Light natives: frameless native closures with a data block. They must look to their code and
 // to scripts like any native: arguments at 1..top, results, errors, parameter checks, calls back
 // into the machine, and use as metamethods; only the missing frame differs.
-#include "squirrel.h"
+#include "vm_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,54 +13,7 @@
 
 namespace {
 
-std::wstring g_out;
-
-void CapturePrint(HSQUIRRELVM, const SQChar* fmt, ...) {
-    wchar_t buf[4096];
-    va_list vl;
-    va_start(vl, fmt);
-    vswprintf(buf, 4096, fmt, vl);
-    va_end(vl);
-    g_out += buf;
-}
-
-class Light : public ::testing::Test {
-protected:
-    HSQUIRRELVM v = nullptr;
-    void SetUp() override {
-        g_out.clear();
-        v = sq_open(1024);
-        sq_setprintfunc(v, CapturePrint);
-    }
-    void TearDown() override { sq_close(v); }
-    std::wstring Run(const std::wstring& src) {
-        const SQInteger top = sq_gettop(v);
-        std::wstring err;
-        if (SQ_FAILED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"test", SQFalse))) {
-            err = LastError();
-        } else {
-            sq_pushroottable(v);
-            if (SQ_FAILED(sq_call(v, 1, SQFalse, SQFalse))) err = LastError();
-        }
-        sq_settop(v, top);
-        return err;
-    }
-    std::wstring LastError() {
-        sq_getlasterror(v);
-        const SQChar* s = L"<not a string>";
-        sq_getstring(v, -1, &s);
-        std::wstring r = s;
-        sq_pop(v, 1);
-        return r;
-    }
-    void SetGlobal(const SQChar* name) {  // pops the value at the top
-        sq_pushroottable(v);
-        sq_pushstring(v, name, -1);
-        sq_push(v, -3);
-        sq_newslot(v, -3, SQFalse);
-        sq_pop(v, 2);
-    }
-};
+using Light = Vm;
 
 // this + arguments summed with the integer in the data block; the count of stack slots as well.
 SQInteger SumWithData(HSQUIRRELVM v, SQUserPointer data) {
@@ -78,12 +31,7 @@ SQInteger SumWithData(HSQUIRRELVM v, SQUserPointer data) {
 TEST_F(Light, ArgumentsDataResultsAndErrorsAsAnyNative) {
     *static_cast<SQInteger*>(sq_newlightclosure(v, &SumWithData, sizeof(SQInteger))) = 7;
     SetGlobal(L"f");
-    struct Case {
-        const wchar_t* Script;
-        const wchar_t* Out;
-        const wchar_t* Error;
-    };
-    const Case cases[] = {
+    RunCases({
         {L"print(f())", L"701", L""},
         {L"print(f(1, 2))", L"1003", L""},
         {L"local x = f(1) + f(2); print(x)", L"1704", L""},
@@ -93,12 +41,7 @@ TEST_F(Light, ArgumentsDataResultsAndErrorsAsAnyNative) {
         {L"print(f.acall([null, 1, 1]))", L"903", L""},
         {L"local g = f.bindenv({}); print(g(3))", L"1002", L""},
         {L"local a = [f]; print(a[0](1))", L"802", L""},
-    };
-    for (const Case& c : cases) {
-        g_out.clear();
-        EXPECT_EQ(Run(c.Script), c.Error) << c.Script;
-        EXPECT_EQ(g_out, c.Out) << c.Script;
-    }
+    });
 }
 
 TEST_F(Light, ParameterChecksApply) {
@@ -166,24 +109,14 @@ TEST_F(Light, AsMemberMetamethodsOfAClass) {
         sq_newslot(v, -3, SQFalse);
     }
     sq_pop(v, 2);
-    struct Case {
-        const wchar_t* Script;
-        const wchar_t* Out;
-        const wchar_t* Error;
-    };
-    const Case cases[] = {
+    RunCases({
         {L"local c = C(); c.x = 5; print(c.x + c.y)", L"1", L""},  // _get and _set each have their own block
         {L"local c = C(); print(c.x)", L"0", L""},
         {L"local c = C(); c.z", L"", L"the index 'z' does not exist"},
         {L"local c = C(); c.z = 1", L"", L"the index 'z' does not exist"},
         {L"local c = C(); print(typeof c.getclass())", L"class", L""},
         {L"local c = C(); local k = \"x\"; print(c[k])", L"0", L""},
-    };
-    for (const Case& c : cases) {
-        g_out.clear();
-        EXPECT_EQ(Run(c.Script), c.Error) << c.Script;
-        EXPECT_EQ(g_out, c.Out) << c.Script;
-    }
+    });
     // a failing lookup that a default method then serves leaves the last error alone
     sq_throwerror(v, L"before");
     EXPECT_EQ(Run(L"local c = C(); c.getclass()"), L"");
@@ -256,11 +189,7 @@ TEST_F(Light, FieldsAndAccessorsServeMembersBeforeTheMetamethods) {
     sq_setinstanceup(v, -1, &obj);
     sq_settop(v, 0);
 
-    struct Case {
-        const wchar_t* Script;
-        const wchar_t* Out;
-    };
-    const Case cases[] = {
+    RunCases({
         {L"print(h.i + \" \" + h.u + \" \" + h.f + \" \" + h.b)", L"-5 0 0.5 true"},
         {L"h.i = 2.9; h.u = -1; h.c = 300; h.s = 70000; h.f = 3; h.b = \"\"; "
          L"print(h.i + \" \" + h.u + \" \" + h.c + \" \" + h.s + \" \" + h.f + \" \" + typeof h.f + \" \" + h.b)",
@@ -271,12 +200,7 @@ TEST_F(Light, FieldsAndAccessorsServeMembersBeforeTheMetamethods) {
         {L"h.readonly = 1; print(last)", L"readonly"},
         {L"print(plain.i + \", \" + plain.served + \", \" + h.other)", L"_get i, _get served, _get other"},
         {L"print(h[\"f\"] + \" \" + (\"f\" in h))", L"3 false"},
-    };
-    for (const Case& c : cases) {
-        g_out.clear();
-        EXPECT_EQ(Run(c.Script), L"") << c.Script;
-        EXPECT_EQ(g_out, c.Out) << c.Script;
-    }
+    });
     EXPECT_EQ(obj.Served, 7);
     // a class derived afterwards serves the same members
     g_out.clear();
