@@ -107,6 +107,13 @@ SQInteger RaiseType(HSQUIRRELVM v, SQInteger idx, const SQChar* expected) {
     return sq_throwerror(v, text);
 }
 
+SQInteger RaiseTypeOf(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, const SQChar* expected) {
+    static SQChar text[160];
+    std::swprintf(text, std::size(text), L"parameter %d has an invalid type '%ls' ; expected: '%ls'", static_cast<int>(n),
+                  TypeName(o._type), expected);
+    return sq_throwerror(v, text);
+}
+
 SQInteger RaiseCurrentException(HSQUIRRELVM v) {
     try {
         throw;
@@ -250,8 +257,9 @@ void NewSlotFunction(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, cons
                      SQInteger arity, bool isStatic) {
     objIndex = Absolute(v, objIndex);
     sq_pushstring(v, name, -1);
-    // the thunk itself is the native, its callable the data
-    void* p = sq_newlightclosure(v, entry.Light, sizeof entry.Callable);
+    // numbers and flags: the machine converts them; else the thunk itself is the native
+    void* p = entry.Typed ? sq_newtypedclosure(v, entry.Typed, arity, entry.SelfTag, sizeof entry.Callable)
+                          : sq_newlightclosure(v, entry.Light, sizeof entry.Callable);
     std::memcpy(p, entry.Callable, sizeof entry.Callable);
     sq_setparamscheck(v, arity + 1, nullptr);
     sq_setnativeclosurename(v, -1, name);
@@ -551,6 +559,18 @@ void CSlots::AddOverload(const SQChar* name, const Detail::SCallEntry& entry, SQ
         m_Overloads.emplace_back(name, set);
     }
     set->Entries[arity] = entry;
+    if (entry.Typed) {
+        // a call with this many arguments goes straight to the typed native
+        Push();
+        sq_pushstring(m_VM, name, -1);
+        if (SQ_SUCCEEDED(sq_rawget(m_VM, -2))) {
+            void* p = sq_newtypedclosure(m_VM, entry.Typed, arity, entry.SelfTag, sizeof entry.Callable);
+            std::memcpy(p, entry.Callable, sizeof entry.Callable);
+            sq_setnativeclosurename(m_VM, -1, name);
+            sq_setoverload(m_VM, -2, arity + 1);
+        }
+        sq_settop(m_VM, sq_gettop(m_VM) - 2);
+    }
 }
 
 CTable::CTable(HSQUIRRELVM v) {

@@ -352,6 +352,9 @@ using FThunk = SQInteger (*)(HSQUIRRELVM v, const unsigned char* callable);
 struct SCallEntry {
     FThunk Thunk = nullptr;
     SQLIGHTFUNCTION Light = nullptr;  // the thunk as a light native whose data is Callable
+    // For numbers and flags only: the call as a typed native, and its self tag.
+    SQTYPEDFUNCTION Typed = nullptr;
+    SQUserPointer SelfTag = nullptr;
     unsigned char Callable[kCallableSize] = {};
 };
 
@@ -500,25 +503,145 @@ SQInteger SelfThunk(HSQUIRRELVM v, const unsigned char* bytes) {
 template <class F>
 inline constexpr bool IsMemberFunction = std::is_member_function_pointer_v<F>;
 
+// Typed calls: functions whose parameters are numbers or flags (by value or const reference)
+// and whose result is one or nothing get their arguments straight from the machine's slots and
+// give their result back in one, converted as SVar converts them.
+template <class T>
+constexpr bool IsPlain() {
+    using B = Bare<T>;
+    if constexpr (std::is_void_v<B> || (std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>))
+        return false;
+    else if constexpr (std::is_enum_v<B>) return sizeof(B) <= 4;
+    else return std::is_arithmetic_v<B>;
+}
+
+template <class R, class Args, size_t... I>
+constexpr bool IsTyped(std::index_sequence<I...>) {
+    return (std::is_void_v<R> || IsPlain<R>()) && (IsPlain<std::tuple_element_t<I, Args>>() && ...);
+}
+
+// Raises "parameter <n> has an invalid type '<type>' ; expected: '<expected>'" for argument n.
+SQInteger RaiseTypeOf(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, const SQChar* expected);
+
+template <class T>
+bool FromSlot(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, Bare<T>& out) {
+    using B = Bare<T>;
+    if constexpr (std::is_same_v<B, bool>) {
+        out = !(o._type == OT_NULL || ((o._type == OT_INTEGER || o._type == OT_BOOL) && o._unVal.nInteger == 0) ||
+                (o._type == OT_FLOAT && o._unVal.fFloat == 0.0f));
+        return true;
+    } else if constexpr (std::is_floating_point_v<B>) {
+        if (o._type == OT_FLOAT) out = static_cast<B>(o._unVal.fFloat);
+        else if (o._type == OT_INTEGER) out = static_cast<B>(static_cast<SQFloat>(o._unVal.nInteger));
+        else return RaiseTypeOf(v, n, o, L"integer|float"), false;
+        return true;
+    } else {
+        SQInteger i;
+        if (o._type == OT_INTEGER) i = o._unVal.nInteger;
+        else if (o._type == OT_FLOAT) i = TruncateToInteger(o._unVal.fFloat);
+        else return RaiseTypeOf(v, n, o, L"integer|float"), false;
+        out = static_cast<B>(i);
+        return true;
+    }
+}
+
+template <class R>
+void ToSlot(HSQOBJECT& out, const R& r) {
+    using B = Bare<R>;
+    if constexpr (std::is_same_v<B, bool>) {
+        out._type = OT_BOOL;
+        out._unVal.nInteger = r ? 1 : 0;
+    } else if constexpr (std::is_floating_point_v<B>) {
+        out._type = OT_FLOAT;
+        out._unVal.fFloat = static_cast<SQFloat>(r);
+    } else {
+        out._type = OT_INTEGER;
+        out._unVal.nInteger = static_cast<SQInteger>(r);
+    }
+}
+
+template <class R, class Args, class Call, size_t... I>
+SQInteger TypedCall(HSQUIRRELVM v, Call&& call, const HSQOBJECT* args, HSQOBJECT* result, std::index_sequence<I...>) {
+    std::tuple<Bare<std::tuple_element_t<I, Args>>...> store;
+    if (!(FromSlot<std::tuple_element_t<I, Args>>(v, static_cast<SQInteger>(I) + 1, args[I], std::get<I>(store)) &&
+          ...))
+        return SQ_ERROR;
+    try {
+        if constexpr (std::is_void_v<R>) call(std::get<I>(store)...);
+        else ToSlot<R>(*result, call(std::get<I>(store)...));
+        return 0;
+    } catch (...) {
+        return RaiseCurrentException(v);
+    }
+}
+
+template <class C, class F>
+SQInteger TypedMember(HSQUIRRELVM v, SQUserPointer self, const HSQOBJECT* args, HSQOBJECT* result, SQUserPointer data) {
+    const F f = CallableOf<F>(static_cast<const unsigned char*>(data));
+    C* obj = static_cast<C*>(static_cast<CBindClassBase*>(self));
+    return TypedCall<typename SSig<F>::Ret, typename SSig<F>::Args>(
+        v, [f, obj](auto... a) -> decltype(auto) { return (obj->*f)(a...); }, args, result,
+        std::make_index_sequence<SSig<F>::Arity>{});
+}
+
+template <class C, class F>
+SQInteger TypedSelf(HSQUIRRELVM v, SQUserPointer self, const HSQOBJECT* args, HSQOBJECT* result, SQUserPointer data) {
+    using S = SSelfOf<F>;
+    const F f = CallableOf<F>(static_cast<const unsigned char*>(data));
+    C* obj = static_cast<C*>(static_cast<CBindClassBase*>(self));
+    return TypedCall<typename S::Ret, typename S::Args>(
+        v, [f, obj](auto... a) -> decltype(auto) { return f(AsSelf<C, typename S::Self>(obj), a...); }, args,
+        result, std::make_index_sequence<S::Arity>{});
+}
+
+template <class F>
+SQInteger TypedFree(HSQUIRRELVM v, SQUserPointer, const HSQOBJECT* args, HSQOBJECT* result, SQUserPointer data) {
+    const F f = CallableOf<F>(static_cast<const unsigned char*>(data));
+    return TypedCall<typename SSig<F>::Ret, typename SSig<F>::Args>(
+        v, [f](auto... a) -> decltype(auto) { return f(a...); }, args, result,
+        std::make_index_sequence<SSig<F>::Arity>{});
+}
+
+// Marks an entry typed when R(Args...) takes and gives numbers and flags only; typed(0) answers
+// the typed native (a generic lambda, so that it is made only for such signatures).
+template <class R, class Args, class Typed, size_t... I>
+void MakeTyped(SCallEntry& e, Typed typed, SQUserPointer selfTag, std::index_sequence<I...> seq) {
+    if constexpr (IsTyped<R, Args>(seq)) {
+        e.Typed = typed(0);
+        e.SelfTag = selfTag;
+    }
+}
+
 // A method's entry and its argument count, whichever form it takes.
 template <class C, class F>
 SCallEntry MethodEntry(F f, SQInteger& arity) {
     if constexpr (IsMemberFunction<F>) {
-        arity = static_cast<SQInteger>(SSig<F>::Arity);
-        return MakeEntry<&MemberThunk<C, F>>(f);
+        using S = SSig<F>;
+        arity = static_cast<SQInteger>(S::Arity);
+        SCallEntry e = MakeEntry<&MemberThunk<C, F>>(f);
+        MakeTyped<typename S::Ret, typename S::Args>(e, [](auto) { return &TypedMember<C, F>; }, ClassTag<C>(),
+                                                     std::make_index_sequence<S::Arity>{});
+        return e;
     } else {
         using S = SSelfOf<F>;
         using Self = std::remove_cv_t<std::remove_pointer_t<Bare<typename S::Self>>>;
         static_assert(std::is_base_of_v<Self, C>, "a free function bound as a method takes the object first");
         arity = static_cast<SQInteger>(S::Arity);
-        return MakeEntry<&SelfThunk<C, F>>(f);
+        SCallEntry e = MakeEntry<&SelfThunk<C, F>>(f);
+        MakeTyped<typename S::Ret, typename S::Args>(e, [](auto) { return &TypedSelf<C, F>; }, ClassTag<C>(),
+                                                     std::make_index_sequence<S::Arity>{});
+        return e;
     }
 }
 
 template <class F>
 SCallEntry StaticEntry(F f, SQInteger& arity) {
-    arity = static_cast<SQInteger>(SSig<F>::Arity);
-    return MakeEntry<&FreeThunk<F>>(f);
+    using S = SSig<F>;
+    arity = static_cast<SQInteger>(S::Arity);
+    SCallEntry e = MakeEntry<&FreeThunk<F>>(f);
+    MakeTyped<typename S::Ret, typename S::Args>(e, [](auto) { return &TypedFree<F>; }, nullptr,
+                                                 std::make_index_sequence<S::Arity>{});
+    return e;
 }
 
 inline SQInteger Guarded(HSQUIRRELVM v, const SCallEntry& e) {

@@ -242,6 +242,20 @@ SQUIRREL_API SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION fun
    at 3) and data
    (kept by the host as long as the class), before any _get or _set. A null get or set, or one that
    fails, leaves that access to _get/_set as before. */
+/* Typed natives, for bindings: called without a frame with `this` already checked and the
+   arguments as they are. With a selftag, `this` must be an instance of a class tagged so (or
+   derived from one) with a user pointer, which is passed as self; else the call fails with "the
+   object is not a class instance". A call with other than nparams arguments after `this` fails
+   with "wrong number of parameters". args are the arguments after `this`, valid during the call
+   (no references taken); result starts null and may be set to an integer, float or bool. The
+   function answers 0, or a negative value after sq_throwerror. Its data block is returned here. */
+typedef SQInteger (*SQTYPEDFUNCTION)(HSQUIRRELVM v, SQUserPointer self, const HSQOBJECT* args, HSQOBJECT* result,
+                                     SQUserPointer data);
+SQUIRREL_API SQUserPointer sq_newtypedclosure(HSQUIRRELVM v, SQTYPEDFUNCTION func, SQInteger nparams,
+                                              SQUserPointer selftag, SQUnsignedInteger datasize);
+/* Pops the native closure on top; calls of the native closure at idx with nparams parameters
+   (`this` included) go to it instead. */
+SQUIRREL_API SQRESULT sq_setoverload(HSQUIRRELVM v, SQInteger idx, SQInteger nparams);
 /* Serves the member named by the string on top (popped) as a plain field of the instances' user
    pointer, read and written by the machine itself: size bytes at offset, of the kind given.
    Integers read as integers (an unsigned 32-bit value wraps to a negative one), floats as floats,

@@ -196,6 +196,30 @@ SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION func, SQUnsigned
     return nc->_data;
 }
 
+SQUserPointer sq_newtypedclosure(HSQUIRRELVM v, SQTYPEDFUNCTION func, SQInteger nparams, SQUserPointer selftag,
+                                 SQUnsignedInteger datasize) {
+    SQNativeClosure* nc = SQNativeClosure::Create(_ss(v), nullptr);
+    nc->_typed = func;
+    nc->_selftag = selftag;
+    nc->_ntyped = nparams < 0 ? 0 : nparams;
+    nc->_nparamscheck = nc->_ntyped + 1;
+    nc->AllocData(datasize);
+    v->Push(SQObjectPtr(nc));
+    return nc->_data;
+}
+
+SQRESULT sq_setoverload(HSQUIRRELVM v, SQInteger idx, SQInteger nparams) {
+    SQObjectPtr& o = stack_get(v, idx);
+    SQObjectPtr& f = stack_get(v, -1);
+    if (sqtype(o) != OT_NATIVECLOSURE || sqtype(f) != OT_NATIVECLOSURE) return sq_throwerror(v, L"native closure expected");
+    if (nparams < 1 || nparams > 64) return sq_throwerror(v, L"invalid parameter count");
+    std::vector<SQObjectPtr>& table = _nativeclosure(o)->_overloads;
+    if ((SQInteger)table.size() <= nparams) table.resize((size_t)nparams + 1);
+    table[(size_t)nparams] = f;
+    v->Pop();
+    return SQ_OK;
+}
+
 // The accessor entry of the class at idx for the member named on top; null (an error raised)
 // when either is not what it must be.
 static SQAccessor* AccessorTarget(HSQUIRRELVM v, SQInteger idx) {

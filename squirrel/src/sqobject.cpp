@@ -474,8 +474,13 @@ void SQNativeClosure::AllocData(SQUnsignedInteger size) {
 void SQNativeClosure::Traverse(SQGCVisitor visit, void* ud) {
     visit(_env, ud);
     for (auto& o : _outervalues) visit(o, ud);
+    for (auto& o : _overloads) visit(o, ud);
 }
-void SQNativeClosure::Finalize() { _env.Null(); _outervalues.clear(); }
+void SQNativeClosure::Finalize() {
+    _env.Null();
+    _outervalues.clear();
+    _overloads.clear();
+}
 SQNativeClosure* SQNativeClosure::Clone() {
     SQNativeClosure* c = Create(_sharedstate, _function);
     if (_light) {
@@ -484,6 +489,14 @@ SQNativeClosure* SQNativeClosure::Clone() {
         if (_datasize) memcpy(c->_data, _data, _datasize);
     }
     c->_frameless = _frameless;
+    c->_typed = _typed;
+    c->_selftag = _selftag;
+    c->_ntyped = _ntyped;
+    c->_overloads = _overloads;
+    if (_typed && !_light) {
+        c->AllocData(_datasize);
+        if (_datasize) memcpy(c->_data, _data, _datasize);
+    }
     c->_name = _name; c->_outervalues = _outervalues; c->_typecheck = _typecheck;
     c->_nparamscheck = _nparamscheck; c->_env = _env;
     return c;

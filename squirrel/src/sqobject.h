@@ -464,6 +464,10 @@ struct SQNativeClosure : public SQCollectable {
     std::max_align_t* _data = nullptr;  // the light native's data block, owned
     SQUnsignedInteger _datasize = 0;
     bool _frameless = false;  // a plain native run without a frame, as light natives are
+    SQTYPEDFUNCTION _typed = nullptr;  // set instead of _function for a typed native
+    SQUserPointer _selftag = nullptr;
+    SQInteger _ntyped = 0;              // its argument count (`this` not counted)
+    std::vector<SQObjectPtr> _overloads;  // by parameter count: the closure such a call goes to
     SQObjectPtr _name;
     std::vector<SQObjectPtr> _outervalues;
     std::vector<SQInteger> _typecheck;

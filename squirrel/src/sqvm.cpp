@@ -1061,6 +1061,7 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
 // Nulls stack slots [from, to) after a native call; a reference that is not the last one is
 // just dropped, the rest goes through ClearSlots, which copes with release hooks.
 SQ_INLINE void SQVM::DropSlots(SQInteger from, SQInteger to) {
+    // plain values may stay: a slot past the top holds nothing counted, not nothing at all
     for (SQObjectPtr* p = _stack + from, *e = _stack + to; p < e; p++) {
         if (ISREFCOUNTED(p->_type)) {
             SQRefCounted* rc = p->_unVal.pRefCounted;
@@ -1069,9 +1070,9 @@ SQ_INLINE void SQVM::DropSlots(SQInteger from, SQInteger to) {
                 return;
             }
             rc->_uiRef--;
+            p->_type = OT_NULL;
+            p->_unVal.pRaw = nullptr;
         }
-        p->_type = OT_NULL;
-        p->_unVal.pRaw = nullptr;
     }
 }
 
@@ -1115,6 +1116,55 @@ static SQ_INLINE void StoreTaken(SQObjectPtr& d, const SQObject& res) {
     sq_objrelease(ot, ov);
 }
 
+// The closure a call with nparams parameters goes to: an overload registered for that count, or
+// the closure itself.
+static SQ_INLINE SQNativeClosure* PickOverload(SQNativeClosure* nc, SQInteger nparams) {
+    if (SQ_LIKELY(nc->_overloads.empty())) return nc;
+    if (nparams < (SQInteger)nc->_overloads.size() && sqtype(nc->_overloads[(size_t)nparams]) == OT_NATIVECLOSURE)
+        return _nativeclosure(nc->_overloads[(size_t)nparams]);
+    return nc;
+}
+
+// Calls a typed native on the nargs arguments at newbase (`this` first) without a frame; its
+// result goes to out. The arguments stay where they are; the caller clears them.
+SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
+    if (SQ_UNLIKELY(nargs != nc->_ntyped + 1)) {
+        Raise_Error(L"wrong number of parameters");
+        return false;
+    }
+    const SQObjectPtr* a = _stack + newbase;
+    SQUserPointer self = nullptr;
+    if (nc->_selftag) {
+        bool tagged = false;
+        if (SQ_LIKELY(sqtype(a[0]) == OT_INSTANCE)) {
+            self = _instance(a[0])->_userpointer;
+            SQClass* c = _instance(a[0])->_class;
+            tagged = c->_typetag == nc->_selftag;
+            for (c = c->_base; c && !tagged; c = c->_base) tagged = c->_typetag == nc->_selftag;
+        }
+        if (SQ_UNLIKELY(!tagged || !self)) {
+            Raise_Error(L"the object is not a class instance");
+            return false;
+        }
+    }
+    r._type = OT_NULL;
+    r._unVal.pRaw = nullptr;
+    // a call back into the machine from the native works above the top, which every caller has
+    // above the arguments already
+    const SQInteger savedtop = _top;
+    const SQInteger ret = nc->_typed(this, self, a + 1, &r, nc->_data);
+    const SQInteger last_top = _top;
+    _top = savedtop;
+    if (SQ_UNLIKELY(last_top > savedtop)) ClearSlots(this, savedtop, last_top);
+    if (SQ_UNLIKELY(ret < 0)) {
+        if (sqtype(_lasterror) == OT_NULL) Raise_Error(L"unknown error");
+        return false;
+    }
+    // only plain values come back: nothing to count
+    if (SQ_UNLIKELY(ISREFCOUNTED(r._type))) r._type = OT_NULL;
+    return true;
+}
+
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval, bool& suspend) {
     return CallNativeInline(nclosure, nargs, newbase, retval, suspend);
 }
@@ -1122,6 +1172,17 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
 // The body of CallNative, inlined into the interpreter loop's call instruction.
 SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
                                       bool& suspend) {
+    nclosure = PickOverload(nclosure, nargs);
+    if (nclosure->_typed) {
+        suspend = false;
+        if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
+        GrowStack(newbase + nargs + SQ_STACK_SLACK);
+        SQObject r;
+        const bool ok = CallTyped(nclosure, nargs, newbase, r);
+        DropSlots(newbase, newbase + nargs);
+        if (ok) StoreTaken(retval, r);
+        return ok;
+    }
     SQInteger nparamscheck = nclosure->_nparamscheck;
     if ((nparamscheck > 0 && nparamscheck != nargs) || (nparamscheck < 0 && nargs < -nparamscheck)) {
         Raise_Error(L"wrong number of parameters");
@@ -2052,8 +2113,18 @@ next_instr:
             bool suspend = false;
             ci->_ip = ip;
             SQObjectPtr ret;
-            SQNativeClosure* nc = _nativeclosure(fn);
             const SQInteger nargs = i->_arg3;
+            SQNativeClosure* nc = PickOverload(_nativeclosure(fn), nargs);
+            if (nc->_typed && SQ_LIKELY(sqtype(nc->_env) == OT_NULL)) {
+                // the machine converts the arguments and calls with plain values, without a frame
+                SQObject r;
+                const bool ok = CallTyped(nc, nargs, newbase, r);
+                DropSlots(newbase, newbase + nargs);
+                if (!ok) THROW();
+                RELOAD();
+                StoreTaken(stk[target], r);
+                NEXT();
+            }
             const SQInteger npc = nc->_nparamscheck;
             const SQInteger argstop = newbase + nargs + (SQInteger)nc->_outervalues.size();
             const bool argsfit = npc == 0 || npc == nargs || (npc < 0 && nargs >= -npc);
