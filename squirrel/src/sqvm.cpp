@@ -2110,9 +2110,7 @@ next_instr:
             goto resume_frame;
         }
         case OT_NATIVECLOSURE: {
-            bool suspend = false;
             ci->_ip = ip;
-            SQObjectPtr ret;
             const SQInteger nargs = i->_arg3;
             SQNativeClosure* nc = PickOverload(_nativeclosure(fn), nargs);
             if (nc->_typed && SQ_LIKELY(sqtype(nc->_env) == OT_NULL)) {
@@ -2123,8 +2121,11 @@ next_instr:
                 if (!ok) THROW();
                 RELOAD();
                 StoreTaken(stk[target], r);
-                NEXT();
+                FAST();
             }
+            {
+            bool suspend = false;
+            SQObjectPtr ret;
             const SQInteger npc = nc->_nparamscheck;
             const SQInteger argstop = newbase + nargs + (SQInteger)nc->_outervalues.size();
             const bool argsfit = npc == 0 || npc == nargs || (npc < 0 && nargs >= -npc);
@@ -2208,6 +2209,7 @@ next_instr:
             }
             stk[target] = std::move(ret);
             NEXT();
+            }
         }
         case OT_CLASS: {
             SQObjectPtr inst, constr, cls = fn;

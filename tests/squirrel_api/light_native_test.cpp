@@ -208,6 +208,59 @@ TEST_F(Light, FieldsAndAccessorsServeMembersBeforeTheMetamethods) {
     EXPECT_EQ(g_out, L"_get i");  // no host object behind d
 }
 
+// A typed native: adds its integer arguments to the one in its data block (and to *self's).
+SQInteger TypedSum(HSQUIRRELVM v, SQUserPointer self, const HSQOBJECT* args, HSQOBJECT* result, SQUserPointer data) {
+    SQInteger sum = *static_cast<SQInteger*>(data) + (self ? *static_cast<SQInteger*>(self) : 0);
+    for (int k = 0; k < 2; k++) {
+        if (args[k]._type != OT_INTEGER) return sq_throwerror(v, L"integers only");
+        sum += args[k]._unVal.nInteger;
+    }
+    result->_type = OT_INTEGER;
+    result->_unVal.nInteger = sum;
+    return 0;
+}
+
+// The overload set's own function: what no registered count takes.
+SQInteger NoOverload(HSQUIRRELVM v, SQUserPointer) { return sq_throwerror(v, L"no such count"); }
+
+TEST_F(Light, TypedNativesAndOverloadsByParameterCount) {
+    static char tag;
+    SQInteger held = 1000;
+    ASSERT_EQ(Run(L"class T {} class U {}"), L"");
+    sq_pushroottable(v);
+    sq_pushstring(v, L"T", -1);
+    sq_get(v, -2);
+    sq_settypetag(v, -1, &tag);
+    sq_pushstring(v, L"sum", -1);
+    *static_cast<SQInteger*>(sq_newtypedclosure(v, &TypedSum, 2, &tag, sizeof(SQInteger))) = 5;
+    sq_newslot(v, -3, SQFalse);
+    sq_settop(v, 0);
+    ASSERT_EQ(Run(L"t <- T(); other <- T(); u <- U();"), L"");  // instances lock their classes
+    sq_pushroottable(v);
+    sq_pushstring(v, L"t", -1);
+    sq_get(v, -2);
+    sq_setinstanceup(v, -1, &held);
+    sq_settop(v, 0);
+    // a free one, and an overload set whose two-argument calls go to it
+    *static_cast<SQInteger*>(sq_newtypedclosure(v, &TypedSum, 2, nullptr, sizeof(SQInteger))) = 1;
+    SetGlobal(L"add");
+    sq_newlightclosure(v, &NoOverload, 0);
+    *static_cast<SQInteger*>(sq_newtypedclosure(v, &TypedSum, 2, nullptr, sizeof(SQInteger))) = 2;
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_setoverload(v, -2, 3)));
+    SetGlobal(L"over");
+    RunCases({
+        {L"print(t.sum(1, 2))", L"1008"},
+        {L"print(add(1, 2) + \" \" + add.call(null, 3, 4))", L"4 8"},
+        {L"add(1)", L"", L"wrong number of parameters"},
+        {L"add(1, 2.5)", L"", L"integers only"},
+        {L"other.sum(1, 2)", L"", L"the object is not a class instance"},  // no user pointer
+        {L"t.sum.call(u, 1, 2)", L"", L"the object is not a class instance"},
+        {L"print(over(10, 20))", L"32"},
+        {L"over(1)", L"", L"no such count"},
+        {L"try { over(1, 2, 3) } catch (e) { print(e) }", L"no such count"},
+    });
+}
+
 SQInteger Suspends(HSQUIRRELVM v, SQUserPointer) { return sq_suspendvm(v); }
 
 TEST_F(Light, CannotSuspend) {
