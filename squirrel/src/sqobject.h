@@ -555,7 +555,6 @@ struct SQClass : public SQCollectable {
             if (_accessorkeys[i] == key._unVal.pString) return &_accessors[i];
         return nullptr;
     }
-    void SetAccessor(SQString* key, const SQAccessor& a);
     SQAccessor* AccessorOf(SQString* key);  // made empty when new
 private:
     explicit SQClass(SQSharedState* ss) : SQCollectable(ss) {}
