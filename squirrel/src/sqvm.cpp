@@ -1233,6 +1233,14 @@ SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs
     return NativeFinish(nclosure->_function(this), newbase + nargs + nouters, savedbase, retval, suspend);
 }
 
+// The result of a native that answered r >= 0: the value on top when r > 0, else null. A slot
+// of the native's own is cleared afterwards, so it is taken rather than copied.
+void SQVM::TakeNativeResult(SQInteger r, SQInteger newbase, SQObjectPtr& retval) {
+    if (r == 0) retval.Null();
+    else if (SQ_LIKELY(_top - 1 >= newbase)) retval = std::move(_stack[_top - 1]);
+    else retval = _stack[_top - 1];
+}
+
 // Ends a light native's call after it answered r: takes the result, clears the slots it used
 // and puts the caller's top back.
 bool SQVM::LightFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObjectPtr& retval) {
@@ -1243,11 +1251,8 @@ bool SQVM::LightFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObj
     } else if (r < 0) {
         ok = false;
         if (sqtype(_lasterror) == OT_NULL) Raise_Error(L"unknown error");
-    } else if (r > 0) {
-        if (SQ_LIKELY(_top - 1 >= newbase)) retval = std::move(_stack[_top - 1]);
-        else retval = _stack[_top - 1];
     } else {
-        retval.Null();
+        TakeNativeResult(r, newbase, retval);
     }
     const SQInteger last_top = _top;
     _top = savedtop;
@@ -1268,12 +1273,8 @@ bool SQVM::NativeFinish(SQInteger ret, SQInteger argstop, SQInteger savedbase, S
     } else if (ret < 0) {
         ok = false;
         if (sqtype(_lasterror) == OT_NULL) Raise_Error(L"unknown error");
-    } else if (ret > 0) {
-        // the result's slot is cleared below, so it can be taken rather than copied
-        if (SQ_LIKELY(_top - 1 >= newbase)) retval = std::move(_stack[_top - 1]);
-        else retval = _stack[_top - 1];
     } else {
-        retval.Null();
+        TakeNativeResult(ret, newbase, retval);
     }
     if (SQ_LIKELY((SQInteger)_etraps.size() == ci->_etraps && (SQInteger)_vargsstack.size() == ci->_vargsbase)) {
         CallInfo* c = ci;

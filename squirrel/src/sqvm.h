@@ -91,6 +91,7 @@ struct SQVM : public SQCollectable {
                     bool& suspend);
     bool NativeFinish(SQInteger ret, SQInteger argstop, SQInteger savedbase, SQObjectPtr& retval, bool& suspend);
     bool LightFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObjectPtr& retval);
+    void TakeNativeResult(SQInteger r, SQInteger newbase, SQObjectPtr& retval);
     void DropSlots(SQInteger from, SQInteger to);
     bool CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
     bool CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
