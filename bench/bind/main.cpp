@@ -4,12 +4,14 @@
 //
 //   bind_bench [iterations] [rounds]
 //
-// Each loop runs `rounds` times (default 7), the rows taking turns, and its fastest run counts;
-// the empty loop's time is subtracted from every row. The ratio is a bound row's net time over the net time of the plain
-// script row of the same shape; a bound row passes when its ratio is at most 1.0. The "vs f(i)"
-// column is over the plain function call, the native column over the machine's own native
-// method, which shows what the templates add to the machine's cost of entering C++. Exit
-// status 1 when a bound row fails.
+// Each loop runs `rounds` times (default 41), the rows taking turns, and its fastest run counts;
+// short loops (200000 iterations by default) run many times give steady figures on a busy
+// machine. The empty loop's time is subtracted from every row. The ratio is a bound row's net
+// time over the net time of a plain script function called with the same arguments (members:
+// over f(i)); a bound row passes when its ratio is at most 1.0. The "vs f(i)" column is over the
+// one-argument function call, the native column over the machine's own native method, which
+// shows what the templates add to the machine's cost of entering C++. Exit status 1 when a bound
+// row fails.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,15 +36,17 @@ public:
 struct SRow {
     const char* Name;
     const char* Body;  // the loop body, run n times
-    int Baseline;      // for a bound row: the plain row of the same shape it is measured against
+    int Baseline;      // for a bound row: the plain row it is measured against
 };
 
-// Each bound row has a plain script counterpart of the same shape (a method with as many
-// arguments; a member access against the plainest call), so that the ratio shows what the
-// templates cost and not what the call's shape does.
+// Each bound row is measured against a plain script function given the same arguments, so that
+// the ratio shows what the templates cost and not what the arguments do; the plain methods show
+// what a script method of the same shape costs.
 const SRow kRows[] = {
     {"empty loop", "", -1},
     {"plain function f(i)", "f(i);", -1},
+    {"plain function f2(i, 1)", "f2(i, 1);", -1},
+    {"plain function f4(1, 0, 1, i)", "f4(1, 0, 1, i);", -1},
     {"plain method o.m(i)", "o.m(i);", -1},
     {"plain method o.m2(i, 1)", "o.m2(i, 1);", -1},
     {"plain method o.m4(1, 0, 1, i)", "o.m4(1, 0, 1, i);", -1},
@@ -50,16 +54,18 @@ const SRow kRows[] = {
     // class: what a call into C++ costs before the templates do anything.
     {"native function abs(i)", "a(i);", -1},
     {"native method p.Nop(i)", "p.Nop(i);", -1},
-    {"bound method p.Set(i)", "p.Set(i);", 2},
-    {"bound method p.Add(i, 1)", "p.Add(i, 1);", 3},
-    {"bound method k.Set(1, 0, 1, i)", "k.Set(1, 0, 1, i);", 4},
+    {"bound method p.Set(i)", "p.Set(i);", 1},
+    {"bound method p.Add(i, 1)", "p.Add(i, 1);", 2},
+    {"bound method k.Set(1, 0, 1, i)", "k.Set(1, 0, 1, i);", 3},
     {"bound member read p.X", "x = p.X;", 1},
     {"bound member write p.X = i", "p.X = i;", 1},
 };
-const int kNativeRow = 6;
+const int kNativeRow = 8;
 
 const wchar_t* kSetup =
     L"function f(a) { return a; }\n"
+    L"function f2(a, b) { return a; }\n"
+    L"function f4(a, b, c, d) { return a; }\n"
     L"class CPlain {\n"
     L"  function m(a) { return a; }\n"
     L"  function m2(a, b) { return a; }\n"
@@ -73,7 +79,7 @@ const wchar_t* kSetup =
 // The row's loop as a script function of n.
 My::Squirrel::CFunction LoopOf(const SRow& row) {
     using namespace My::Squirrel;
-    std::wstring source = L"function run(n) { local f = ::f, a = ::abs, o = ::o, p = ::p, k = ::k, x = 0;\n"
+    std::wstring source = L"function run(n) { local f = ::f, f2 = ::f2, f4 = ::f4, a = ::abs, o = ::o, p = ::p, k = ::k, x = 0;\n"
                           L"  for (local i = 0; i < n; i += 1) { ";
     for (const char* c = row.Body; *c; ++c) source += static_cast<wchar_t>(*c);
     source += L" }\n}\n";
@@ -93,8 +99,8 @@ double Seconds(const My::Squirrel::CFunction& loop, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int n = argc > 1 ? std::atoi(argv[1]) : 2000000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+    const int n = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 41;
     if (n <= 0 || rounds <= 0) {
         std::fprintf(stderr, "usage: bind_bench [iterations] [rounds]\n");
         return 2;
@@ -148,9 +154,9 @@ int main(int argc, char** argv) {
         std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name, perIter, net, ratio,
                     (times[i] - empty) / plain, (times[i] - empty) / native, result);
     }
-    std::printf("(%d iterations, best of %d; ratio = net time / net time of the plain row of the same shape:\n"
-                " methods against a script method with as many arguments, members against f(i);\n"
-                " vs f(i) = against the plain function call; native = against the native method call)\n",
+    std::printf("(%d iterations, best of %d; ratio = net time / net time of the plain function given the same\n"
+                " arguments (members: f(i)); vs f(i) = against the one-argument function call;\n"
+                " native = against the native method call)\n",
                 n, rounds);
     return failed ? 1 : 0;
 }

@@ -566,10 +566,12 @@ SQInteger TypedCall(HSQUIRRELVM v, Call&& call, const HSQOBJECT* args, HSQOBJECT
     if (!(FromSlot<std::tuple_element_t<I, Args>>(v, static_cast<SQInteger>(I) + 1, args[I], std::get<I>(store)) &&
           ...))
         return SQ_ERROR;
+    // a flag takes any value, which may be counted: the machine then clears every slot
+    constexpr SQInteger kCleared = (std::is_same_v<Bare<std::tuple_element_t<I, Args>>, bool> || ...) ? 1 : 0;
     try {
         if constexpr (std::is_void_v<R>) call(std::get<I>(store)...);
         else ToSlot<R>(*result, call(std::get<I>(store)...));
-        return 0;
+        return kCleared;
     } catch (...) {
         return RaiseCurrentException(v);
     }

@@ -248,7 +248,9 @@ SQUIRREL_API SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION fun
    object is not a class instance". A call with other than nparams arguments after `this` fails
    with "wrong number of parameters". args are the arguments after `this`, valid during the call
    (no references taken); result starts null and may be set to an integer, float or bool. The
-   function answers 0, or a negative value after sq_throwerror. Its data block is returned here. */
+   function answers 0 when every argument was an integer or a float, 1 when one may have been
+   anything else (the machine then clears every argument slot, not just `this`), or a negative
+   value after sq_throwerror. Its data block is returned here. */
 typedef SQInteger (*SQTYPEDFUNCTION)(HSQUIRRELVM v, SQUserPointer self, const HSQOBJECT* args, HSQOBJECT* result,
                                      SQUserPointer data);
 SQUIRREL_API SQUserPointer sq_newtypedclosure(HSQUIRRELVM v, SQTYPEDFUNCTION func, SQInteger nparams,

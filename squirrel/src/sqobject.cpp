@@ -541,6 +541,7 @@ void SQClass::Traverse(SQGCVisitor visit, void* ud) {
     visit(_constructor, ud);
 }
 void SQClass::Finalize() {
+    ForgetMethods();
     _attributes.Null();
     _constructor.Null();
     _defaultvalues.clear();
@@ -554,9 +555,20 @@ void SQClass::Finalize() {
     if (_base) { SQClass* b = _base; _base = nullptr; if (--b->_uiRef == 0) b->Release(); }
 }
 
+SQObjectPtr* SQClass::FindMethodSlow(SQString* key) {
+    if (!_members) return nullptr;
+    SQTable::Node* n = _members->FindString(key);
+    if (!n || !_ismethod(n->val)) return nullptr;
+    SQMethodCache& c = _mcache[key->_hash & (SQ_METHODCACHE - 1)];
+    c.key = key;
+    c.idx = _member_idx(n->val);
+    return &_methods[(size_t)c.idx].val;
+}
+
 bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectPtr& val, bool bstatic) {
     bool belongs_to_static = sqtype(val) == OT_CLOSURE || sqtype(val) == OT_NATIVECLOSURE || bstatic;
     if (_locked) return false;
+    ForgetMethods();
     SQObjectPtr temp;
     if (_members->Get(key, temp) && _isfield(temp)) {
         _defaultvalues[_member_idx(temp)].val = val;

@@ -512,6 +512,14 @@ struct SQAccessor {
     SQInteger fieldoffset = 0;
 };
 
+// A method found by name before: the key (an interned name the members table holds) and the
+// method's index. Cleared whenever a member is added or changed.
+struct SQMethodCache {
+    SQString* key = nullptr;
+    SQInteger idx = 0;
+};
+#define SQ_METHODCACHE 8
+
 struct SQInstance;
 struct SQClass : public SQCollectable {
     SQClass* _base = nullptr;  // counted
@@ -528,6 +536,16 @@ struct SQClass : public SQCollectable {
     bool _hasmeta = false;
     std::vector<SQString*> _accessorkeys;  // counted; _accessors[i] serves _accessorkeys[i]
     std::vector<SQAccessor> _accessors;
+    SQMethodCache _mcache[SQ_METHODCACHE];  // by the name's hash
+
+    // The method named key, or null when the class has no method of that name.
+    SQ_INLINE SQObjectPtr* FindMethod(SQString* key) {
+        SQMethodCache& c = _mcache[key->_hash & (SQ_METHODCACHE - 1)];
+        if (SQ_LIKELY(c.key == key)) return &_methods[(size_t)c.idx].val;
+        return FindMethodSlow(key);
+    }
+    SQObjectPtr* FindMethodSlow(SQString* key);
+    void ForgetMethods() { for (SQMethodCache& c : _mcache) c.key = nullptr; }
 
     static SQClass* Create(SQSharedState* ss, SQClass* base);
     ~SQClass() override;

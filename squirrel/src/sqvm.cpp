@@ -1076,6 +1076,21 @@ SQ_INLINE void SQVM::DropSlots(SQInteger from, SQInteger to) {
     }
 }
 
+// Drops the `this` of a call at base, mostly a counted reference held elsewhere too.
+SQ_INLINE void SQVM::DropThisSlot(SQInteger base) {
+    SQObjectPtr& p = _stack[base];
+    if (ISREFCOUNTED(p._type)) {
+        SQRefCounted* rc = p._unVal.pRefCounted;
+        if (SQ_UNLIKELY(rc->_uiRef == 1)) {
+            ClearSlots(this, base, base + 1);
+            return;
+        }
+        rc->_uiRef--;
+        p._type = OT_NULL;
+        p._unVal.pRaw = nullptr;
+    }
+}
+
 // Checks the arguments at newbase against a native's typemasks; raises the error when one fails.
 static SQ_INLINE bool CheckNativeTypes(SQVM* v, const SQNativeClosure* nc, SQInteger nargs, SQInteger newbase) {
     const SQInteger ntc = (SQInteger)nc->_typecheck.size();
@@ -1125,25 +1140,29 @@ static SQ_INLINE SQNativeClosure* PickOverload(SQNativeClosure* nc, SQInteger np
     return nc;
 }
 
+// Whether a base class of c (not c itself) carries the type tag.
+static bool TaggedBase(const SQClass* c, SQUserPointer tag) {
+    for (c = c->_base; c; c = c->_base)
+        if (c->_typetag == tag) return true;
+    return false;
+}
+
 // Calls a typed native on the nargs arguments at newbase (`this` first) without a frame; its
-// result goes to out. The arguments stay where they are; the caller clears them.
+// result goes to r. The argument slots are cleared afterwards: just `this` when the native says
+// the others held numbers only.
 SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
-    if (SQ_UNLIKELY(nargs != nc->_ntyped + 1)) {
-        Raise_Error(L"wrong number of parameters");
-        return false;
-    }
     const SQObjectPtr* a = _stack + newbase;
     SQUserPointer self = nullptr;
-    if (nc->_selftag) {
-        bool tagged = false;
-        if (SQ_LIKELY(sqtype(a[0]) == OT_INSTANCE)) {
-            self = _instance(a[0])->_userpointer;
-            SQClass* c = _instance(a[0])->_class;
-            tagged = c->_typetag == nc->_selftag;
-            for (c = c->_base; c && !tagged; c = c->_base) tagged = c->_typetag == nc->_selftag;
-        }
-        if (SQ_UNLIKELY(!tagged || !self)) {
+    if (SQ_UNLIKELY(nargs != nc->_ntyped + 1)) {
+        Raise_Error(L"wrong number of parameters");
+        DropSlots(newbase, newbase + nargs);
+        return false;
+    }
+    if (SQUserPointer tag = nc->_selftag) {
+        if (SQ_UNLIKELY(sqtype(a[0]) != OT_INSTANCE || !(self = _instance(a[0])->_userpointer) ||
+                        !(_instance(a[0])->_class->_typetag == tag || TaggedBase(_instance(a[0])->_class, tag)))) {
             Raise_Error(L"the object is not a class instance");
+            DropSlots(newbase, newbase + nargs);
             return false;
         }
     }
@@ -1156,12 +1175,17 @@ SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger n
     const SQInteger last_top = _top;
     _top = savedtop;
     if (SQ_UNLIKELY(last_top > savedtop)) ClearSlots(this, savedtop, last_top);
+    // only plain values come back: nothing to count
+    if (SQ_UNLIKELY(ISREFCOUNTED(r._type))) r._type = OT_NULL;
+    if (SQ_LIKELY(ret == 0)) {
+        DropThisSlot(newbase);
+        return true;
+    }
+    DropSlots(newbase, newbase + nargs);
     if (SQ_UNLIKELY(ret < 0)) {
         if (sqtype(_lasterror) == OT_NULL) Raise_Error(L"unknown error");
         return false;
     }
-    // only plain values come back: nothing to count
-    if (SQ_UNLIKELY(ISREFCOUNTED(r._type))) r._type = OT_NULL;
     return true;
 }
 
@@ -1179,7 +1203,6 @@ SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs
         GrowStack(newbase + nargs + SQ_STACK_SLACK);
         SQObject r;
         const bool ok = CallTyped(nclosure, nargs, newbase, r);
-        DropSlots(newbase, newbase + nargs);
         if (ok) StoreTaken(retval, r);
         return ok;
     }
@@ -1960,12 +1983,12 @@ next_instr:
         NEXT();
     }
     L_PREPCALLK:
-        if (sqtype(RB) == OT_INSTANCE && sqtype(lits[i->_arg1]) == OT_STRING) {
+        // (the key is a string: the compiler and the bytecode reader see to it)
+        if (sqtype(RB) == OT_INSTANCE) {
             // a method of the instance's class: the function, then the instance as `this`
             SQInstance* inst = _instance(RB);
-            SQTable::Node* n = inst->_class->_members->FindString(_string(lits[i->_arg1]));
-            if (n && !_isfield(n->val)) {
-                SQObjectPtr& m = inst->_class->_methods[_member_idx(n->val)].val;
+            if (SQObjectPtr* mp = inst->_class->FindMethod(_string(lits[i->_arg1]))) {
+                SQObjectPtr& m = *mp;
                 if (SQ_LIKELY(sqtype(m) != OT_WEAKREF)) {
                     // both stores first (either register may be the instance's own), then the
                     // releases, which may run a release hook
@@ -2118,7 +2141,6 @@ next_instr:
                 // the machine converts the arguments and calls with plain values, without a frame
                 SQObject r;
                 const bool ok = CallTyped(nc, nargs, newbase, r);
-                DropSlots(newbase, newbase + nargs);
                 if (!ok) THROW();
                 RELOAD();
                 StoreTaken(stk[target], r);

@@ -93,6 +93,7 @@ struct SQVM : public SQCollectable {
     bool LightFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObjectPtr& retval);
     void TakeNativeResult(SQInteger r, SQInteger newbase, SQObjectPtr& retval);
     void DropSlots(SQInteger from, SQInteger to);
+    void DropThisSlot(SQInteger base);
     bool CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
     bool CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
                     bool& suspend);

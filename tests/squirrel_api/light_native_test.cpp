@@ -261,6 +261,42 @@ TEST_F(Light, TypedNativesAndOverloadsByParameterCount) {
     });
 }
 
+// A typed native taking anything: answers what its data block says (0: numbers only, 1: maybe not).
+SQInteger TypedAny(HSQUIRRELVM, SQUserPointer, const HSQOBJECT*, HSQOBJECT*, SQUserPointer data) {
+    return *static_cast<SQInteger*>(data);
+}
+
+// mk() makes a userdata whose release is seen by note(), which prints "gone" or "kept" without
+// touching any register above its own call's.
+bool g_gone = false;
+SQInteger Gone(SQUserPointer, SQInteger) { return g_gone = true, 1; }
+SQInteger MakeWatched(HSQUIRRELVM v, SQUserPointer) {
+    g_gone = false;
+    sq_newuserdata(v, 1);
+    sq_setreleasehook(v, -1, &Gone);
+    return 1;
+}
+SQInteger Note(HSQUIRRELVM, SQUserPointer) { return g_out += g_gone ? L"gone" : L"kept", 0; }
+
+// After a typed call nothing of its `this`, nor of an argument it does not vouch for, stays in
+// the registers: the last reference goes when the script drops its own.
+TEST_F(Light, TypedNativesLeaveNoReferenceBehind) {
+    *static_cast<SQInteger*>(sq_newtypedclosure(v, &TypedAny, 1, nullptr, sizeof(SQInteger))) = 1;
+    SetGlobal(L"any");
+    *static_cast<SQInteger*>(sq_newtypedclosure(v, &TypedAny, 1, nullptr, sizeof(SQInteger))) = 0;
+    SetGlobal(L"num");
+    sq_newlightclosure(v, &MakeWatched, 0);
+    SetGlobal(L"mk");
+    sq_newlightclosure(v, &Note, 0);
+    SetGlobal(L"note");
+    RunCases({
+        {L"local u = mk(); any(u); u = null; note()", L"gone"},
+        {L"local t = {f = ::num, u = mk()}; t.f(1); t = null; note()", L"gone"},
+        {L"local u = mk(); any.call(u, 1); u = null; note()", L"gone"},
+        {L"local u = mk(); num(u); u = null; note()", L"kept"},  // vouched for wrongly: kept, not lost
+    });
+}
+
 SQInteger Suspends(HSQUIRRELVM v, SQUserPointer) { return sq_suspendvm(v); }
 
 TEST_F(Light, CannotSuspend) {
