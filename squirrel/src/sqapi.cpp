@@ -201,8 +201,8 @@ SQUserPointer sq_newtypedclosure(HSQUIRRELVM v, SQTYPEDFUNCTION func, SQInteger 
     SQNativeClosure* nc = SQNativeClosure::Create(_ss(v), nullptr);
     nc->_typed = func;
     nc->_selftag = selftag;
-    nc->_ntyped = nparams < 0 ? 0 : nparams;
-    nc->_nparamscheck = nc->_ntyped + 1;
+    nc->_ntyped = (nparams < 0 ? 0 : nparams) + 1;
+    nc->_nparamscheck = nc->_ntyped;
     nc->AllocData(datasize);
     v->Push(SQObjectPtr(nc));
     return nc->_data;
@@ -213,9 +213,11 @@ SQRESULT sq_setoverload(HSQUIRRELVM v, SQInteger idx, SQInteger nparams) {
     SQObjectPtr& f = stack_get(v, -1);
     if (sqtype(o) != OT_NATIVECLOSURE || sqtype(f) != OT_NATIVECLOSURE) return sq_throwerror(v, L"native closure expected");
     if (nparams < 1 || nparams > 64) return sq_throwerror(v, L"invalid parameter count");
-    std::vector<SQObjectPtr>& table = _nativeclosure(o)->_overloads;
+    SQNativeClosure* nc = _nativeclosure(o);
+    std::vector<SQObjectPtr>& table = nc->_overloads;
     if ((SQInteger)table.size() <= nparams) table.resize((size_t)nparams + 1);
     table[(size_t)nparams] = f;
+    nc->SyncOverloads();
     v->Pop();
     return SQ_OK;
 }

@@ -463,7 +463,17 @@ SQNativeClosure* SQNativeClosure::Create(SQSharedState* ss, SQFUNCTION f) {
 }
 void SQNativeClosure::Destroy() {
     delete[] _data;
+    delete[] _byparams;
     delete this;
+}
+void SQNativeClosure::SyncOverloads() {
+    delete[] _byparams;
+    _byparams = nullptr;
+    _nbyparams = (SQInteger)_overloads.size();
+    if (!_nbyparams) return;
+    _byparams = new SQNativeClosure*[_overloads.size()];
+    for (size_t i = 0; i < _overloads.size(); i++)
+        _byparams[i] = sqtype(_overloads[i]) == OT_NATIVECLOSURE ? _nativeclosure(_overloads[i]) : nullptr;
 }
 void SQNativeClosure::AllocData(SQUnsignedInteger size) {
     const size_t n = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
@@ -480,6 +490,7 @@ void SQNativeClosure::Finalize() {
     _env.Null();
     _outervalues.clear();
     _overloads.clear();
+    SyncOverloads();
 }
 SQNativeClosure* SQNativeClosure::Clone() {
     SQNativeClosure* c = Create(_sharedstate, _function);
@@ -493,6 +504,7 @@ SQNativeClosure* SQNativeClosure::Clone() {
     c->_selftag = _selftag;
     c->_ntyped = _ntyped;
     c->_overloads = _overloads;
+    c->SyncOverloads();
     if (_typed && !_light) {
         c->AllocData(_datasize);
         if (_datasize) memcpy(c->_data, _data, _datasize);
@@ -558,7 +570,7 @@ void SQClass::Finalize() {
 SQObjectPtr* SQClass::FindMethodSlow(SQString* key) {
     if (!_members) return nullptr;
     SQTable::Node* n = _members->FindString(key);
-    if (!n || !_ismethod(n->val)) return nullptr;
+    if (!n || !_ismethod(n->val) || sqtype(_methods[(size_t)_member_idx(n->val)].val) == OT_WEAKREF) return nullptr;
     SQMethodCache& c = _mcache[key->_hash & (SQ_METHODCACHE - 1)];
     c.key = key;
     c.idx = _member_idx(n->val);

@@ -466,8 +466,11 @@ struct SQNativeClosure : public SQCollectable {
     bool _frameless = false;  // a plain native run without a frame, as light natives are
     SQTYPEDFUNCTION _typed = nullptr;  // set instead of _function for a typed native
     SQUserPointer _selftag = nullptr;
-    SQInteger _ntyped = 0;              // its argument count (`this` not counted)
+    SQInteger _ntyped = 0;              // its argument count, `this` included
     std::vector<SQObjectPtr> _overloads;  // by parameter count: the closure such a call goes to
+    SQNativeClosure** _byparams = nullptr;  // the same, uncounted (null: none), for the calls
+    SQInteger _nbyparams = 0;
+    void SyncOverloads();
     SQObjectPtr _name;
     std::vector<SQObjectPtr> _outervalues;
     std::vector<SQInteger> _typecheck;
@@ -538,7 +541,8 @@ struct SQClass : public SQCollectable {
     std::vector<SQAccessor> _accessors;
     SQMethodCache _mcache[SQ_METHODCACHE];  // by the name's hash
 
-    // The method named key, or null when the class has no method of that name.
+    // The method named key, or null when the class has no method of that name (or holds it as a
+    // weak reference, which the general path takes).
     SQ_INLINE SQObjectPtr* FindMethod(SQString* key) {
         SQMethodCache& c = _mcache[key->_hash & (SQ_METHODCACHE - 1)];
         if (SQ_LIKELY(c.key == key)) return &_methods[(size_t)c.idx].val;

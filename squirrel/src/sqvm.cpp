@@ -1134,9 +1134,9 @@ static SQ_INLINE void StoreTaken(SQObjectPtr& d, const SQObject& res) {
 // The closure a call with nparams parameters goes to: an overload registered for that count, or
 // the closure itself.
 static SQ_INLINE SQNativeClosure* PickOverload(SQNativeClosure* nc, SQInteger nparams) {
-    if (SQ_LIKELY(nc->_overloads.empty())) return nc;
-    if (nparams < (SQInteger)nc->_overloads.size() && sqtype(nc->_overloads[(size_t)nparams]) == OT_NATIVECLOSURE)
-        return _nativeclosure(nc->_overloads[(size_t)nparams]);
+    if (SQ_LIKELY(!nc->_nbyparams)) return nc;
+    if ((SQUnsignedInteger)nparams < (SQUnsignedInteger)nc->_nbyparams)
+        if (SQNativeClosure* o = nc->_byparams[nparams]) return o;
     return nc;
 }
 
@@ -1153,7 +1153,7 @@ static bool TaggedBase(const SQClass* c, SQUserPointer tag) {
 SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
     const SQObjectPtr* a = _stack + newbase;
     SQUserPointer self = nullptr;
-    if (SQ_UNLIKELY(nargs != nc->_ntyped + 1)) {
+    if (SQ_UNLIKELY(nargs != nc->_ntyped)) {
         Raise_Error(L"wrong number of parameters");
         DropSlots(newbase, newbase + nargs);
         return false;
@@ -1987,24 +1987,21 @@ next_instr:
         if (sqtype(RB) == OT_INSTANCE) {
             // a method of the instance's class: the function, then the instance as `this`
             SQInstance* inst = _instance(RB);
-            if (SQObjectPtr* mp = inst->_class->FindMethod(_string(lits[i->_arg1]))) {
-                SQObjectPtr& m = *mp;
-                if (SQ_LIKELY(sqtype(m) != OT_WEAKREF)) {
-                    // both stores first (either register may be the instance's own), then the
-                    // releases, which may run a release hook
-                    SQObjectPtr& f = stk[i->_arg0];
-                    SQObjectPtr& t = stk[i->_arg0 + 1];
-                    const SQObject oldf = f, oldt = t;
-                    f._type = m._type;
-                    f._unVal = m._unVal;
-                    sq_objaddref(f);
-                    t._type = OT_INSTANCE;
-                    t._unVal.pInstance = inst;
-                    inst->_uiRef++;
-                    sq_objrelease(oldf._type, oldf._unVal);
-                    sq_objrelease(oldt._type, oldt._unVal);
-                    NEXT();
-                }
+            if (const SQObjectPtr* m = inst->_class->FindMethod(_string(lits[i->_arg1]))) {
+                // both stores first (either register may be the instance's own), then the
+                // releases, which may run a release hook
+                SQObjectPtr& f = stk[i->_arg0];
+                SQObjectPtr& t = stk[i->_arg0 + 1];
+                const SQObject oldf = f, oldt = t;
+                f._type = m->_type;
+                f._unVal = m->_unVal;
+                sq_objaddref(f);
+                t._type = OT_INSTANCE;
+                t._unVal.pInstance = inst;
+                inst->_uiRef++;
+                sq_objrelease(oldf._type, oldf._unVal);
+                sq_objrelease(oldt._type, oldt._unVal);
+                NEXT();
             }
         }
     L_PREPCALL: {

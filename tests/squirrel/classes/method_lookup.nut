@@ -35,3 +35,10 @@ try { e.m() } catch (err) { say(err) }
 // a class whose instances are locked: adding a method fails and the old ones still answer
 try { A.extra <- function() { return 1 } } catch (err) { say(err) }
 say(a.who() + B().who())
+
+// a method held as a weak reference is called through it
+function held() { return "held" }
+class W {}
+W.m <- held.weakref()
+local w = W()
+say(w.m() + " " + w.m())
