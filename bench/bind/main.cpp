@@ -13,6 +13,7 @@
 // shows what the templates add to the machine's cost of entering C++. Exit status 1 when a bound
 // row fails.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,15 +23,33 @@
 
 #include "framework/Interface.h"
 #include "framework/Log.h"
+#include "framework/Shape.h"
 #include "framework/script/Bind.h"
 #include "framework/script/Squirrel.h"
 
 namespace {
 
+// A service-like class whose methods take a value class by reference: the calls that do not
+// take the typed path.
+class CSink : public My::Squirrel::CBindClassBase {
+public:
+    void Take(const My::SPoint2D<float>& p) { m_Sum += p.X; }
+    float Sum(const My::SPoint2D<float>& p, float k) { return m_Sum += p.X * k; }
+
+private:
+    float m_Sum = 0;
+};
+
 // Registers the records the DirectX layer would, without creating any service.
 class CBenchApplication : public My::CInterface {
 public:
-    void Register_Sq() override { My::Squirrel::RegisterRecordClasses_Sq(My::Squirrel::DefaultVM()); }
+    void Register_Sq() override {
+        const HSQUIRRELVM v = My::Squirrel::DefaultVM();
+        My::Squirrel::RegisterRecordClasses_Sq(v);
+        My::Squirrel::CClass<CSink> sink(v);
+        sink.Func(L"Take", &CSink::Take).Func(L"Sum", &CSink::Sum);
+        My::Squirrel::CRootTable(v).Bind(L"CSink", sink);
+    }
 };
 
 struct SRow {
@@ -47,6 +66,8 @@ const SRow kRows[] = {
     {"plain function f(i)", "f(i);", -1},
     {"plain function f2(i, 1)", "f2(i, 1);", -1},
     {"plain function f4(1, 0, 1, i)", "f4(1, 0, 1, i);", -1},
+    {"plain function f(p)", "f(p);", -1},
+    {"plain function f2(p, i)", "f2(p, i);", -1},
     {"plain method o.m(i)", "o.m(i);", -1},
     {"plain method o.m2(i, 1)", "o.m2(i, 1);", -1},
     {"plain method o.m4(1, 0, 1, i)", "o.m4(1, 0, 1, i);", -1},
@@ -57,10 +78,12 @@ const SRow kRows[] = {
     {"bound method p.Set(i)", "p.Set(i);", 1},
     {"bound method p.Add(i, 1)", "p.Add(i, 1);", 2},
     {"bound method k.Set(1, 0, 1, i)", "k.Set(1, 0, 1, i);", 3},
+    {"bound method s.Take(p)", "s.Take(p);", 4},
+    {"bound method s.Sum(p, i)", "s.Sum(p, i);", 5},
     {"bound member read p.X", "x = p.X;", 1},
     {"bound member write p.X = i", "p.X = i;", 1},
 };
-const int kNativeRow = 8;
+const int kNativeRow = 10;
 
 const wchar_t* kSetup =
     L"function f(a) { return a; }\n"
@@ -74,12 +97,13 @@ const wchar_t* kSetup =
     L"o <- CPlain();\n"
     L"SPoint2DF.Nop <- ::abs;\n"
     L"p <- SPoint2DF();\n"
-    L"k <- SColor();\n";
+    L"k <- SColor();\n"
+    L"s <- CSink();\n";
 
 // The row's loop as a script function of n.
 My::Squirrel::CFunction LoopOf(const SRow& row) {
     using namespace My::Squirrel;
-    std::wstring source = L"function run(n) { local f = ::f, f2 = ::f2, f4 = ::f4, a = ::abs, o = ::o, p = ::p, k = ::k, x = 0;\n"
+    std::wstring source = L"function run(n) { local f = ::f, f2 = ::f2, f4 = ::f4, a = ::abs, o = ::o, p = ::p, k = ::k, s = ::s, x = 0;\n"
                           L"  for (local i = 0; i < n; i += 1) { ";
     for (const char* c = row.Body; *c; ++c) source += static_cast<wchar_t>(*c);
     source += L" }\n}\n";
@@ -111,20 +135,23 @@ int main(int argc, char** argv) {
     My::Squirrel::CInterface::Open();
     My::Register_Sq();
 
-    double times[std::size(kRows)] = {};
+    constexpr size_t kN = std::size(kRows);
+    std::vector<std::array<double, kN>> samples;  // per round, per row
     try {
         My::Squirrel::CScript setup;
         setup.CompileString(kSetup, L"setup");
         setup.Run();
         std::vector<My::Squirrel::CFunction> loops;
         for (const SRow& row : kRows) loops.push_back(LoopOf(row));
-        // Rows take turns within each round, so a busy machine slows them alike.
-        for (double& t : times) t = 1e30;
         // BIND_BENCH_ONLY=<part of a row's name> times that row alone (for a profiler).
         const char* only = std::getenv("BIND_BENCH_ONLY");
-        for (int r = 0; r < rounds; ++r)
-            for (size_t i = 0; i < std::size(kRows); ++i)
-                if (!only || std::strstr(kRows[i].Name, only)) times[i] = std::min(times[i], Seconds(loops[i], n));
+        // Rows take turns within each round, so that a busy moment slows the rows of a round alike.
+        for (int r = 0; r < rounds; ++r) {
+            std::array<double, kN> t{};
+            for (size_t i = 0; i < kN; ++i)
+                if (!only || std::strstr(kRows[i].Name, only)) t[i] = Seconds(loops[i], n);
+            samples.push_back(t);
+        }
         loops.clear();
     } catch (const My::Squirrel::CException& e) {
         My::Log::Line(L"bind_bench: " + e.Message());
@@ -133,30 +160,40 @@ int main(int argc, char** argv) {
     My::Squirrel::CInterface::Close();
     My::g_pApplication = nullptr;
 
-    const double empty = times[0];
-    const double plain = std::max(times[1] - empty, 1e-9);
-    const double native = std::max(times[kNativeRow] - empty, 1e-9);
+    // The median over the rounds of a figure of one round's times.
+    auto median = [&](auto figure) {
+        std::vector<double> v;
+        for (const auto& t : samples) v.push_back(figure(t));
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto net = [](const std::array<double, kN>& t, size_t i) { return std::max(t[i] - t[0], 1e-12); };
     bool failed = false;
     std::printf("%-32s %8s %8s %7s %8s %7s  %s\n", "loop body", "ns/iter", "net ns", "ratio", "vs f(i)", "native",
                 "result");
-    for (size_t i = 0; i < std::size(kRows); ++i) {
-        const double perIter = times[i] * 1e9 / n;
-        const double net = (times[i] - empty) * 1e9 / n;
+    for (size_t i = 0; i < kN; ++i) {
+        double best = 1e30;
+        for (const auto& t : samples) best = std::min(best, t[i]);
+        const double perIter = best * 1e9 / n;
         if (i == 0) {
             std::printf("%-32s %8.2f\n", kRows[i].Name, perIter);
             continue;
         }
         const bool bound = kRows[i].Baseline >= 0;
-        const double base = bound ? std::max(times[kRows[i].Baseline] - empty, 1e-9) : plain;
-        const double ratio = (times[i] - empty) / base;
+        const size_t base = bound ? static_cast<size_t>(kRows[i].Baseline) : 1;
+        const double netNs = median([&](const auto& t) { return net(t, i); }) * 1e9 / n;
+        const double ratio = median([&](const auto& t) { return net(t, i) / net(t, base); });
+        const double vsPlain = median([&](const auto& t) { return net(t, i) / net(t, 1); });
+        const double vsNative = median([&](const auto& t) { return net(t, i) / net(t, kNativeRow); });
         const char* result = !bound ? "" : ratio <= 1.0 ? "pass" : "FAIL";
         if (bound && ratio > 1.0) failed = true;
-        std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name, perIter, net, ratio,
-                    (times[i] - empty) / plain, (times[i] - empty) / native, result);
+        std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name, perIter, netNs, ratio, vsPlain,
+                    vsNative, result);
     }
-    std::printf("(%d iterations, best of %d; ratio = net time / net time of the plain function given the same\n"
-                " arguments (members: f(i)); vs f(i) = against the one-argument function call;\n"
-                " native = against the native method call)\n",
+    std::printf("(%d iterations, %d rounds; ns/iter = the fastest round, net ns = the median round less the empty\n"
+                " loop; ratio = the median over the rounds of the net time over the net time of the plain function\n"
+                " given the same arguments (members: f(i)); vs f(i) = the same over the one-argument function call;\n"
+                " native = over the native method call)\n",
                 n, rounds);
     return failed ? 1 : 0;
 }

@@ -253,13 +253,21 @@ SQInteger MetaGet(HSQUIRRELVM v) { return ServeGet(v, FindAccessor(v)); }
 
 SQInteger MetaSet(HSQUIRRELVM v) { return ServeSet(v, FindAccessor(v)); }
 
+void* NewTypedClosure(HSQUIRRELVM v, const SCallEntry& entry, SQInteger arity) {
+    void* p = sq_newtypedclosure(v, entry.Typed, arity, entry.SelfTag, sizeof entry.Callable);
+    if (entry.ParamTags)
+        for (SQInteger k = 0; k < arity; k++)
+            if (entry.ParamTags[k].Tag)
+                sq_settypedparam(v, -1, k + 1, entry.ParamTags[k].Tag, entry.ParamTags[k].Nullable ? SQTrue : SQFalse);
+    return p;
+}
+
 void NewSlotFunction(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, const SCallEntry& entry,
                      SQInteger arity, bool isStatic) {
     objIndex = Absolute(v, objIndex);
     sq_pushstring(v, name, -1);
     // numbers and flags: the machine converts them; else the thunk itself is the native
-    void* p = entry.Typed ? sq_newtypedclosure(v, entry.Typed, arity, entry.SelfTag, sizeof entry.Callable)
-                          : sq_newlightclosure(v, entry.Light, sizeof entry.Callable);
+    void* p = entry.Typed ? NewTypedClosure(v, entry, arity) : sq_newlightclosure(v, entry.Light, sizeof entry.Callable);
     std::memcpy(p, entry.Callable, sizeof entry.Callable);
     sq_setparamscheck(v, arity + 1, nullptr);
     sq_setnativeclosurename(v, -1, name);
@@ -564,7 +572,7 @@ void CSlots::AddOverload(const SQChar* name, const Detail::SCallEntry& entry, SQ
         Push();
         sq_pushstring(m_VM, name, -1);
         if (SQ_SUCCEEDED(sq_rawget(m_VM, -2))) {
-            void* p = sq_newtypedclosure(m_VM, entry.Typed, arity, entry.SelfTag, sizeof entry.Callable);
+            void* p = Detail::NewTypedClosure(m_VM, entry, arity);
             std::memcpy(p, entry.Callable, sizeof entry.Callable);
             sq_setnativeclosurename(m_VM, -1, name);
             sq_setoverload(m_VM, -2, arity + 1);

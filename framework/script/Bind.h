@@ -349,12 +349,21 @@ inline constexpr SQInteger kMaxArity = 8;
 
 using FThunk = SQInteger (*)(HSQUIRRELVM v, const unsigned char* callable);
 
+// A parameter of a typed call as the machine checks it: the class tag of a bound-class parameter
+// (null for any other), and whether null is taken too.
+struct SParamTag {
+    SQUserPointer Tag;
+    bool Nullable;
+};
+
 struct SCallEntry {
     FThunk Thunk = nullptr;
     SQLIGHTFUNCTION Light = nullptr;  // the thunk as a light native whose data is Callable
-    // For numbers and flags only: the call as a typed native, and its self tag.
+    // For numbers, flags and bound classes only: the call as a typed native, its self tag and
+    // the tags of its bound-class parameters (null: none).
     SQTYPEDFUNCTION Typed = nullptr;
     SQUserPointer SelfTag = nullptr;
+    const SParamTag* ParamTags = nullptr;
     unsigned char Callable[kCallableSize] = {};
 };
 
@@ -503,9 +512,11 @@ SQInteger SelfThunk(HSQUIRRELVM v, const unsigned char* bytes) {
 template <class F>
 inline constexpr bool IsMemberFunction = std::is_member_function_pointer_v<F>;
 
-// Typed calls: functions whose parameters are numbers or flags (by value or const reference)
-// and whose result is one or nothing get their arguments straight from the machine's slots and
-// give their result back in one, converted as SVar converts them.
+// Typed calls: functions whose parameters are numbers, flags or bound classes (by value,
+// reference or pointer) and whose result is a number, a flag or nothing get their arguments
+// straight from the machine's slots and give their result back in one, converted as SVar
+// converts them. The machine itself checks the bound-class arguments (their classes are tagged
+// on the native) and passes the objects' addresses.
 template <class T>
 constexpr bool IsPlain() {
     using B = Bare<T>;
@@ -513,11 +524,6 @@ constexpr bool IsPlain() {
         return false;
     else if constexpr (std::is_enum_v<B>) return sizeof(B) <= 4;
     else return std::is_arithmetic_v<B>;
-}
-
-template <class R, class Args, size_t... I>
-constexpr bool IsTyped(std::index_sequence<I...>) {
-    return (std::is_void_v<R> || IsPlain<R>()) && (IsPlain<std::tuple_element_t<I, Args>>() && ...);
 }
 
 // Raises "parameter <n> has an invalid type '<type>' ; expected: '<expected>'" for argument n.
@@ -545,6 +551,67 @@ bool FromSlot(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, Bare<T>& out) {
     }
 }
 
+// A parameter of a typed call: a number or a flag (Typed false for anything else).
+template <class T, class Enable = void>
+struct STypedArg {
+    static constexpr bool Typed = IsPlain<T>();
+    static constexpr bool Nullable = false;
+    static SQUserPointer Tag() { return nullptr; }
+    using Store = Bare<T>;
+    static bool From(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, Store& out) { return FromSlot<T>(v, n, o, out); }
+    static const Store& Pass(const Store& s) { return s; }
+};
+
+// A bound class by value or reference: the machine passes the object's address.
+template <class T>
+struct STypedArg<T, std::enable_if_t<IsBound<Bare<T>>>> {
+    using Class = Bare<T>;
+    static constexpr bool Typed = true;
+    static constexpr bool Nullable = false;
+    static SQUserPointer Tag() { return ClassTag<Class>(); }
+    using Store = Class*;
+    static bool From(HSQUIRRELVM, SQInteger, const HSQOBJECT& o, Store& out) {
+        out = static_cast<Class*>(static_cast<CBindClassBase*>(o._unVal.pUserPointer));
+        return true;
+    }
+    static Class& Pass(Store s) { return *s; }
+};
+
+// A bound class by pointer: also null.
+template <class T>
+struct STypedArg<T, std::enable_if_t<std::is_pointer_v<Bare<T>> &&
+                                     IsBound<std::remove_cv_t<std::remove_pointer_t<Bare<T>>>>>> {
+    using Class = std::remove_cv_t<std::remove_pointer_t<Bare<T>>>;
+    static constexpr bool Typed = true;
+    static constexpr bool Nullable = true;
+    static SQUserPointer Tag() { return ClassTag<Class>(); }
+    using Store = Class*;
+    static bool From(HSQUIRRELVM, SQInteger, const HSQOBJECT& o, Store& out) {
+        out = o._type == OT_NULL ? nullptr : static_cast<Class*>(static_cast<CBindClassBase*>(o._unVal.pUserPointer));
+        return true;
+    }
+    static Class* Pass(Store s) { return s; }
+};
+
+template <class R, class Args, size_t... I>
+constexpr bool IsTyped(std::index_sequence<I...>) {
+    return (std::is_void_v<R> || IsPlain<R>()) && (STypedArg<std::tuple_element_t<I, Args>>::Typed && ...);
+}
+
+// The bound-class parameters of a typed call, by position; null when it has none.
+template <class T>
+inline constexpr bool IsTaggedArg = STypedArg<T>::Typed && !IsPlain<T>();
+template <class Args, size_t... I>
+const SParamTag* ParamTags(std::index_sequence<I...>) {
+    if constexpr ((IsTaggedArg<std::tuple_element_t<I, Args>> || ...)) {
+        static const SParamTag tags[] = {
+            {STypedArg<std::tuple_element_t<I, Args>>::Tag(), STypedArg<std::tuple_element_t<I, Args>>::Nullable}...};
+        return tags;
+    } else {
+        return nullptr;
+    }
+}
+
 template <class R>
 void ToSlot(HSQOBJECT& out, const R& r) {
     using B = Bare<R>;
@@ -562,15 +629,16 @@ void ToSlot(HSQOBJECT& out, const R& r) {
 
 template <class R, class Args, class Call, size_t... I>
 SQInteger TypedCall(HSQUIRRELVM v, Call&& call, const HSQOBJECT* args, HSQOBJECT* result, std::index_sequence<I...>) {
-    std::tuple<Bare<std::tuple_element_t<I, Args>>...> store;
-    if (!(FromSlot<std::tuple_element_t<I, Args>>(v, static_cast<SQInteger>(I) + 1, args[I], std::get<I>(store)) &&
+    std::tuple<typename STypedArg<std::tuple_element_t<I, Args>>::Store...> store;
+    if (!(STypedArg<std::tuple_element_t<I, Args>>::From(v, static_cast<SQInteger>(I) + 1, args[I],
+                                                          std::get<I>(store)) &&
           ...))
         return SQ_ERROR;
-    // a flag takes any value, which may be counted: the machine then clears every slot
+    // a flag may have been given anything, which the machine then clears (it knows the objects)
     constexpr SQInteger kCleared = (std::is_same_v<Bare<std::tuple_element_t<I, Args>>, bool> || ...) ? 1 : 0;
     try {
-        if constexpr (std::is_void_v<R>) call(std::get<I>(store)...);
-        else ToSlot<R>(*result, call(std::get<I>(store)...));
+        if constexpr (std::is_void_v<R>) call(STypedArg<std::tuple_element_t<I, Args>>::Pass(std::get<I>(store))...);
+        else ToSlot<R>(*result, call(STypedArg<std::tuple_element_t<I, Args>>::Pass(std::get<I>(store))...));
         return kCleared;
     } catch (...) {
         return RaiseCurrentException(v);
@@ -582,8 +650,8 @@ SQInteger TypedMember(HSQUIRRELVM v, SQUserPointer self, const HSQOBJECT* args, 
     const F f = CallableOf<F>(static_cast<const unsigned char*>(data));
     C* obj = static_cast<C*>(static_cast<CBindClassBase*>(self));
     return TypedCall<typename SSig<F>::Ret, typename SSig<F>::Args>(
-        v, [f, obj](auto... a) -> decltype(auto) { return (obj->*f)(a...); }, args, result,
-        std::make_index_sequence<SSig<F>::Arity>{});
+        v, [f, obj](auto&&... a) -> decltype(auto) { return (obj->*f)(std::forward<decltype(a)>(a)...); }, args,
+        result, std::make_index_sequence<SSig<F>::Arity>{});
 }
 
 template <class C, class F>
@@ -592,25 +660,30 @@ SQInteger TypedSelf(HSQUIRRELVM v, SQUserPointer self, const HSQOBJECT* args, HS
     const F f = CallableOf<F>(static_cast<const unsigned char*>(data));
     C* obj = static_cast<C*>(static_cast<CBindClassBase*>(self));
     return TypedCall<typename S::Ret, typename S::Args>(
-        v, [f, obj](auto... a) -> decltype(auto) { return f(AsSelf<C, typename S::Self>(obj), a...); }, args,
-        result, std::make_index_sequence<S::Arity>{});
+        v,
+        [f, obj](auto&&... a) -> decltype(auto) {
+            return f(AsSelf<C, typename S::Self>(obj), std::forward<decltype(a)>(a)...);
+        },
+        args, result, std::make_index_sequence<S::Arity>{});
 }
 
 template <class F>
 SQInteger TypedFree(HSQUIRRELVM v, SQUserPointer, const HSQOBJECT* args, HSQOBJECT* result, SQUserPointer data) {
     const F f = CallableOf<F>(static_cast<const unsigned char*>(data));
     return TypedCall<typename SSig<F>::Ret, typename SSig<F>::Args>(
-        v, [f](auto... a) -> decltype(auto) { return f(a...); }, args, result,
+        v, [f](auto&&... a) -> decltype(auto) { return f(std::forward<decltype(a)>(a)...); }, args, result,
         std::make_index_sequence<SSig<F>::Arity>{});
 }
 
-// Marks an entry typed when R(Args...) takes and gives numbers and flags only; typed(0) answers
-// the typed native (a generic lambda, so that it is made only for such signatures).
+// Marks an entry typed when R(Args...) takes what a typed call takes and gives a number, a flag
+// or nothing; typed(0) answers the typed native (a generic lambda, so that it is made only for
+// such signatures).
 template <class R, class Args, class Typed, size_t... I>
 void MakeTyped(SCallEntry& e, Typed typed, SQUserPointer selfTag, std::index_sequence<I...> seq) {
     if constexpr (IsTyped<R, Args>(seq)) {
         e.Typed = typed(0);
         e.SelfTag = selfTag;
+        e.ParamTags = ParamTags<Args>(seq);
     }
 }
 
@@ -661,6 +734,8 @@ SQInteger MetaGet(HSQUIRRELVM v);
 SQInteger MetaSet(HSQUIRRELVM v);
 
 // Slot helpers on the object at objIndex (table or class).
+// Pushes the typed native of entry, its bound-class parameters tagged; answers its data block.
+void* NewTypedClosure(HSQUIRRELVM v, const SCallEntry& entry, SQInteger arity);
 void NewSlotFunction(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, const SCallEntry& entry,
                      SQInteger arity, bool isStatic);
 // Makes an empty overload set under name and answers it (it lives as long as its closure).

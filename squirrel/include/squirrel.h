@@ -248,13 +248,22 @@ SQUIRREL_API SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION fun
    object is not a class instance". A call with other than nparams arguments after `this` fails
    with "wrong number of parameters". args are the arguments after `this`, valid during the call
    (no references taken); result starts null and may be set to an integer, float or bool. The
-   function answers 0 when every argument was an integer or a float, 1 when one may have been
-   anything else (the machine then clears every argument slot, not just `this`), or a negative
-   value after sq_throwerror. Its data block is returned here. */
+   function answers 0 when every argument but those of tagged parameters (sq_settypedparam) was an
+   integer or a float, 1 when one may have been anything else (the machine then clears every
+   argument slot, not just `this` and the tagged ones), or a negative value after sq_throwerror.
+   Its data block is returned here. */
 typedef SQInteger (*SQTYPEDFUNCTION)(HSQUIRRELVM v, SQUserPointer self, const HSQOBJECT* args, HSQOBJECT* result,
                                      SQUserPointer data);
 SQUIRREL_API SQUserPointer sq_newtypedclosure(HSQUIRRELVM v, SQTYPEDFUNCTION func, SQInteger nparams,
                                               SQUserPointer selftag, SQUnsignedInteger datasize);
+/* Makes parameter param (1: the first after `this`) of the typed native at idx an instance of a
+   class tagged so (or derived from one) with a user pointer, or also null when nullable. The
+   native sees such an argument as an OT_USERPOINTER holding the user pointer (OT_NULL for null);
+   any other value fails the call with "the object is not a class instance". Up to
+   SQ_MAXTAGGEDPARAMS parameters can be so. */
+#define SQ_MAXTAGGEDPARAMS 16
+SQUIRREL_API SQRESULT sq_settypedparam(HSQUIRRELVM v, SQInteger idx, SQInteger param, SQUserPointer typetag,
+                                       SQBool nullable);
 /* Pops the native closure on top; calls of the native closure at idx with nparams parameters
    (`this` included) go to it instead. */
 SQUIRREL_API SQRESULT sq_setoverload(HSQUIRRELVM v, SQInteger idx, SQInteger nparams);

@@ -202,10 +202,38 @@ SQUserPointer sq_newtypedclosure(HSQUIRRELVM v, SQTYPEDFUNCTION func, SQInteger 
     nc->_typed = func;
     nc->_selftag = selftag;
     nc->_ntyped = (nparams < 0 ? 0 : nparams) + 1;
+    nc->_nplain = nc->_ntyped;
     nc->_nparamscheck = nc->_ntyped;
     nc->AllocData(datasize);
     v->Push(SQObjectPtr(nc));
     return nc->_data;
+}
+
+SQRESULT sq_settypedparam(HSQUIRRELVM v, SQInteger idx, SQInteger param, SQUserPointer typetag, SQBool nullable) {
+    SQObjectPtr& o = stack_get(v, idx);
+    if (sqtype(o) != OT_NATIVECLOSURE || !_nativeclosure(o)->_typed) return sq_throwerror(v, L"typed native closure expected");
+    SQNativeClosure* nc = _nativeclosure(o);
+    if (nc->_ntyped - 1 > SQ_MAXTAGGEDPARAMS) return sq_throwerror(v, L"too many parameters");
+    if (param < 1 || param >= nc->_ntyped || !typetag) return sq_throwerror(v, L"invalid parameter");
+    SQTypedParam* t = nullptr;
+    for (SQInteger k = 0; k < nc->_ntagged; k++)
+        if (nc->_tagged[k].index == param - 1) t = &nc->_tagged[k];
+    if (!t) {
+        // kept in the order of the parameters
+        SQTypedParam* list = new SQTypedParam[(size_t)nc->_ntagged + 1];
+        SQInteger n = 0;
+        for (SQInteger k = 0; k < nc->_ntagged && nc->_tagged[k].index < param - 1; k++) list[n++] = nc->_tagged[k];
+        t = &list[n++];
+        for (SQInteger k = n - 1; k < nc->_ntagged; k++) list[n++] = nc->_tagged[k];
+        delete[] nc->_tagged;
+        nc->_tagged = list;
+        nc->_ntagged = n;
+        t->index = param - 1;
+    }
+    t->tag = typetag;
+    t->nullable = nullable != SQFalse;
+    nc->_nplain = -1;
+    return SQ_OK;
 }
 
 SQRESULT sq_setoverload(HSQUIRRELVM v, SQInteger idx, SQInteger nparams) {

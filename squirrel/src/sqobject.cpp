@@ -9,6 +9,7 @@
  */
 #include "sqobject.h"
 #include "sqvm.h"
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <cmath>
@@ -464,6 +465,7 @@ SQNativeClosure* SQNativeClosure::Create(SQSharedState* ss, SQFUNCTION f) {
 void SQNativeClosure::Destroy() {
     delete[] _data;
     delete[] _byparams;
+    delete[] _tagged;
     delete this;
 }
 void SQNativeClosure::SyncOverloads() {
@@ -503,6 +505,12 @@ SQNativeClosure* SQNativeClosure::Clone() {
     c->_typed = _typed;
     c->_selftag = _selftag;
     c->_ntyped = _ntyped;
+    c->_nplain = _nplain;
+    if (_ntagged) {
+        c->_tagged = new SQTypedParam[(size_t)_ntagged];
+        std::copy(_tagged, _tagged + _ntagged, c->_tagged);
+        c->_ntagged = _ntagged;
+    }
     c->_overloads = _overloads;
     c->SyncOverloads();
     if (_typed && !_light) {

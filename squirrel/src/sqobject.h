@@ -458,6 +458,14 @@ private:
     explicit SQClosure(SQSharedState* ss) : SQCollectable(ss) {}
 };
 
+// A parameter of a typed native that takes an instance of a tagged class: its position after
+// `this` (0: the first), the tag, whether null is taken too.
+struct SQTypedParam {
+    SQInteger index = 0;
+    SQUserPointer tag = nullptr;
+    bool nullable = false;
+};
+
 struct SQNativeClosure : public SQCollectable {
     SQFUNCTION _function = nullptr;
     SQLIGHTFUNCTION _light = nullptr;  // set instead of _function for a frameless native
@@ -467,6 +475,9 @@ struct SQNativeClosure : public SQCollectable {
     SQTYPEDFUNCTION _typed = nullptr;  // set instead of _function for a typed native
     SQUserPointer _selftag = nullptr;
     SQInteger _ntyped = 0;              // its argument count, `this` included
+    SQTypedParam* _tagged = nullptr;    // its tagged parameters, by position (_ntagged of them)
+    SQInteger _ntagged = 0;
+    SQInteger _nplain = 0;              // _ntyped when nothing is tagged, else -1
     std::vector<SQObjectPtr> _overloads;  // by parameter count: the closure such a call goes to
     SQNativeClosure** _byparams = nullptr;  // the same, uncounted (null: none), for the calls
     SQInteger _nbyparams = 0;

@@ -1076,8 +1076,9 @@ SQ_INLINE void SQVM::DropSlots(SQInteger from, SQInteger to) {
     }
 }
 
-// Drops the `this` of a call at base, mostly a counted reference held elsewhere too.
-SQ_INLINE void SQVM::DropThisSlot(SQInteger base) {
+// Drops stack slot base after a call (its `this`, or an object argument), mostly a counted
+// reference held elsewhere too.
+SQ_INLINE void SQVM::DropSlot(SQInteger base) {
     SQObjectPtr& p = _stack[base];
     if (ISREFCOUNTED(p._type)) {
         SQRefCounted* rc = p._unVal.pRefCounted;
@@ -1147,38 +1148,32 @@ static bool TaggedBase(const SQClass* c, SQUserPointer tag) {
     return false;
 }
 
-// Calls a typed native on the nargs arguments at newbase (`this` first) without a frame; its
-// result goes to r. The argument slots are cleared afterwards: just `this` when the native says
-// the others held numbers only.
-SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
-    const SQObjectPtr* a = _stack + newbase;
-    SQUserPointer self = nullptr;
-    if (SQ_UNLIKELY(nargs != nc->_ntyped)) {
-        Raise_Error(L"wrong number of parameters");
-        DropSlots(newbase, newbase + nargs);
-        return false;
-    }
-    if (SQUserPointer tag = nc->_selftag) {
-        if (SQ_UNLIKELY(sqtype(a[0]) != OT_INSTANCE || !(self = _instance(a[0])->_userpointer) ||
-                        !(_instance(a[0])->_class->_typetag == tag || TaggedBase(_instance(a[0])->_class, tag)))) {
-            Raise_Error(L"the object is not a class instance");
-            DropSlots(newbase, newbase + nargs);
-            return false;
-        }
-    }
+// The user pointer of o when it is an instance of a class tagged so (or derived from one) with
+// one; else null.
+static SQ_INLINE SQUserPointer TaggedUserPointer(const SQObject& o, SQUserPointer tag) {
+    if (SQ_UNLIKELY(sqtype(o) != OT_INSTANCE)) return nullptr;
+    const SQInstance* in = _instance(o);
+    if (SQ_UNLIKELY(in->_class->_typetag != tag && !TaggedBase(in->_class, tag))) return nullptr;
+    return in->_userpointer;
+}
+
+
+// The call itself, once `this` and the arguments passed.
+SQ_INLINE bool SQVM::FinishTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r,
+                                 SQUserPointer self, const SQObject* args) {
     r._type = OT_NULL;
     r._unVal.pRaw = nullptr;
     // a call back into the machine from the native works above the top, which every caller has
     // above the arguments already
     const SQInteger savedtop = _top;
-    const SQInteger ret = nc->_typed(this, self, a + 1, &r, nc->_data);
+    const SQInteger ret = nc->_typed(this, self, args, &r, nc->_data);
     const SQInteger last_top = _top;
     _top = savedtop;
     if (SQ_UNLIKELY(last_top > savedtop)) ClearSlots(this, savedtop, last_top);
     // only plain values come back: nothing to count
     if (SQ_UNLIKELY(ISREFCOUNTED(r._type))) r._type = OT_NULL;
     if (SQ_LIKELY(ret == 0)) {
-        DropThisSlot(newbase);
+        DropSlot(newbase);
         return true;
     }
     DropSlots(newbase, newbase + nargs);
@@ -1188,6 +1183,68 @@ SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger n
     }
     return true;
 }
+
+// Calls a typed native on the nargs arguments at newbase (`this` first) without a frame; its
+// result goes to r. The argument slots are cleared afterwards: just `this` when the native says
+// the others held numbers only.
+SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
+    const SQObjectPtr* a = _stack + newbase;
+    // (a native with tagged parameters has no plain count and takes the other path)
+    if (SQ_UNLIKELY(nargs != nc->_nplain)) return CallTaggedTyped(nc, nargs, newbase, r);
+    SQUserPointer self = nullptr;
+    if (SQUserPointer tag = nc->_selftag) {
+        if (SQ_UNLIKELY(!(self = TaggedUserPointer(a[0], tag)))) {
+            Raise_Error(L"the object is not a class instance");
+            DropSlots(newbase, newbase + nargs);
+            return false;
+        }
+    }
+    return FinishTyped(nc, nargs, newbase, r, self, a + 1);
+}
+
+// CallTyped for a wrong count, and for a native with tagged parameters, whose arguments go as
+// user pointers.
+SQ_INLINE bool SQVM::CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
+    if (nargs != nc->_ntyped) {
+        Raise_Error(L"wrong number of parameters");
+        DropSlots(newbase, newbase + nargs);
+        return false;
+    }
+    SQUserPointer self = nullptr;
+    if (nc->_selftag && !(self = TaggedUserPointer(_stack[newbase], nc->_selftag))) {
+        Raise_Error(L"the object is not a class instance");
+        DropSlots(newbase, newbase + nargs);
+        return false;
+    }
+    // The objects are turned into their user pointers where they are; the references their slots
+    // held are kept here for the call and given up after it.
+    SQObject held[SQ_MAXTAGGEDPARAMS];
+    SQObject* h = held;
+    SQObjectPtr* args = _stack + newbase + 1;
+    const SQTypedParam* p = nc->_tagged;
+    const SQTypedParam* const pe = p + nc->_ntagged;  // at least one
+    do {
+        SQObjectPtr& o = args[p->index];
+        *h++ = o;
+        if (SQUserPointer up = TaggedUserPointer(o, p->tag)) {
+            o._type = OT_USERPOINTER;
+            o._unVal.pUserPointer = up;
+        } else if (sqtype(o) != OT_NULL || !p->nullable) {
+            for (const SQTypedParam* q = nc->_tagged; q < p; q++) {
+                const SQObject& back = held[q - nc->_tagged];
+                args[q->index]._type = back._type;
+                args[q->index]._unVal = back._unVal;
+            }
+            Raise_Error(L"the object is not a class instance");
+            DropSlots(newbase, newbase + nargs);
+            return false;
+        }
+    } while (++p < pe);
+    const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
+    for (const SQObject* q = held; q < h; q++) sq_objrelease(q->_type, q->_unVal);
+    return ok;
+}
+
 
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval, bool& suspend) {
     return CallNativeInline(nclosure, nargs, newbase, retval, suspend);

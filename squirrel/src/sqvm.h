@@ -93,8 +93,11 @@ struct SQVM : public SQCollectable {
     bool LightFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObjectPtr& retval);
     void TakeNativeResult(SQInteger r, SQInteger newbase, SQObjectPtr& retval);
     void DropSlots(SQInteger from, SQInteger to);
-    void DropThisSlot(SQInteger base);
+    void DropSlot(SQInteger base);
     bool CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
+    bool CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
+    bool FinishTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self,
+                     const SQObject* args);
     bool CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
                     bool& suspend);
     bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);

@@ -50,6 +50,9 @@ struct SDerived : SWidget {
 };
 
 void TakeDerived(SDerived& d, int v) { d.Extra += v; }
+void Bump(SWidget& w, int by) { w.Count += by; }
+int CountOf(const SWidget* w) { return w ? w->Count : -1; }
+bool Same(const SWidget& a, const SWidget* b) { return &a == b; }
 float ScaleBy(const SWidget& w, float f) { return w.Scale * f; }
 SWidget MakeWidget(int count) {
     SWidget w;
@@ -120,6 +123,9 @@ protected:
             .Func(L"GetService", &GetService)
             .Func(L"Store", &Store)
             .Func(L"Fail", &Fail)
+            .Func(L"Bump", &Bump)
+            .Func(L"CountOf", &CountOf)
+            .Func(L"Same", &Same)
             .Func(L"Int", +[](int v) { return v; })
             .Func(L"Float", +[](float v) { return v; })
             .Func(L"Bool", +[](bool v) { return v; })
@@ -264,6 +270,24 @@ TEST_F(Bind, ConversionsOfArguments) {
               L"the object is not a class instance; the object is not a class instance");
 }
 
+// Objects passed by reference are the caller's own, derived ones included; a pointer also takes
+// null; anything else, a wrong class among them, fails without losing or keeping a reference.
+TEST_F(Bind, ObjectArguments) {
+    EXPECT_EQ(Run(L"local w = Widget(), d = Derived(); Lib.Bump(w, 2); Lib.Bump(d, 3); w.Absorb(d);"
+                  L"print(w.Count + \" \" + d.Count + \" \" + Lib.CountOf(w) + \" \" + Lib.CountOf(null) + \" \""
+                  L" + Lib.Same(w, w) + \" \" + Lib.Same(w, d) + \" \" + Lib.Same(d, null));"),
+              L"5 3 5 -1 true false false");
+    EXPECT_EQ(Run(L"local w = Widget(), failures = \"\";"
+                  L"foreach (bad in [null, 1, \"w\", {}, Lib.MakeToken(1)]) {"
+                  L"  try { Lib.Bump(bad, 1); } catch (e) failures += e == \"the object is not a class instance\" ? \"x\" : e;"
+                  L"  try { Lib.Same(w, bad == null ? 5 : bad); } catch (e) failures += \"y\"; }"
+                  L"try { Lib.Same(w, w, w); } catch (e) failures += \" \" + e;"
+                  L"print(failures);"),
+              L"xyxyxyxyxy wrong number of parameters");
+    EXPECT_EQ(Run(L"Lib.Bump(Widget(), 1); print(Lib.CountOf(Widget.ctor(4)));"), L"4");
+    EXPECT_EQ(SLife::Alive, 0);
+}
+
 TEST_F(Bind, TablesAndConstants) {
     EXPECT_EQ(Run(L"print(Answer + \" \" + Greeting + \" \" + LIMIT + \" \" + eKind.A + \" \" + eKind.B + \" \" + eKind.C);"),
               L"42 hello 10 1 2.5 text");
@@ -353,8 +377,8 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); 
 namespace {
 
 TEST_F(Bind, HotPathsAllocateNothingInCpp) {
-    Run(L"w <- Widget(); function work(n) { for (local i = 0; i < n; ++i) { w.Count = w.Count + 1; w.Add(1);"
-        L" w.Add(1, 1); w.Scale = w.Twice; local s = Lib.Int(i); } }");
+    Run(L"w <- Widget(); z <- Widget(); function work(n) { for (local i = 0; i < n; ++i) { w.Count = w.Count + 1; w.Add(1);"
+        L" w.Add(1, 1); w.Scale = w.Twice; local s = Lib.Int(i); Lib.Bump(w, 0); w.Absorb(z); } }");
     const My::Squirrel::CFunction work = My::Squirrel::CRootTable().GetFunction(L"work");
     work.Execute(10);  // warm up
     g_News = 0;

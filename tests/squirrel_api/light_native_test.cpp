@@ -297,6 +297,50 @@ TEST_F(Light, TypedNativesLeaveNoReferenceBehind) {
     });
 }
 
+// A typed native whose first parameter is a tagged object: prints the number behind it.
+SQInteger TypedObject(HSQUIRRELVM v, SQUserPointer, const HSQOBJECT* args, HSQOBJECT*, SQUserPointer) {
+    if (args[0]._type == OT_NULL) return g_out += L"null ", 0;
+    if (args[0]._type != OT_USERPOINTER) return sq_throwerror(v, L"not converted");
+    g_out += std::to_wstring(*static_cast<SQInteger*>(args[0]._unVal.pUserPointer)) + L" ";
+    return 0;
+}
+
+TEST_F(Light, TaggedParametersTakeInstancesOfTheirClass) {
+    static char tag;
+    SQInteger held = 12;
+    ASSERT_EQ(Run(L"class T {} class D extends T {} class U {}"), L"");
+    PushGlobal(L"T");
+    sq_settypetag(v, -1, &tag);
+    sq_pop(v, 1);
+    ASSERT_EQ(Run(L"t <- T(); d <- D(); u <- U(); bare <- T();"), L"");
+    for (const SQChar* name : {L"t", L"d"}) {
+        PushGlobal(name);
+        sq_setinstanceup(v, -1, &held);
+        sq_pop(v, 1);
+    }
+    sq_newtypedclosure(v, &TypedObject, 1, nullptr, 0);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_settypedparam(v, -1, 1, &tag, SQFalse)));
+    SetGlobal(L"strict");
+    sq_newtypedclosure(v, &TypedObject, 1, nullptr, 0);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_settypedparam(v, -1, 1, &tag, SQTrue)));
+    SetGlobal(L"nullable");
+    RunCases({
+        {L"strict(t); strict(d); nullable(null)", L"12 12 null "},
+        {L"strict(null)", L"", L"the object is not a class instance"},
+        {L"strict(u)", L"", L"the object is not a class instance"},
+        {L"strict(bare)", L"", L"the object is not a class instance"},  // no user pointer
+        {L"nullable(1)", L"", L"the object is not a class instance"},
+    });
+    // only typed natives, their own parameters, a tag
+    sq_newtypedclosure(v, &TypedObject, 1, nullptr, 0);
+    EXPECT_TRUE(SQ_FAILED(sq_settypedparam(v, -1, 0, &tag, SQFalse)));
+    EXPECT_TRUE(SQ_FAILED(sq_settypedparam(v, -1, 2, &tag, SQFalse)));
+    EXPECT_TRUE(SQ_FAILED(sq_settypedparam(v, -1, 1, nullptr, SQFalse)));
+    sq_newlightclosure(v, &NoOverload, 0);
+    EXPECT_TRUE(SQ_FAILED(sq_settypedparam(v, -1, 1, &tag, SQFalse)));
+    sq_settop(v, 0);
+}
+
 SQInteger Suspends(HSQUIRRELVM v, SQUserPointer) { return sq_suspendvm(v); }
 
 TEST_F(Light, CannotSuspend) {
