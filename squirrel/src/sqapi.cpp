@@ -351,6 +351,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
     } else {
         SQNativeClosure* c = _nativeclosure(o)->Clone();
         c->_env = w;
+        if (c->_typed) c->_nplain = -1;  // the general typed call binds it
         ret = SQObjectPtr(c);
     }
     v->Pop();

@@ -477,7 +477,7 @@ struct SQNativeClosure : public SQCollectable {
     SQInteger _ntyped = 0;              // its argument count, `this` included
     SQTypedParam* _tagged = nullptr;    // its tagged parameters, by position (_ntagged of them)
     SQInteger _ntagged = 0;
-    SQInteger _nplain = 0;              // _ntyped when nothing is tagged, else -1
+    SQInteger _nplain = 0;              // _ntyped when nothing is tagged nor an environment bound, else -1
     std::vector<SQObjectPtr> _overloads;  // by parameter count: the closure such a call goes to
     SQNativeClosure** _byparams = nullptr;  // the same, uncounted (null: none), for the calls
     SQInteger _nbyparams = 0;

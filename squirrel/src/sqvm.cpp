@@ -1189,7 +1189,8 @@ SQ_INLINE bool SQVM::FinishTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger
 // the others held numbers only.
 SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
     const SQObjectPtr* a = _stack + newbase;
-    // (a native with tagged parameters has no plain count and takes the other path)
+    // (a native with tagged parameters or a bound environment has no plain count and takes the
+    // other path)
     if (SQ_UNLIKELY(nargs != nc->_nplain)) return CallTaggedTyped(nc, nargs, newbase, r);
     SQUserPointer self = nullptr;
     if (SQUserPointer tag = nc->_selftag) {
@@ -1202,9 +1203,39 @@ SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger n
     return FinishTyped(nc, nargs, newbase, r, self, a + 1);
 }
 
-// CallTyped for a wrong count, and for a native with tagged parameters, whose arguments go as
-// user pointers.
+// CallTyped for a native with one tagged parameter: the object is turned into its user pointer
+// where it is, the reference its slot held kept here for the call and given up after it. The
+// rest (a wrong count, a bound environment, more tagged parameters) goes to CallTypedOther.
 SQ_INLINE bool SQVM::CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
+    if (SQ_UNLIKELY(nargs != nc->_ntyped || nc->_ntagged != 1 || sqtype(nc->_env) != OT_NULL))
+        return CallTypedOther(nc, nargs, newbase, r);
+    SQUserPointer self = nullptr;
+    if (nc->_selftag && !(self = TaggedUserPointer(_stack[newbase], nc->_selftag))) {
+        Raise_Error(L"the object is not a class instance");
+        DropSlots(newbase, newbase + nargs);
+        return false;
+    }
+    const SQTypedParam& p = nc->_tagged[0];
+    SQObjectPtr* args = _stack + newbase + 1;
+    SQObjectPtr& o = args[p.index];
+    const SQObject held = o;
+    if (SQUserPointer up = TaggedUserPointer(o, p.tag)) {
+        o._type = OT_USERPOINTER;
+        o._unVal.pUserPointer = up;
+    } else if (sqtype(o) != OT_NULL || !p.nullable) {
+        Raise_Error(L"the object is not a class instance");
+        DropSlots(newbase, newbase + nargs);
+        return false;
+    }
+    const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
+    sq_objrelease(held._type, held._unVal);
+    return ok;
+}
+
+// A bound environment stands in for `this`; the objects of any number of tagged parameters are
+// turned into their user pointers as above.
+bool SQVM::CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
+    if (sqtype(nc->_env) != OT_NULL) BindEnv(this, nc->_env, newbase);
     if (nargs != nc->_ntyped) {
         Raise_Error(L"wrong number of parameters");
         DropSlots(newbase, newbase + nargs);
@@ -1216,13 +1247,12 @@ SQ_INLINE bool SQVM::CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInt
         DropSlots(newbase, newbase + nargs);
         return false;
     }
-    // The objects are turned into their user pointers where they are; the references their slots
-    // held are kept here for the call and given up after it.
+    SQObjectPtr* args = _stack + newbase + 1;
+    if (!nc->_ntagged) return FinishTyped(nc, nargs, newbase, r, self, args);
     SQObject held[SQ_MAXTAGGEDPARAMS];
     SQObject* h = held;
-    SQObjectPtr* args = _stack + newbase + 1;
     const SQTypedParam* p = nc->_tagged;
-    const SQTypedParam* const pe = p + nc->_ntagged;  // at least one
+    const SQTypedParam* const pe = p + nc->_ntagged;
     do {
         SQObjectPtr& o = args[p->index];
         *h++ = o;
@@ -1256,7 +1286,6 @@ SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs
     nclosure = PickOverload(nclosure, nargs);
     if (nclosure->_typed) {
         suspend = false;
-        if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
         GrowStack(newbase + nargs + SQ_STACK_SLACK);
         SQObject r;
         const bool ok = CallTyped(nclosure, nargs, newbase, r);
@@ -2191,7 +2220,7 @@ next_instr:
             ci->_ip = ip;
             const SQInteger nargs = i->_arg3;
             SQNativeClosure* nc = PickOverload(_nativeclosure(fn), nargs);
-            if (nc->_typed && SQ_LIKELY(sqtype(nc->_env) == OT_NULL)) {
+            if (nc->_typed) {
                 // the machine converts the arguments and calls with plain values, without a frame
                 SQObject r;
                 const bool ok = CallTyped(nc, nargs, newbase, r);

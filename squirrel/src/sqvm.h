@@ -96,6 +96,7 @@ struct SQVM : public SQCollectable {
     void DropSlot(SQInteger base);
     bool CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
     bool CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
+    bool CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
     bool FinishTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self,
                      const SQObject* args);
     bool CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,

@@ -255,6 +255,8 @@ TEST_F(Light, TypedNativesAndOverloadsByParameterCount) {
         {L"add(1, 2.5)", L"", L"integers only"},
         {L"other.sum(1, 2)", L"", L"the object is not a class instance"},  // no user pointer
         {L"t.sum.call(u, 1, 2)", L"", L"the object is not a class instance"},
+        {L"local g = t.sum.bindenv(t); print(g(1, 2) + \" \" + g.call(u, 1, 2))", L"1008 1008"},
+        {L"t.sum.bindenv(u)(1, 2)", L"", L"the object is not a class instance"},
         {L"print(over(10, 20))", L"32"},
         {L"over(1)", L"", L"no such count"},
         {L"try { over(1, 2, 3) } catch (e) { print(e) }", L"no such count"},
