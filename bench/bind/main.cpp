@@ -4,14 +4,14 @@
 //
 //   bind_bench [iterations] [rounds]
 //
-// Each loop runs `rounds` times (default 41), the rows taking turns, and its fastest run counts;
-// short loops (200000 iterations by default) run many times give steady figures on a busy
-// machine. The empty loop's time is subtracted from every row. The ratio is a bound row's net
-// time over the net time of a plain script function called with the same arguments (members:
-// over f(i)); a bound row passes when its ratio is at most 1.0. The "vs f(i)" column is over the
-// one-argument function call, the native column over the machine's own native method, which
-// shows what the templates add to the machine's cost of entering C++. Exit status 1 when a bound
-// row fails.
+// Each round runs every loop once, the rows taking turns, and each loop's fastest run counts: a
+// busy machine only ever slows a run down, so the fastest of many short runs (101 rounds of
+// 50000 iterations by default) is the steadiest figure. The empty loop's time is subtracted from
+// every row. The ratio is a bound row's net time over the net time of a plain script function
+// called with the same arguments (members: over f(i)); a bound row passes when its ratio is at
+// most 1.0. The "vs f(i)" column is over the one-argument function call, the native column over
+// the machine's own native method, which shows what the templates add to the machine's cost of
+// entering C++. Exit status 1 when a bound row fails.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -123,8 +123,8 @@ double Seconds(const My::Squirrel::CFunction& loop, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int n = argc > 1 ? std::atoi(argv[1]) : 200000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 41;
+    const int n = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 101;
     if (n <= 0 || rounds <= 0) {
         std::fprintf(stderr, "usage: bind_bench [iterations] [rounds]\n");
         return 2;
@@ -160,40 +160,30 @@ int main(int argc, char** argv) {
     My::Squirrel::CInterface::Close();
     My::g_pApplication = nullptr;
 
-    // The median over the rounds of a figure of one round's times.
-    auto median = [&](auto figure) {
-        std::vector<double> v;
-        for (const auto& t : samples) v.push_back(figure(t));
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    auto net = [](const std::array<double, kN>& t, size_t i) { return std::max(t[i] - t[0], 1e-12); };
+    std::array<double, kN> best{};
+    best.fill(1e30);
+    for (const auto& t : samples)
+        for (size_t i = 0; i < kN; ++i) best[i] = std::min(best[i], t[i]);
+    auto net = [&](size_t i) { return std::max(best[i] - best[0], 1e-12); };
     bool failed = false;
     std::printf("%-32s %8s %8s %7s %8s %7s  %s\n", "loop body", "ns/iter", "net ns", "ratio", "vs f(i)", "native",
                 "result");
     for (size_t i = 0; i < kN; ++i) {
-        double best = 1e30;
-        for (const auto& t : samples) best = std::min(best, t[i]);
-        const double perIter = best * 1e9 / n;
         if (i == 0) {
-            std::printf("%-32s %8.2f\n", kRows[i].Name, perIter);
+            std::printf("%-32s %8.2f\n", kRows[i].Name, best[i] * 1e9 / n);
             continue;
         }
         const bool bound = kRows[i].Baseline >= 0;
         const size_t base = bound ? static_cast<size_t>(kRows[i].Baseline) : 1;
-        const double netNs = median([&](const auto& t) { return net(t, i); }) * 1e9 / n;
-        const double ratio = median([&](const auto& t) { return net(t, i) / net(t, base); });
-        const double vsPlain = median([&](const auto& t) { return net(t, i) / net(t, 1); });
-        const double vsNative = median([&](const auto& t) { return net(t, i) / net(t, kNativeRow); });
+        const double ratio = net(i) / net(base);
         const char* result = !bound ? "" : ratio <= 1.0 ? "pass" : "FAIL";
         if (bound && ratio > 1.0) failed = true;
-        std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name, perIter, netNs, ratio, vsPlain,
-                    vsNative, result);
+        std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name, best[i] * 1e9 / n, net(i) * 1e9 / n,
+                    ratio, net(i) / net(1), net(i) / net(kNativeRow), result);
     }
-    std::printf("(%d iterations, %d rounds; ns/iter = the fastest round, net ns = the median round less the empty\n"
-                " loop; ratio = the median over the rounds of the net time over the net time of the plain function\n"
-                " given the same arguments (members: f(i)); vs f(i) = the same over the one-argument function call;\n"
-                " native = over the native method call)\n",
+    std::printf("(%d iterations, best of %d rounds; ratio = net time / net time of the plain function given the\n"
+                " same arguments (members: f(i)); vs f(i) = against the one-argument function call;\n"
+                " native = against the native method call)\n",
                 n, rounds);
     return failed ? 1 : 0;
 }

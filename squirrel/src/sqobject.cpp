@@ -464,18 +464,14 @@ SQNativeClosure* SQNativeClosure::Create(SQSharedState* ss, SQFUNCTION f) {
 }
 void SQNativeClosure::Destroy() {
     delete[] _data;
-    delete[] _byparams;
     delete[] _tagged;
     delete this;
 }
 void SQNativeClosure::SyncOverloads() {
-    delete[] _byparams;
-    _byparams = nullptr;
     _nbyparams = (SQInteger)_overloads.size();
-    if (!_nbyparams) return;
-    _byparams = new SQNativeClosure*[_overloads.size()];
-    for (size_t i = 0; i < _overloads.size(); i++)
-        _byparams[i] = sqtype(_overloads[i]) == OT_NATIVECLOSURE ? _nativeclosure(_overloads[i]) : nullptr;
+    for (size_t i = 0; i < SQ_BYPARAMS; i++)
+        _byparams[i] = i < _overloads.size() && sqtype(_overloads[i]) == OT_NATIVECLOSURE ? _nativeclosure(_overloads[i])
+                                                                                         : nullptr;
 }
 void SQNativeClosure::AllocData(SQUnsignedInteger size) {
     const size_t n = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);

@@ -466,6 +466,7 @@ struct SQTypedParam {
     bool nullable = false;
 };
 
+#define SQ_BYPARAMS 10
 struct SQNativeClosure : public SQCollectable {
     SQFUNCTION _function = nullptr;
     SQLIGHTFUNCTION _light = nullptr;  // set instead of _function for a frameless native
@@ -479,8 +480,8 @@ struct SQNativeClosure : public SQCollectable {
     SQInteger _ntagged = 0;
     SQInteger _nplain = 0;              // _ntyped when nothing is tagged nor an environment bound, else -1
     std::vector<SQObjectPtr> _overloads;  // by parameter count: the closure such a call goes to
-    SQNativeClosure** _byparams = nullptr;  // the same, uncounted (null: none), for the calls
-    SQInteger _nbyparams = 0;
+    SQInteger _nbyparams = 0;              // the same, uncounted (null: none), for the calls: the
+    SQNativeClosure* _byparams[SQ_BYPARAMS] = {};  // first counts here, the rest in _overloads
     void SyncOverloads();
     SQObjectPtr _name;
     std::vector<SQObjectPtr> _outervalues;

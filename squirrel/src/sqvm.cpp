@@ -1136,8 +1136,11 @@ static SQ_INLINE void StoreTaken(SQObjectPtr& d, const SQObject& res) {
 // the closure itself.
 static SQ_INLINE SQNativeClosure* PickOverload(SQNativeClosure* nc, SQInteger nparams) {
     if (SQ_LIKELY(!nc->_nbyparams)) return nc;
-    if ((SQUnsignedInteger)nparams < (SQUnsignedInteger)nc->_nbyparams)
+    if ((SQUnsignedInteger)nparams < SQ_BYPARAMS) {
         if (SQNativeClosure* o = nc->_byparams[nparams]) return o;
+    } else if (nparams < nc->_nbyparams && sqtype(nc->_overloads[(size_t)nparams]) == OT_NATIVECLOSURE) {
+        return _nativeclosure(nc->_overloads[(size_t)nparams]);
+    }
     return nc;
 }
 
@@ -1218,18 +1221,20 @@ SQ_INLINE bool SQVM::CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInt
     const SQTypedParam& p = nc->_tagged[0];
     SQObjectPtr* args = _stack + newbase + 1;
     SQObjectPtr& o = args[p.index];
-    const SQObject held = o;
     if (SQUserPointer up = TaggedUserPointer(o, p.tag)) {
+        SQInstance* held = _instance(o);
         o._type = OT_USERPOINTER;
         o._unVal.pUserPointer = up;
-    } else if (sqtype(o) != OT_NULL || !p.nullable) {
+        const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
+        if (--held->_uiRef == 0) held->Release();
+        return ok;
+    }
+    if (sqtype(o) != OT_NULL || !p.nullable) {
         Raise_Error(L"the object is not a class instance");
         DropSlots(newbase, newbase + nargs);
         return false;
     }
-    const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
-    sq_objrelease(held._type, held._unVal);
-    return ok;
+    return FinishTyped(nc, nargs, newbase, r, self, args);
 }
 
 // A bound environment stands in for `this`; the objects of any number of tagged parameters are
