@@ -2,16 +2,18 @@
 // classes, against the same loops calling plain script functions, in a machine opened by the
 // script host with the framework's API registered.
 //
-//   bind_bench [iterations] [rounds]
+//   bind_bench [iterations] [rounds] [layouts]
 //
 // Each round runs every loop once, the rows taking turns, and each loop's fastest run counts: a
-// busy machine only ever slows a run down, so the fastest of many short runs (101 rounds of
-// 50000 iterations by default) is the steadiest figure. The empty loop's time is subtracted from
-// every row. The ratio is a bound row's net time over the net time of a plain script function
-// called with the same arguments (members: over f(i)); a bound row passes when its ratio is at
-// most 1.0. The "vs f(i)" column is over the one-argument function call, the native column over
-// the machine's own native method, which shows what the templates add to the machine's cost of
-// entering C++. Exit status 1 when a bound row fails.
+// busy machine only ever slows a run down, so the fastest of many short runs (31 rounds of 50000
+// iterations by default) is the steadiest figure. How fast a loop runs also depends on where its
+// data lie, so the whole measurement is made in several machines opened at other addresses
+// (9 layouts by default) and every figure is the median over the layouts. The empty loop's time
+// is subtracted from every row. The ratio is a bound row's net time over the net time of a plain
+// script function called with the same arguments (members: over f(i)); a bound row passes when
+// its ratio is at most 1.0. The "vs f(i)" column is over the one-argument function call, the
+// native column over the machine's own native method, which shows what the templates add to the
+// machine's cost of entering C++. Exit status 1 when a bound row fails.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -120,23 +122,19 @@ double Seconds(const My::Squirrel::CFunction& loop, int n) {
     return took.count();
 }
 
-}  // namespace
+constexpr size_t kN = std::size(kRows);
+using FTimes = std::array<double, kN>;
 
-int main(int argc, char** argv) {
-    const int n = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 101;
-    if (n <= 0 || rounds <= 0) {
-        std::fprintf(stderr, "usage: bind_bench [iterations] [rounds]\n");
-        return 2;
-    }
-
+// One machine, opened after a block of pad bytes so that everything the runs touch lies at other
+// addresses than in the other layouts; each loop's fastest run of `rounds`.
+bool Measure(int n, int rounds, size_t pad, FTimes& best) {
+    std::vector<char> padding(pad, 1);
     CBenchApplication app;
     My::g_pApplication = &app;
     My::Squirrel::CInterface::Open();
     My::Register_Sq();
-
-    constexpr size_t kN = std::size(kRows);
-    std::vector<std::array<double, kN>> samples;  // per round, per row
+    best.fill(1e30);
+    bool ok = true;
     try {
         My::Squirrel::CScript setup;
         setup.CompileString(kSetup, L"setup");
@@ -146,44 +144,70 @@ int main(int argc, char** argv) {
         // BIND_BENCH_ONLY=<part of a row's name> times that row alone (for a profiler).
         const char* only = std::getenv("BIND_BENCH_ONLY");
         // Rows take turns within each round, so that a busy moment slows the rows of a round alike.
-        for (int r = 0; r < rounds; ++r) {
-            std::array<double, kN> t{};
+        for (int r = 0; r < rounds; ++r)
             for (size_t i = 0; i < kN; ++i)
-                if (!only || std::strstr(kRows[i].Name, only)) t[i] = Seconds(loops[i], n);
-            samples.push_back(t);
-        }
-        loops.clear();
+                if (!only || std::strstr(kRows[i].Name, only)) best[i] = std::min(best[i], Seconds(loops[i], n));
     } catch (const My::Squirrel::CException& e) {
         My::Log::Line(L"bind_bench: " + e.Message());
-        return 1;
+        ok = false;
     }
     My::Squirrel::CInterface::Close();
     My::g_pApplication = nullptr;
+    return ok;
+}
 
-    std::array<double, kN> best{};
-    best.fill(1e30);
-    for (const auto& t : samples)
-        for (size_t i = 0; i < kN; ++i) best[i] = std::min(best[i], t[i]);
-    auto net = [&](size_t i) { return std::max(best[i] - best[0], 1e-12); };
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 31;
+    const int layouts = argc > 3 ? std::atoi(argv[3]) : 9;
+    if (n <= 0 || rounds <= 0 || layouts <= 0) {
+        std::fprintf(stderr, "usage: bind_bench [iterations] [rounds] [layouts]\n");
+        return 2;
+    }
+
+    // How fast a loop runs depends on where its data lie (cache sets, aliasing of addresses), so
+    // each figure is the median over several layouts of the fastest run in each.
+    std::vector<FTimes> runs;
+    for (int l = 0; l < layouts; ++l) {
+        FTimes best;
+        if (!Measure(n, rounds, static_cast<size_t>(l) * 1040 + static_cast<size_t>(l % 4) * 16, best)) return 1;
+        runs.push_back(best);
+    }
+    auto net = [](const FTimes& t, size_t i) { return std::max(t[i] - t[0], 1e-12); };
+    auto median = [&](auto figure) {
+        std::vector<double> v;
+        for (const FTimes& t : runs) v.push_back(figure(t));
+        return Median(v);
+    };
     bool failed = false;
     std::printf("%-32s %8s %8s %7s %8s %7s  %s\n", "loop body", "ns/iter", "net ns", "ratio", "vs f(i)", "native",
                 "result");
     for (size_t i = 0; i < kN; ++i) {
+        const double perIter = median([&](const FTimes& t) { return t[i]; }) * 1e9 / n;
         if (i == 0) {
-            std::printf("%-32s %8.2f\n", kRows[i].Name, best[i] * 1e9 / n);
+            std::printf("%-32s %8.2f\n", kRows[i].Name, perIter);
             continue;
         }
         const bool bound = kRows[i].Baseline >= 0;
         const size_t base = bound ? static_cast<size_t>(kRows[i].Baseline) : 1;
-        const double ratio = net(i) / net(base);
+        const double ratio = median([&](const FTimes& t) { return net(t, i) / net(t, base); });
         const char* result = !bound ? "" : ratio <= 1.0 ? "pass" : "FAIL";
         if (bound && ratio > 1.0) failed = true;
-        std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name, best[i] * 1e9 / n, net(i) * 1e9 / n,
-                    ratio, net(i) / net(1), net(i) / net(kNativeRow), result);
+        std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name, perIter,
+                    median([&](const FTimes& t) { return net(t, i); }) * 1e9 / n, ratio,
+                    median([&](const FTimes& t) { return net(t, i) / net(t, 1); }),
+                    median([&](const FTimes& t) { return net(t, i) / net(t, kNativeRow); }), result);
     }
-    std::printf("(%d iterations, best of %d rounds; ratio = net time / net time of the plain function given the\n"
-                " same arguments (members: f(i)); vs f(i) = against the one-argument function call;\n"
-                " native = against the native method call)\n",
-                n, rounds);
+    std::printf("(%d iterations, best of %d rounds, median of %d layouts; ratio = net time / net time of the plain\n"
+                " function given the same arguments (members: f(i)); vs f(i) = against the one-argument function\n"
+                " call; native = against the native method call)\n",
+                n, rounds, layouts);
     return failed ? 1 : 0;
 }

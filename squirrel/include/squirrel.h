@@ -246,12 +246,12 @@ SQUIRREL_API SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION fun
    arguments as they are. With a selftag, `this` must be an instance of a class tagged so (or
    derived from one) with a user pointer, which is passed as self; else the call fails with "the
    object is not a class instance". A call with other than nparams arguments after `this` fails
-   with "wrong number of parameters". args are the arguments after `this`, valid during the call
-   (no references taken); result starts null and may be set to an integer, float or bool. The
-   function answers 0 when every argument but those of tagged parameters (sq_settypedparam) was an
-   integer or a float, 1 when one may have been anything else (the machine then clears every
-   argument slot, not just `this` and the tagged ones), or a negative value after sq_throwerror.
-   Its data block is returned here. */
+   with "wrong number of parameters". args are the arguments after `this` (no references
+   taken), valid until the native calls back into the machine; result starts null and may be set
+   to an integer, float or bool. The function answers 0 when every argument but those of tagged
+   parameters (sq_settypedparam) was an integer or a float, 1 when one may have been anything
+   else (the machine then clears every argument slot, not just `this` and the tagged ones), or a
+   negative value after sq_throwerror. Its data block is returned here. */
 typedef SQInteger (*SQTYPEDFUNCTION)(HSQUIRRELVM v, SQUserPointer self, const HSQOBJECT* args, HSQOBJECT* result,
                                      SQUserPointer data);
 SQUIRREL_API SQUserPointer sq_newtypedclosure(HSQUIRRELVM v, SQTYPEDFUNCTION func, SQInteger nparams,
