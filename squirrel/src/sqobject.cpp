@@ -502,6 +502,8 @@ SQNativeClosure* SQNativeClosure::Clone() {
     c->_selftag = _selftag;
     c->_ntyped = _ntyped;
     c->_nplain = _nplain;
+    c->_nonetagged = _nonetagged;
+    c->_onetagged = _onetagged;
     if (_ntagged) {
         c->_tagged = new SQTypedParam[(size_t)_ntagged];
         std::copy(_tagged, _tagged + _ntagged, c->_tagged);

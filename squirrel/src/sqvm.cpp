@@ -1170,9 +1170,11 @@ SQ_INLINE bool SQVM::FinishTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger
     // above the arguments already
     const SQInteger savedtop = _top;
     const SQInteger ret = nc->_typed(this, self, args, &r, nc->_data);
-    const SQInteger last_top = _top;
-    _top = savedtop;
-    if (SQ_UNLIKELY(last_top > savedtop)) ClearSlots(this, savedtop, last_top);
+    if (SQ_UNLIKELY(_top != savedtop)) {
+        const SQInteger last_top = _top;
+        _top = savedtop;
+        if (last_top > savedtop) ClearSlots(this, savedtop, last_top);
+    }
     // only plain values come back: nothing to count
     if (SQ_UNLIKELY(ISREFCOUNTED(r._type))) r._type = OT_NULL;
     if (SQ_LIKELY(ret == 0)) {
@@ -1210,15 +1212,14 @@ SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger n
 // where it is, the reference its slot held kept here for the call and given up after it. The
 // rest (a wrong count, a bound environment, more tagged parameters) goes to CallTypedOther.
 SQ_INLINE bool SQVM::CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
-    if (SQ_UNLIKELY(nargs != nc->_ntyped || nc->_ntagged != 1 || sqtype(nc->_env) != OT_NULL))
-        return CallTypedOther(nc, nargs, newbase, r);
+    if (SQ_UNLIKELY(nargs != nc->_nonetagged)) return CallTypedOther(nc, nargs, newbase, r);
     SQUserPointer self = nullptr;
     if (nc->_selftag && !(self = TaggedUserPointer(_stack[newbase], nc->_selftag))) {
         Raise_Error(L"the object is not a class instance");
         DropSlots(newbase, newbase + nargs);
         return false;
     }
-    const SQTypedParam& p = nc->_tagged[0];
+    const SQTypedParam& p = nc->_onetagged;
     SQObjectPtr* args = _stack + newbase + 1;
     SQObjectPtr& o = args[p.index];
     if (SQUserPointer up = TaggedUserPointer(o, p.tag)) {
@@ -2090,8 +2091,10 @@ next_instr:
                 t._type = OT_INSTANCE;
                 t._unVal.pInstance = inst;
                 inst->_uiRef++;
-                sq_objrelease(oldf._type, oldf._unVal);
-                sq_objrelease(oldt._type, oldt._unVal);
+                if (SQ_UNLIKELY(ISREFCOUNTED(oldf._type | oldt._type))) {
+                    sq_objrelease(oldf._type, oldf._unVal);
+                    sq_objrelease(oldt._type, oldt._unVal);
+                }
                 NEXT();
             }
         }
