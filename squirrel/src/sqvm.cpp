@@ -1144,6 +1144,8 @@ static SQ_INLINE SQNativeClosure* PickOverload(SQNativeClosure* nc, SQInteger np
     return nc;
 }
 
+static const SQChar* const kNotAnInstance = L"the object is not a class instance";
+
 // Whether a base class of c (not c itself) carries the type tag.
 static bool TaggedBase(const SQClass* c, SQUserPointer tag) {
     for (c = c->_base; c; c = c->_base)
@@ -1160,6 +1162,22 @@ static SQ_INLINE SQUserPointer TaggedUserPointer(const SQObject& o, SQUserPointe
     return in->_userpointer;
 }
 
+
+// Raises a typed call's error and clears its slots; answers false.
+bool SQVM::FailTyped(const SQChar* error, SQInteger newbase, SQInteger nargs) {
+    Raise_Error(error);
+    DropSlots(newbase, newbase + nargs);
+    return false;
+}
+
+// `this` of a typed call at newbase checked against the native's self tag: its user pointer in
+// self (null without a tag); false when it is not what the tag asks for.
+static SQ_INLINE bool TypedSelf(const SQVM* v, const SQNativeClosure* nc, SQInteger newbase, SQUserPointer& self) {
+    self = nullptr;
+    if (SQUserPointer tag = nc->_selftag)
+        if (SQ_UNLIKELY(!(self = TaggedUserPointer(v->_stack[newbase], tag)))) return false;
+    return true;
+}
 
 // The call itself, once `this` and the arguments passed.
 SQ_INLINE bool SQVM::FinishTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r,
@@ -1193,18 +1211,13 @@ SQ_INLINE bool SQVM::FinishTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger
 // result goes to r. The argument slots are cleared afterwards: just `this` when the native says
 // the others held numbers only.
 SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
-    const SQObjectPtr* a = _stack + newbase;
     // (a native with tagged parameters or a bound environment has no plain count and takes the
     // other path)
     if (SQ_UNLIKELY(nargs != nc->_nplain)) return CallTaggedTyped(nc, nargs, newbase, r);
+    const SQObjectPtr* a = _stack + newbase;
     SQUserPointer self = nullptr;
-    if (SQUserPointer tag = nc->_selftag) {
-        if (SQ_UNLIKELY(!(self = TaggedUserPointer(a[0], tag)))) {
-            Raise_Error(L"the object is not a class instance");
-            DropSlots(newbase, newbase + nargs);
-            return false;
-        }
-    }
+    if (SQUserPointer tag = nc->_selftag)
+        if (SQ_UNLIKELY(!(self = TaggedUserPointer(a[0], tag)))) return FailTyped(kNotAnInstance, newbase, nargs);
     return FinishTyped(nc, nargs, newbase, r, self, a + 1);
 }
 
@@ -1213,12 +1226,8 @@ SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger n
 // rest (a wrong count, a bound environment, more tagged parameters) goes to CallTypedOther.
 SQ_INLINE bool SQVM::CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
     if (SQ_UNLIKELY(nargs != nc->_nonetagged)) return CallTypedOther(nc, nargs, newbase, r);
-    SQUserPointer self = nullptr;
-    if (nc->_selftag && !(self = TaggedUserPointer(_stack[newbase], nc->_selftag))) {
-        Raise_Error(L"the object is not a class instance");
-        DropSlots(newbase, newbase + nargs);
-        return false;
-    }
+    SQUserPointer self;
+    if (SQ_UNLIKELY(!TypedSelf(this, nc, newbase, self))) return FailTyped(kNotAnInstance, newbase, nargs);
     const SQTypedParam& p = nc->_onetagged;
     SQObjectPtr* args = _stack + newbase + 1;
     SQObjectPtr& o = args[p.index];
@@ -1230,11 +1239,7 @@ SQ_INLINE bool SQVM::CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInt
         if (--held->_uiRef == 0) held->Release();
         return ok;
     }
-    if (sqtype(o) != OT_NULL || !p.nullable) {
-        Raise_Error(L"the object is not a class instance");
-        DropSlots(newbase, newbase + nargs);
-        return false;
-    }
+    if (sqtype(o) != OT_NULL || !p.nullable) return FailTyped(kNotAnInstance, newbase, nargs);
     return FinishTyped(nc, nargs, newbase, r, self, args);
 }
 
@@ -1242,17 +1247,9 @@ SQ_INLINE bool SQVM::CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInt
 // turned into their user pointers as above.
 bool SQVM::CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
     if (sqtype(nc->_env) != OT_NULL) BindEnv(this, nc->_env, newbase);
-    if (nargs != nc->_ntyped) {
-        Raise_Error(L"wrong number of parameters");
-        DropSlots(newbase, newbase + nargs);
-        return false;
-    }
-    SQUserPointer self = nullptr;
-    if (nc->_selftag && !(self = TaggedUserPointer(_stack[newbase], nc->_selftag))) {
-        Raise_Error(L"the object is not a class instance");
-        DropSlots(newbase, newbase + nargs);
-        return false;
-    }
+    if (nargs != nc->_ntyped) return FailTyped(L"wrong number of parameters", newbase, nargs);
+    SQUserPointer self;
+    if (!TypedSelf(this, nc, newbase, self)) return FailTyped(kNotAnInstance, newbase, nargs);
     SQObjectPtr* args = _stack + newbase + 1;
     if (!nc->_ntagged) return FinishTyped(nc, nargs, newbase, r, self, args);
     SQObject held[SQ_MAXTAGGEDPARAMS];
@@ -1271,16 +1268,13 @@ bool SQVM::CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbas
                 args[q->index]._type = back._type;
                 args[q->index]._unVal = back._unVal;
             }
-            Raise_Error(L"the object is not a class instance");
-            DropSlots(newbase, newbase + nargs);
-            return false;
+            return FailTyped(kNotAnInstance, newbase, nargs);
         }
     } while (++p < pe);
     const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
     for (const SQObject* q = held; q < h; q++) sq_objrelease(q->_type, q->_unVal);
     return ok;
 }
-
 
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval, bool& suspend) {
     return CallNativeInline(nclosure, nargs, newbase, retval, suspend);

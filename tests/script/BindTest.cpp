@@ -273,10 +273,10 @@ TEST_F(Bind, ConversionsOfArguments) {
 // Objects passed by reference are the caller's own, derived ones included; a pointer also takes
 // null; anything else, a wrong class among them, fails without losing or keeping a reference.
 TEST_F(Bind, ObjectArguments) {
-    EXPECT_EQ(Run(L"local w = Widget(), d = Derived(); Lib.Bump(w, 2); Lib.Bump(d, 3); w.Absorb(d);"
+    EXPECT_EQ(Run(L"local w = Widget(), d = Derived(); Lib.Bump(w, 2); Lib.Bump(d, 3); w.Absorb(d); d.Absorb(d);"
                   L"print(w.Count + \" \" + d.Count + \" \" + Lib.CountOf(w) + \" \" + Lib.CountOf(null) + \" \""
                   L" + Lib.Same(w, w) + \" \" + Lib.Same(w, d) + \" \" + Lib.Same(d, null));"),
-              L"5 3 5 -1 true false false");
+              L"5 6 5 -1 true false false");
     EXPECT_EQ(Run(L"local w = Widget(), failures = \"\";"
                   L"foreach (bad in [null, 1, \"w\", {}, Lib.MakeToken(1)]) {"
                   L"  try { Lib.Bump(bad, 1); } catch (e) failures += e == \"the object is not a class instance\" ? \"x\" : e;"
