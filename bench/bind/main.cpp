@@ -51,6 +51,9 @@ public:
         My::Squirrel::CClass<CSink> sink(v);
         sink.Func(L"Take", &CSink::Take).Func(L"Sum", &CSink::Sum);
         My::Squirrel::CRootTable(v).Bind(L"CSink", sink);
+        My::Squirrel::CTable lib(v);
+        lib.Func(L"Scale", +[](float x) { return x * 2; });
+        My::Squirrel::CRootTable(v).Bind(L"Lib", lib);
     }
 };
 
@@ -82,6 +85,8 @@ const SRow kRows[] = {
     {"bound method k.Set(1, 0, 1, i)", "k.Set(1, 0, 1, i);", 3},
     {"bound method s.Take(p)", "s.Take(p);", 4},
     {"bound method s.Sum(p, i)", "s.Sum(p, i);", 5},
+    {"plain table function t.f(i)", "t.f(i);", -1},
+    {"bound table function Lib.Scale(i)", "Lib.Scale(i);", 1},
     {"bound member read p.X", "x = p.X;", 1},
     {"bound member write p.X = i", "p.X = i;", 1},
 };
@@ -100,12 +105,13 @@ const wchar_t* kSetup =
     L"SPoint2DF.Nop <- ::abs;\n"
     L"p <- SPoint2DF();\n"
     L"k <- SColor();\n"
-    L"s <- CSink();\n";
+    L"s <- CSink();\n"
+    L"t <- { f = f };\n";
 
 // The row's loop as a script function of n.
 My::Squirrel::CFunction LoopOf(const SRow& row) {
     using namespace My::Squirrel;
-    std::wstring source = L"function run(n) { local f = ::f, f2 = ::f2, f4 = ::f4, a = ::abs, o = ::o, p = ::p, k = ::k, s = ::s, x = 0;\n"
+    std::wstring source = L"function run(n) { local f = ::f, f2 = ::f2, f4 = ::f4, a = ::abs, o = ::o, p = ::p, k = ::k, s = ::s, t = ::t, Lib = ::Lib, x = 0;\n"
                           L"  for (local i = 0; i < n; i += 1) { ";
     for (const char* c = row.Body; *c; ++c) source += static_cast<wchar_t>(*c);
     source += L" }\n}\n";

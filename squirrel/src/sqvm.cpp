@@ -2068,14 +2068,16 @@ next_instr:
         RA = std::move(res);
         NEXT();
     }
-    L_PREPCALLK:
-        // (the key is a string: the compiler and the bytecode reader see to it)
-        if (sqtype(RB) == OT_INSTANCE) {
-            // a method of the instance's class: the function, then the instance as `this`
-            SQInstance* inst = _instance(RB);
+    L_PREPCALLK: {
+        // A method of an instance's class, a function in a table, or a class's own method (run
+        // on the caller's `this`) goes straight to the two registers; the rest, below. (The key
+        // is a string: the compiler and the bytecode reader see to it.) Both stores come first
+        // (either register may hold the object itself), then the releases, which may run a
+        // release hook.
+        const SQObject& o = RB;
+        if (sqtype(o) == OT_INSTANCE) {
+            SQInstance* inst = _instance(o);
             if (const SQObjectPtr* m = inst->_class->FindMethod(_string(lits[i->_arg1]))) {
-                // both stores first (either register may be the instance's own), then the
-                // releases, which may run a release hook
                 SQObjectPtr& f = stk[i->_arg0];
                 SQObjectPtr& t = stk[i->_arg0 + 1];
                 const SQObject oldf = f, oldt = t;
@@ -2091,7 +2093,32 @@ next_instr:
                 }
                 NEXT();
             }
+        } else if (sqtype(o) == OT_TABLE || sqtype(o) == OT_CLASS) {
+            const SQObjectPtr* m = nullptr;
+            SQObject self = o;
+            if (sqtype(o) == OT_TABLE) {
+                const SQTable::Node* n = _table(o)->FindString(_string(lits[i->_arg1]));
+                if (n && sqtype(n->val) != OT_WEAKREF) m = &n->val;
+            } else {
+                m = _class(o)->FindMethod(_string(lits[i->_arg1]));
+                self = stk[0];
+            }
+            if (m) {
+                SQObjectPtr& f = stk[i->_arg0];
+                SQObjectPtr& t = stk[i->_arg0 + 1];
+                const SQObject oldf = f, oldt = t;
+                f._type = m->_type;
+                f._unVal = m->_unVal;
+                sq_objaddref(f);
+                t._type = self._type;
+                t._unVal = self._unVal;
+                sq_objaddref(t);
+                sq_objrelease(oldf._type, oldf._unVal);
+                sq_objrelease(oldt._type, oldt._unVal);
+                NEXT();
+            }
         }
+    }
     L_PREPCALL: {
         // array methods (append, len, ...) come straight from the shared delegate table
         if (sqtype(RB) == OT_ARRAY && i->op == OP_PREPCALLK && sqtype(lits[i->_arg1]) == OT_STRING) {

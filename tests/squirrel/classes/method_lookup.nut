@@ -42,3 +42,16 @@ class W {}
 W.m <- held.weakref()
 local w = W()
 say(w.m() + " " + w.m())
+
+// functions called through tables and classes: own slots, delegates, weak references, and a
+// class's method running on the caller's `this`
+local lib = { name = "lib", who = function() { return "lib:" + this.name } }
+local child = delegate lib : { name = "child" }
+say(lib.who() + " " + child.who())
+lib.weak <- held.weakref()
+say(lib.weak())
+class Base { tag = "base"; function show() { return "show " + tag } }
+class Sub extends Base { tag = "sub"; function show() { return "sub/" + Base.show() } }
+say(Sub().show())
+tag <- "root"
+say(Base.show())
