@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/DXTypes.h"
 #include "framework/Interface.h"
 #include "framework/Log.h"
 #include "framework/Shape.h"
@@ -37,6 +38,11 @@ class CSink : public My::Squirrel::CBindClassBase {
 public:
     void Take(const My::SPoint2D<float>& p) { m_Sum += p.X; }
     float Sum(const My::SPoint2D<float>& p, float k) { return m_Sum += p.X * k; }
+    // shaped like a texture's Draw: several objects and numbers
+    void Draw(const My::SPoint2D<float>& at, const My::SPoint2D<float>& scale, int priority,
+              const My::DX::SColor& color) {
+        m_Sum += at.X * scale.Y + static_cast<float>(priority) * color.a;
+    }
 
 private:
     float m_Sum = 0;
@@ -49,7 +55,7 @@ public:
         const HSQUIRRELVM v = My::Squirrel::DefaultVM();
         My::Squirrel::RegisterRecordClasses_Sq(v);
         My::Squirrel::CClass<CSink> sink(v);
-        sink.Func(L"Take", &CSink::Take).Func(L"Sum", &CSink::Sum);
+        sink.Func(L"Take", &CSink::Take).Func(L"Sum", &CSink::Sum).Func(L"Draw", &CSink::Draw);
         My::Squirrel::CRootTable(v).Bind(L"CSink", sink);
         My::Squirrel::CTable lib(v);
         lib.Func(L"Scale", +[](float x) { return x * 2; });
@@ -73,6 +79,7 @@ const SRow kRows[] = {
     {"plain function f4(1, 0, 1, i)", "f4(1, 0, 1, i);", -1},
     {"plain function f(p)", "f(p);", -1},
     {"plain function f2(p, i)", "f2(p, i);", -1},
+    {"plain function f4(p, p, i, k)", "f4(p, p, i, k);", -1},
     {"plain method o.m(i)", "o.m(i);", -1},
     {"plain method o.m2(i, 1)", "o.m2(i, 1);", -1},
     {"plain method o.m4(1, 0, 1, i)", "o.m4(1, 0, 1, i);", -1},
@@ -85,12 +92,13 @@ const SRow kRows[] = {
     {"bound method k.Set(1, 0, 1, i)", "k.Set(1, 0, 1, i);", 3},
     {"bound method s.Take(p)", "s.Take(p);", 4},
     {"bound method s.Sum(p, i)", "s.Sum(p, i);", 5},
+    {"bound method s.Draw(p, p, i, k)", "s.Draw(p, p, i, k);", 6},
     {"plain table function t.f(i)", "t.f(i);", -1},
     {"bound table function Lib.Scale(i)", "Lib.Scale(i);", 1},
     {"bound member read p.X", "x = p.X;", 1},
     {"bound member write p.X = i", "p.X = i;", 1},
 };
-const int kNativeRow = 10;
+const int kNativeRow = 11;
 
 const wchar_t* kSetup =
     L"function f(a) { return a; }\n"

@@ -233,8 +233,7 @@ SQRESULT sq_settypedparam(HSQUIRRELVM v, SQInteger idx, SQInteger param, SQUserP
     t->tag = typetag;
     t->nullable = nullable != SQFalse;
     nc->_nplain = -1;
-    const bool one = nc->_ntagged == 1 && sqtype(nc->_env) == OT_NULL;
-    nc->_nonetagged = one ? nc->_ntyped : -1;
+    nc->_ntaggedfast = sqtype(nc->_env) == OT_NULL ? nc->_ntyped : -1;
     nc->_onetagged = nc->_tagged[0];
     return SQ_OK;
 }
@@ -354,7 +353,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
     } else {
         SQNativeClosure* c = _nativeclosure(o)->Clone();
         c->_env = w;
-        if (c->_typed) c->_nplain = c->_nonetagged = -1;  // the general typed call binds it
+        if (c->_typed) c->_nplain = c->_ntaggedfast = -1;  // the general typed call binds it
         ret = SQObjectPtr(c);
     }
     v->Pop();

@@ -502,7 +502,7 @@ SQNativeClosure* SQNativeClosure::Clone() {
     c->_selftag = _selftag;
     c->_ntyped = _ntyped;
     c->_nplain = _nplain;
-    c->_nonetagged = _nonetagged;
+    c->_ntaggedfast = _ntaggedfast;
     c->_onetagged = _onetagged;
     if (_ntagged) {
         c->_tagged = new SQTypedParam[(size_t)_ntagged];

@@ -479,8 +479,8 @@ struct SQNativeClosure : public SQCollectable {
     SQTypedParam* _tagged = nullptr;    // its tagged parameters, by position (_ntagged of them)
     SQInteger _ntagged = 0;
     SQInteger _nplain = 0;              // _ntyped when nothing is tagged nor an environment bound, else -1
-    SQInteger _nonetagged = -1;         // _ntyped when just one parameter is tagged and no environment bound
-    SQTypedParam _onetagged;            // that parameter
+    SQInteger _ntaggedfast = -1;        // _ntyped when a parameter is tagged and no environment bound
+    SQTypedParam _onetagged;            // the first tagged parameter
     std::vector<SQObjectPtr> _overloads;  // by parameter count: the closure such a call goes to
     SQInteger _nbyparams = 0;              // the same, uncounted (null: none), for the calls: the
     SQNativeClosure* _byparams[SQ_BYPARAMS] = {};  // first counts here, the rest in _overloads

@@ -1221,59 +1221,73 @@ SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger n
     return FinishTyped(nc, nargs, newbase, r, self, a + 1);
 }
 
-// CallTyped for a native with one tagged parameter: the object is turned into its user pointer
-// where it is, the reference its slot held kept here for the call and given up after it. The
-// rest (a wrong count, a bound environment, more tagged parameters) goes to CallTypedOther.
-SQ_INLINE bool SQVM::CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
-    if (SQ_UNLIKELY(nargs != nc->_nonetagged)) return CallTypedOther(nc, nargs, newbase, r);
-    SQUserPointer self;
-    if (SQ_UNLIKELY(!TypedSelf(this, nc, newbase, self))) return FailTyped(kNotAnInstance, newbase, nargs);
-    const SQTypedParam& p = nc->_onetagged;
+// The call of a typed native whose tagged parameters' objects are turned into their user
+// pointers where they are, the references their slots held kept here for the call and given up
+// after it.
+SQ_INLINE bool SQVM::CallTaggedArgs(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r,
+                                    SQUserPointer self) {
     SQObjectPtr* args = _stack + newbase + 1;
-    SQObjectPtr& o = args[p.index];
-    if (SQUserPointer up = TaggedUserPointer(o, p.tag)) {
-        SQInstance* held = _instance(o);
-        o._type = OT_USERPOINTER;
-        o._unVal.pUserPointer = up;
-        const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
-        if (--held->_uiRef == 0) held->Release();
-        return ok;
+    if (SQ_LIKELY(nc->_ntagged == 1)) {
+        // the usual case, without the loops
+        const SQTypedParam& p = nc->_onetagged;
+        SQObjectPtr& o = args[p.index];
+        if (SQUserPointer up = TaggedUserPointer(o, p.tag)) {
+            SQInstance* held = _instance(o);
+            o._type = OT_USERPOINTER;
+            o._unVal.pUserPointer = up;
+            const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
+            if (--held->_uiRef == 0) held->Release();
+            return ok;
+        }
+        if (sqtype(o) != OT_NULL || !p.nullable) return FailTyped(kNotAnInstance, newbase, nargs);
+        return FinishTyped(nc, nargs, newbase, r, self, args);
     }
-    if (sqtype(o) != OT_NULL || !p.nullable) return FailTyped(kNotAnInstance, newbase, nargs);
-    return FinishTyped(nc, nargs, newbase, r, self, args);
+    SQInstance* held[SQ_MAXTAGGEDPARAMS];  // null for a null argument
+    const SQTypedParam* p = nc->_tagged;
+    const SQTypedParam* const pe = p + nc->_ntagged;
+    SQInstance** h = held;
+    for (; p < pe; p++, h++) {
+        SQObjectPtr& o = args[p->index];
+        if (SQUserPointer up = TaggedUserPointer(o, p->tag)) {
+            *h = _instance(o);
+            o._type = OT_USERPOINTER;
+            o._unVal.pUserPointer = up;
+        } else if (sqtype(o) == OT_NULL && p->nullable) {
+            *h = nullptr;
+        } else {
+            // the slots converted so far get their objects back, for the clearing
+            for (const SQTypedParam* q = nc->_tagged; q < p; q++) {
+                if (SQInstance* in = held[q - nc->_tagged]) {
+                    args[q->index]._type = OT_INSTANCE;
+                    args[q->index]._unVal.pInstance = in;
+                }
+            }
+            return FailTyped(kNotAnInstance, newbase, nargs);
+        }
+    }
+    const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
+    for (SQInstance** q = held; q < h; q++)
+        if (*q && --(*q)->_uiRef == 0) (*q)->Release();
+    return ok;
 }
 
-// A bound environment stands in for `this`; the objects of any number of tagged parameters are
-// turned into their user pointers as above.
+// CallTyped for a native with tagged parameters; the rest (a wrong count, a bound environment)
+// goes to CallTypedOther.
+SQ_INLINE bool SQVM::CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
+    if (SQ_UNLIKELY(nargs != nc->_ntaggedfast)) return CallTypedOther(nc, nargs, newbase, r);
+    SQUserPointer self;
+    if (SQ_UNLIKELY(!TypedSelf(this, nc, newbase, self))) return FailTyped(kNotAnInstance, newbase, nargs);
+    return CallTaggedArgs(nc, nargs, newbase, r, self);
+}
+
+// A bound environment stands in for `this`.
 bool SQVM::CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
     if (sqtype(nc->_env) != OT_NULL) BindEnv(this, nc->_env, newbase);
     if (nargs != nc->_ntyped) return FailTyped(L"wrong number of parameters", newbase, nargs);
     SQUserPointer self;
     if (!TypedSelf(this, nc, newbase, self)) return FailTyped(kNotAnInstance, newbase, nargs);
-    SQObjectPtr* args = _stack + newbase + 1;
-    if (!nc->_ntagged) return FinishTyped(nc, nargs, newbase, r, self, args);
-    SQObject held[SQ_MAXTAGGEDPARAMS];
-    SQObject* h = held;
-    const SQTypedParam* p = nc->_tagged;
-    const SQTypedParam* const pe = p + nc->_ntagged;
-    do {
-        SQObjectPtr& o = args[p->index];
-        *h++ = o;
-        if (SQUserPointer up = TaggedUserPointer(o, p->tag)) {
-            o._type = OT_USERPOINTER;
-            o._unVal.pUserPointer = up;
-        } else if (sqtype(o) != OT_NULL || !p->nullable) {
-            for (const SQTypedParam* q = nc->_tagged; q < p; q++) {
-                const SQObject& back = held[q - nc->_tagged];
-                args[q->index]._type = back._type;
-                args[q->index]._unVal = back._unVal;
-            }
-            return FailTyped(kNotAnInstance, newbase, nargs);
-        }
-    } while (++p < pe);
-    const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
-    for (const SQObject* q = held; q < h; q++) sq_objrelease(q->_type, q->_unVal);
-    return ok;
+    if (!nc->_ntagged) return FinishTyped(nc, nargs, newbase, r, self, _stack + newbase + 1);
+    return CallTaggedArgs(nc, nargs, newbase, r, self);
 }
 
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval, bool& suspend) {
