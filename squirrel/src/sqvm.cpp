@@ -1242,6 +1242,12 @@ SQ_INLINE bool SQVM::CallTaggedArgs(SQNativeClosure* nc, SQInteger nargs, SQInte
         if (sqtype(o) != OT_NULL || !p.nullable) return FailTyped(kNotAnInstance, newbase, nargs);
         return FinishTyped(nc, nargs, newbase, r, self, args);
     }
+    return CallTaggedMany(nc, nargs, newbase, r, self);
+}
+
+// CallTaggedArgs for several tagged parameters, kept out of the interpreter loop.
+bool SQVM::CallTaggedMany(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self) {
+    SQObjectPtr* args = _stack + newbase + 1;
     SQInstance* held[SQ_MAXTAGGEDPARAMS];  // null for a null argument
     const SQTypedParam* p = nc->_tagged;
     const SQTypedParam* const pe = p + nc->_ntagged;

@@ -98,6 +98,7 @@ struct SQVM : public SQCollectable {
     bool CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
     bool CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
     bool CallTaggedArgs(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self);
+    bool CallTaggedMany(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self);
     bool FailTyped(const SQChar* error, SQInteger newbase, SQInteger nargs);
     bool FinishTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self,
                      const SQObject* args);
