@@ -491,7 +491,7 @@ TEST_F(Vm, BytecodeRoundTrip) {
         Src* s = (Src*)up;
         SQInteger left = (SQInteger)(s->b->size() - s->pos);
         if (n > left) n = left;
-        memcpy(p, s->b->data() + s->pos, (size_t)n);
+        if (n > 0) memcpy(p, s->b->data() + s->pos, (size_t)n);  // an empty buffer has no data pointer
         s->pos += (size_t)n;
         return n;
     };
