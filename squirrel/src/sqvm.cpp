@@ -1741,6 +1741,24 @@ static bool InstanceSetMiss(SQVM* v, const SQObjectPtr& inself, const SQObjectPt
     return false;
 }
 
+// Puts a call's function and `this` into the registers at r: both stores first (either register
+// may hold the object itself, and fn or self may lie in them), then the releases, which may run a
+// release hook.
+static SQ_INLINE void SetCallee(SQObjectPtr* r, const SQObject& fn, const SQObject& self) {
+    const SQObject f = fn, t = self;
+    const SQObject oldf = r[0], oldt = r[1];
+    r[0]._type = f._type;
+    r[0]._unVal = f._unVal;
+    sq_objaddref(f);
+    r[1]._type = t._type;
+    r[1]._unVal = t._unVal;
+    sq_objaddref(t);
+    if (SQ_UNLIKELY(ISREFCOUNTED(oldf._type | oldt._type))) {
+        sq_objrelease(oldf._type, oldf._unVal);
+        sq_objrelease(oldt._type, oldt._unVal);
+    }
+}
+
 // ------------------------------------------------------------------------------------------------
 // the interpreter loop
 
@@ -2091,50 +2109,26 @@ next_instr:
     L_PREPCALLK: {
         // A method of an instance's class, a function in a table, or a class's own method (run
         // on the caller's `this`) goes straight to the two registers; the rest, below. (The key
-        // is a string: the compiler and the bytecode reader see to it.) Both stores come first
-        // (either register may hold the object itself), then the releases, which may run a
-        // release hook.
+        // is a string: the compiler and the bytecode reader see to it.)
         const SQObject& o = RB;
         if (sqtype(o) == OT_INSTANCE) {
             SQInstance* inst = _instance(o);
             if (const SQObjectPtr* m = inst->_class->FindMethod(_string(lits[i->_arg1]))) {
-                SQObjectPtr& f = stk[i->_arg0];
-                SQObjectPtr& t = stk[i->_arg0 + 1];
-                const SQObject oldf = f, oldt = t;
-                f._type = m->_type;
-                f._unVal = m->_unVal;
-                sq_objaddref(f);
-                t._type = OT_INSTANCE;
-                t._unVal.pInstance = inst;
-                inst->_uiRef++;
-                if (SQ_UNLIKELY(ISREFCOUNTED(oldf._type | oldt._type))) {
-                    sq_objrelease(oldf._type, oldf._unVal);
-                    sq_objrelease(oldt._type, oldt._unVal);
-                }
+                SQObject self;
+                self._type = OT_INSTANCE;
+                self._unVal.pInstance = inst;
+                SetCallee(&stk[i->_arg0], *m, self);
                 NEXT();
             }
-        } else if (sqtype(o) == OT_TABLE || sqtype(o) == OT_CLASS) {
-            const SQObjectPtr* m = nullptr;
-            SQObject self = o;
-            if (sqtype(o) == OT_TABLE) {
-                const SQTable::Node* n = _table(o)->FindString(_string(lits[i->_arg1]));
-                if (n && sqtype(n->val) != OT_WEAKREF) m = &n->val;
-            } else {
-                m = _class(o)->FindMethod(_string(lits[i->_arg1]));
-                self = stk[0];
+        } else if (sqtype(o) == OT_TABLE) {
+            const SQTable::Node* n = _table(o)->FindString(_string(lits[i->_arg1]));
+            if (n && sqtype(n->val) != OT_WEAKREF) {
+                SetCallee(&stk[i->_arg0], n->val, o);
+                NEXT();
             }
-            if (m) {
-                SQObjectPtr& f = stk[i->_arg0];
-                SQObjectPtr& t = stk[i->_arg0 + 1];
-                const SQObject oldf = f, oldt = t;
-                f._type = m->_type;
-                f._unVal = m->_unVal;
-                sq_objaddref(f);
-                t._type = self._type;
-                t._unVal = self._unVal;
-                sq_objaddref(t);
-                sq_objrelease(oldf._type, oldf._unVal);
-                sq_objrelease(oldt._type, oldt._unVal);
+        } else if (sqtype(o) == OT_CLASS) {
+            if (const SQObjectPtr* m = _class(o)->FindMethod(_string(lits[i->_arg1]))) {
+                SetCallee(&stk[i->_arg0], *m, stk[0]);
                 NEXT();
             }
         }
