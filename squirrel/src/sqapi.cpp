@@ -215,19 +215,11 @@ SQRESULT sq_settypedparam(HSQUIRRELVM v, SQInteger idx, SQInteger param, SQUserP
     SQNativeClosure* nc = _nativeclosure(o);
     if (nc->_ntyped - 1 > SQ_MAXTAGGEDPARAMS) return sq_throwerror(v, L"too many parameters");
     if (param < 1 || param >= nc->_ntyped || !typetag) return sq_throwerror(v, L"invalid parameter");
-    SQTypedParam* t = nullptr;
-    for (SQInteger k = 0; k < nc->_ntagged; k++)
-        if (nc->_tagged[k].index == param - 1) t = &nc->_tagged[k];
-    if (!t) {
-        // kept in the order of the parameters
-        SQTypedParam* list = new SQTypedParam[(size_t)nc->_ntagged + 1];
-        SQInteger n = 0;
-        for (SQInteger k = 0; k < nc->_ntagged && nc->_tagged[k].index < param - 1; k++) list[n++] = nc->_tagged[k];
-        t = &list[n++];
-        for (SQInteger k = n - 1; k < nc->_ntagged; k++) list[n++] = nc->_tagged[k];
-        delete[] nc->_tagged;
-        nc->_tagged = list;
-        nc->_ntagged = n;
+    // kept in the order of the parameters
+    auto t = std::lower_bound(nc->_tagged.begin(), nc->_tagged.end(), param - 1,
+                              [](const SQTypedParam& p, SQInteger index) { return p.index < index; });
+    if (t == nc->_tagged.end() || t->index != param - 1) {
+        t = nc->_tagged.insert(t, SQTypedParam());
         t->index = param - 1;
     }
     t->tag = typetag;

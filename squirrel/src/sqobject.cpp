@@ -9,7 +9,6 @@
  */
 #include "sqobject.h"
 #include "sqvm.h"
-#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <cmath>
@@ -464,7 +463,6 @@ SQNativeClosure* SQNativeClosure::Create(SQSharedState* ss, SQFUNCTION f) {
 }
 void SQNativeClosure::Destroy() {
     delete[] _data;
-    delete[] _tagged;
     delete this;
 }
 void SQNativeClosure::SyncOverloads() {
@@ -504,11 +502,7 @@ SQNativeClosure* SQNativeClosure::Clone() {
     c->_nplain = _nplain;
     c->_ntaggedfast = _ntaggedfast;
     c->_onetagged = _onetagged;
-    if (_ntagged) {
-        c->_tagged = new SQTypedParam[(size_t)_ntagged];
-        std::copy(_tagged, _tagged + _ntagged, c->_tagged);
-        c->_ntagged = _ntagged;
-    }
+    c->_tagged = _tagged;
     c->_overloads = _overloads;
     c->SyncOverloads();
     if (_typed && !_light) {

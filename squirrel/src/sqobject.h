@@ -476,8 +476,7 @@ struct SQNativeClosure : public SQCollectable {
     SQTYPEDFUNCTION _typed = nullptr;  // set instead of _function for a typed native
     SQUserPointer _selftag = nullptr;
     SQInteger _ntyped = 0;              // its argument count, `this` included
-    SQTypedParam* _tagged = nullptr;    // its tagged parameters, by position (_ntagged of them)
-    SQInteger _ntagged = 0;
+    std::vector<SQTypedParam> _tagged;  // its tagged parameters, by position
     SQInteger _nplain = 0;              // _ntyped when nothing is tagged nor an environment bound, else -1
     SQInteger _ntaggedfast = -1;        // _ntyped when a parameter is tagged and no environment bound
     SQTypedParam _onetagged;            // the first tagged parameter

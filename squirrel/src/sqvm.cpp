@@ -1227,7 +1227,7 @@ SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger n
 SQ_INLINE bool SQVM::CallTaggedArgs(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r,
                                     SQUserPointer self) {
     SQObjectPtr* args = _stack + newbase + 1;
-    if (SQ_LIKELY(nc->_ntagged == 1)) {
+    if (SQ_LIKELY(nc->_tagged.size() == 1)) {
         // the usual case, without the loops
         const SQTypedParam& p = nc->_onetagged;
         SQObjectPtr& o = args[p.index];
@@ -1249,8 +1249,8 @@ SQ_INLINE bool SQVM::CallTaggedArgs(SQNativeClosure* nc, SQInteger nargs, SQInte
 bool SQVM::CallTaggedMany(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self) {
     SQObjectPtr* args = _stack + newbase + 1;
     SQInstance* held[SQ_MAXTAGGEDPARAMS];  // null for a null argument
-    const SQTypedParam* p = nc->_tagged;
-    const SQTypedParam* const pe = p + nc->_ntagged;
+    const SQTypedParam* p = nc->_tagged.data();
+    const SQTypedParam* const pe = p + nc->_tagged.size();
     SQInstance** h = held;
     for (; p < pe; p++, h++) {
         SQObjectPtr& o = args[p->index];
@@ -1262,8 +1262,8 @@ bool SQVM::CallTaggedMany(SQNativeClosure* nc, SQInteger nargs, SQInteger newbas
             *h = nullptr;
         } else {
             // the slots converted so far get their objects back, for the clearing
-            for (const SQTypedParam* q = nc->_tagged; q < p; q++) {
-                if (SQInstance* in = held[q - nc->_tagged]) {
+            for (const SQTypedParam* q = nc->_tagged.data(); q < p; q++) {
+                if (SQInstance* in = held[q - nc->_tagged.data()]) {
                     args[q->index]._type = OT_INSTANCE;
                     args[q->index]._unVal.pInstance = in;
                 }
@@ -1292,7 +1292,7 @@ bool SQVM::CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbas
     if (nargs != nc->_ntyped) return FailTyped(L"wrong number of parameters", newbase, nargs);
     SQUserPointer self;
     if (!TypedSelf(this, nc, newbase, self)) return FailTyped(kNotAnInstance, newbase, nargs);
-    if (!nc->_ntagged) return FinishTyped(nc, nargs, newbase, r, self, _stack + newbase + 1);
+    if (nc->_tagged.empty()) return FinishTyped(nc, nargs, newbase, r, self, _stack + newbase + 1);
     return CallTaggedArgs(nc, nargs, newbase, r, self);
 }
 
