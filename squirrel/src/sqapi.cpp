@@ -202,7 +202,7 @@ SQUserPointer sq_newtypedclosure(HSQUIRRELVM v, SQTYPEDFUNCTION func, SQInteger 
     nc->_typed = func;
     nc->_selftag = selftag;
     nc->_ntyped = (nparams < 0 ? 0 : nparams) + 1;
-    nc->_nplain = nc->_ntyped;
+    nc->_nfast = nc->_ntyped;
     nc->_nparamscheck = nc->_ntyped;
     nc->AllocData(datasize);
     v->Push(SQObjectPtr(nc));
@@ -221,12 +221,12 @@ SQRESULT sq_settypedparam(HSQUIRRELVM v, SQInteger idx, SQInteger param, SQUserP
     if (t == nc->_tagged.end() || t->index != param - 1) {
         t = nc->_tagged.insert(t, SQTypedParam());
         t->index = param - 1;
+        t->offset = t->index * (SQInteger)sizeof(SQObjectPtr);
     }
     t->tag = typetag;
     t->nullable = nullable != SQFalse;
-    nc->_nplain = -1;
-    nc->_ntaggedfast = sqtype(nc->_env) == OT_NULL ? nc->_ntyped : -1;
-    nc->_onetagged = nc->_tagged[0];
+    nc->_ntagged = nc->_tagged.size();
+    for (size_t k = 0; k < 3 && k < nc->_ntagged; k++) nc->_fasttagged[k] = nc->_tagged[k];
     return SQ_OK;
 }
 
@@ -345,7 +345,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
     } else {
         SQNativeClosure* c = _nativeclosure(o)->Clone();
         c->_env = w;
-        if (c->_typed) c->_nplain = c->_ntaggedfast = -1;  // the general typed call binds it
+        c->_nfast = -1;  // the general typed call binds it
         ret = SQObjectPtr(c);
     }
     v->Pop();

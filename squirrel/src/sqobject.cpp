@@ -499,10 +499,10 @@ SQNativeClosure* SQNativeClosure::Clone() {
     c->_typed = _typed;
     c->_selftag = _selftag;
     c->_ntyped = _ntyped;
-    c->_nplain = _nplain;
-    c->_ntaggedfast = _ntaggedfast;
-    c->_onetagged = _onetagged;
+    c->_nfast = _nfast;
+    std::copy(std::begin(_fasttagged), std::end(_fasttagged), std::begin(c->_fasttagged));
     c->_tagged = _tagged;
+    c->_ntagged = _ntagged;
     c->_overloads = _overloads;
     c->SyncOverloads();
     if (_typed && !_light) {

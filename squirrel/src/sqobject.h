@@ -464,6 +464,7 @@ struct SQTypedParam {
     SQInteger index = 0;
     SQUserPointer tag = nullptr;
     bool nullable = false;
+    SQInteger offset = 0;  // index * sizeof(SQObjectPtr), for the calls
 };
 
 #define SQ_BYPARAMS 10
@@ -477,9 +478,9 @@ struct SQNativeClosure : public SQCollectable {
     SQUserPointer _selftag = nullptr;
     SQInteger _ntyped = 0;              // its argument count, `this` included
     std::vector<SQTypedParam> _tagged;  // its tagged parameters, by position
-    SQInteger _nplain = 0;              // _ntyped when nothing is tagged nor an environment bound, else -1
-    SQInteger _ntaggedfast = -1;        // _ntyped when a parameter is tagged and no environment bound
-    SQTypedParam _onetagged;            // the first tagged parameter
+    size_t _ntagged = 0;                // how many (the calls read this, not the vector)
+    SQInteger _nfast = -1;              // _ntyped when typed and no environment bound, else -1
+    SQTypedParam _fasttagged[3];        // the first three tagged parameters, for the calls
     std::vector<SQObjectPtr> _overloads;  // by parameter count: the closure such a call goes to
     SQInteger _nbyparams = 0;              // the same, uncounted (null: none), for the calls: the
     SQNativeClosure* _byparams[SQ_BYPARAMS] = {};  // first counts here, the rest in _overloads

@@ -1076,20 +1076,14 @@ SQ_INLINE void SQVM::DropSlots(SQInteger from, SQInteger to) {
     }
 }
 
-// Drops stack slot base after a call (its `this`, or an object argument), mostly a counted
-// reference held elsewhere too.
+// Drops stack slot base after a call (its `this`): the slot is cleared before its object is
+// given up, so that a release hook finds nothing of it there.
 SQ_INLINE void SQVM::DropSlot(SQInteger base) {
     SQObjectPtr& p = _stack[base];
-    if (ISREFCOUNTED(p._type)) {
-        SQRefCounted* rc = p._unVal.pRefCounted;
-        if (SQ_UNLIKELY(rc->_uiRef == 1)) {
-            ClearSlots(this, base, base + 1);
-            return;
-        }
-        rc->_uiRef--;
-        p._type = OT_NULL;
-        p._unVal.pRaw = nullptr;
-    }
+    const SQObject o = p;
+    p._type = OT_NULL;
+    p._unVal.pRaw = nullptr;
+    sq_objrelease(o._type, o._unVal);
 }
 
 // Checks the arguments at newbase against a native's typemasks; raises the error when one fails.
@@ -1211,79 +1205,102 @@ SQ_INLINE bool SQVM::FinishTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger
 // result goes to r. The argument slots are cleared afterwards: just `this` when the native says
 // the others held numbers only.
 SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
-    // (a native with tagged parameters or a bound environment has no plain count and takes the
-    // other path)
-    if (SQ_UNLIKELY(nargs != nc->_nplain)) return CallTaggedTyped(nc, nargs, newbase, r);
+    // (a wrong count or a bound environment takes the other path)
+    if (SQ_UNLIKELY(nargs != nc->_nfast)) return CallTypedOther(nc, nargs, newbase, r);
     const SQObjectPtr* a = _stack + newbase;
     SQUserPointer self = nullptr;
     if (SQUserPointer tag = nc->_selftag)
         if (SQ_UNLIKELY(!(self = TaggedUserPointer(a[0], tag)))) return FailTyped(kNotAnInstance, newbase, nargs);
+    if (SQ_UNLIKELY(nc->_ntagged)) return CallTaggedArgs(nc, nargs, newbase, r, self);
     return FinishTyped(nc, nargs, newbase, r, self, a + 1);
+}
+
+// Turns the tagged argument o into its user pointer where it is, the instance its slot held
+// kept in held (null for a null argument); false when o is not what p asks for.
+static SQ_INLINE bool TakeTagged(SQObjectPtr& o, const SQTypedParam& p, SQInstance*& held) {
+    if (SQUserPointer up = TaggedUserPointer(o, p.tag)) {
+        held = _instance(o);
+        o._type = OT_USERPOINTER;
+        o._unVal.pUserPointer = up;
+        return true;
+    }
+    held = nullptr;
+    return sqtype(o) == OT_NULL && p.nullable;
+}
+
+// TakeTagged for an instance only: a null argument, like a wrong one, answers false.
+static SQ_INLINE bool TakeInstance(SQObjectPtr* args, const SQTypedParam& p, SQInstance*& held) {
+    SQObjectPtr& o = *reinterpret_cast<SQObjectPtr*>(reinterpret_cast<char*>(args) + p.offset);
+    SQUserPointer up = TaggedUserPointer(o, p.tag);
+    if (SQ_UNLIKELY(!up)) return false;
+    held = _instance(o);
+    o._type = OT_USERPOINTER;
+    o._unVal.pUserPointer = up;
+    return true;
+}
+
+// Gives the n tagged arguments taken so far their objects back.
+static SQ_NOINLINE void GiveBackTagged(SQObjectPtr* args, const SQTypedParam* p, SQInstance* const* held, size_t n) {
+    for (size_t k = 0; k < n; k++) {
+        if (SQInstance* in = held[k]) {
+            args[p[k].index]._type = OT_INSTANCE;
+            args[p[k].index]._unVal.pInstance = in;
+        }
+    }
+}
+
+static SQ_INLINE void ReleaseInstance(SQInstance* in) {
+    if (--in->_uiRef == 0) in->Release();
 }
 
 // The call of a typed native whose tagged parameters' objects are turned into their user
 // pointers where they are, the references their slots held kept here for the call and given up
-// after it.
+// after it. Up to three instances are taken here without a loop; null arguments, wrong ones and
+// more parameters go to CallTaggedMany.
 SQ_INLINE bool SQVM::CallTaggedArgs(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r,
                                     SQUserPointer self) {
     SQObjectPtr* args = _stack + newbase + 1;
-    if (SQ_LIKELY(nc->_tagged.size() == 1)) {
-        // the usual case, without the loops
-        const SQTypedParam& p = nc->_onetagged;
-        SQObjectPtr& o = args[p.index];
-        if (SQUserPointer up = TaggedUserPointer(o, p.tag)) {
-            SQInstance* held = _instance(o);
-            o._type = OT_USERPOINTER;
-            o._unVal.pUserPointer = up;
+    const size_t n = nc->_ntagged;
+    const SQTypedParam* p = nc->_fasttagged;
+    SQInstance* held[3];
+    if (SQ_LIKELY(n <= 3) && SQ_LIKELY(TakeInstance(args, p[0], held[0]))) {
+        if (SQ_LIKELY(n == 1)) {
             const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
-            if (--held->_uiRef == 0) held->Release();
+            ReleaseInstance(held[0]);
             return ok;
         }
-        if (sqtype(o) != OT_NULL || !p.nullable) return FailTyped(kNotAnInstance, newbase, nargs);
-        return FinishTyped(nc, nargs, newbase, r, self, args);
+        if (SQ_LIKELY(TakeInstance(args, p[1], held[1]))) {
+            if (n == 2 || SQ_LIKELY(TakeInstance(args, p[2], held[2]))) {
+                const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
+                ReleaseInstance(held[0]);
+                ReleaseInstance(held[1]);
+                if (n == 3) ReleaseInstance(held[2]);
+                return ok;
+            }
+            GiveBackTagged(args, p, held, 2);
+        } else {
+            GiveBackTagged(args, p, held, 1);
+        }
     }
     return CallTaggedMany(nc, nargs, newbase, r, self);
 }
 
-// CallTaggedArgs for several tagged parameters, kept out of the interpreter loop.
+// CallTaggedArgs in general, kept out of the interpreter loop.
 bool SQVM::CallTaggedMany(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self) {
     SQObjectPtr* args = _stack + newbase + 1;
-    SQInstance* held[SQ_MAXTAGGEDPARAMS];  // null for a null argument
+    SQInstance* held[SQ_MAXTAGGEDPARAMS];
     const SQTypedParam* p = nc->_tagged.data();
-    const SQTypedParam* const pe = p + nc->_tagged.size();
-    SQInstance** h = held;
-    for (; p < pe; p++, h++) {
-        SQObjectPtr& o = args[p->index];
-        if (SQUserPointer up = TaggedUserPointer(o, p->tag)) {
-            *h = _instance(o);
-            o._type = OT_USERPOINTER;
-            o._unVal.pUserPointer = up;
-        } else if (sqtype(o) == OT_NULL && p->nullable) {
-            *h = nullptr;
-        } else {
-            // the slots converted so far get their objects back, for the clearing
-            for (const SQTypedParam* q = nc->_tagged.data(); q < p; q++) {
-                if (SQInstance* in = held[q - nc->_tagged.data()]) {
-                    args[q->index]._type = OT_INSTANCE;
-                    args[q->index]._unVal.pInstance = in;
-                }
-            }
+    const size_t n = nc->_ntagged;
+    for (size_t k = 0; k < n; k++) {
+        if (!TakeTagged(args[p[k].index], p[k], held[k])) {
+            GiveBackTagged(args, p, held, k);
             return FailTyped(kNotAnInstance, newbase, nargs);
         }
     }
     const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
-    for (SQInstance** q = held; q < h; q++)
-        if (*q && --(*q)->_uiRef == 0) (*q)->Release();
+    for (size_t k = 0; k < n; k++)
+        if (held[k]) ReleaseInstance(held[k]);
     return ok;
-}
-
-// CallTyped for a native with tagged parameters; the rest (a wrong count, a bound environment)
-// goes to CallTypedOther.
-SQ_INLINE bool SQVM::CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
-    if (SQ_UNLIKELY(nargs != nc->_ntaggedfast)) return CallTypedOther(nc, nargs, newbase, r);
-    SQUserPointer self;
-    if (SQ_UNLIKELY(!TypedSelf(this, nc, newbase, self))) return FailTyped(kNotAnInstance, newbase, nargs);
-    return CallTaggedArgs(nc, nargs, newbase, r, self);
 }
 
 // A bound environment stands in for `this`.
@@ -1292,7 +1309,7 @@ bool SQVM::CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbas
     if (nargs != nc->_ntyped) return FailTyped(L"wrong number of parameters", newbase, nargs);
     SQUserPointer self;
     if (!TypedSelf(this, nc, newbase, self)) return FailTyped(kNotAnInstance, newbase, nargs);
-    if (nc->_tagged.empty()) return FinishTyped(nc, nargs, newbase, r, self, _stack + newbase + 1);
+    if (!nc->_ntagged) return FinishTyped(nc, nargs, newbase, r, self, _stack + newbase + 1);
     return CallTaggedArgs(nc, nargs, newbase, r, self);
 }
 

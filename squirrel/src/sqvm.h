@@ -95,7 +95,6 @@ struct SQVM : public SQCollectable {
     void DropSlots(SQInteger from, SQInteger to);
     void DropSlot(SQInteger base);
     bool CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
-    bool CallTaggedTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
     bool CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
     bool CallTaggedArgs(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self);
     bool CallTaggedMany(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self);

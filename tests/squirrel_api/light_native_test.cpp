@@ -343,6 +343,75 @@ TEST_F(Light, TaggedParametersTakeInstancesOfTheirClass) {
     sq_settop(v, 0);
 }
 
+// A typed native of four parameters: prints what each became (the number behind an object,
+// null, or the number given).
+SQInteger TypedFour(HSQUIRRELVM, SQUserPointer, const HSQOBJECT* args, HSQOBJECT*, SQUserPointer) {
+    for (int k = 0; k < 4; k++) {
+        const HSQOBJECT& o = args[k];
+        if (o._type == OT_USERPOINTER) g_out += L"*" + std::to_wstring(*static_cast<SQInteger*>(o._unVal.pUserPointer));
+        else if (o._type == OT_NULL) g_out += L"null";
+        else if (o._type == OT_INTEGER) g_out += std::to_wstring(o._unVal.nInteger);
+        else g_out += L"?";
+        g_out += L" ";
+    }
+    return 1;
+}
+
+SQInteger g_behind = 7;
+SQInteger Adopt(HSQUIRRELVM v, SQUserPointer) { return sq_setinstanceup(v, 2, &g_behind), 0; }
+
+// Two, three and four tagged parameters (the last taken by the general path), with a number
+// among them and a nullable one: each object checked and handed over, a wrong one reported
+// wherever it stands, and every reference given up after the call, whichever way it ended.
+TEST_F(Light, SeveralTaggedParameters) {
+    static char tag;
+    ASSERT_EQ(Run(L"class T { constructor() { ::adopt(this) } } class U {}"), L"");
+    sq_newlightclosure(v, &Adopt, 0);
+    SetGlobal(L"adopt");
+    PushGlobal(L"T");
+    sq_settypetag(v, -1, &tag);
+    sq_pop(v, 1);
+    struct SShape {
+        const SQChar* Name;
+        std::initializer_list<int> Tagged;
+        int Nullable;
+    };
+    for (const SShape& shape : {SShape{L"two", {1, 2}, 0}, SShape{L"three", {1, 2, 4}, 2}, SShape{L"four", {1, 2, 3, 4}, 0}}) {
+        sq_newtypedclosure(v, &TypedFour, 4, nullptr, 0);
+        for (int k : shape.Tagged) ASSERT_TRUE(SQ_SUCCEEDED(sq_settypedparam(v, -1, k, &tag, k == shape.Nullable)));
+        SetGlobal(shape.Name);
+    }
+    // the objects' lives are seen through a weak reference once the script has let go of them
+    const wchar_t* kWatch = L"local a = T(), w = a.weakref(); try { %ls } catch (e) { print(e + \" \") } a = null; print(w.ref() == null ? \"gone\" : \"kept\")";
+    auto watched = [&](const wchar_t* call) {
+        wchar_t buf[512];
+        swprintf(buf, 512, kWatch, call);
+        return std::wstring(buf);
+    };
+    const std::wstring kErr = L"the object is not a class instance ";
+    struct SWatched {
+        const wchar_t* Call;
+        std::wstring Out;
+    };
+    for (const SWatched& c : std::initializer_list<SWatched>{
+             {L"two(a, a, 3, 4)", L"*7 *7 3 4 gone"},
+             {L"three(a, a, 3, a)", L"*7 *7 3 *7 gone"},
+             {L"three(a, null, 3, a)", L"*7 null 3 *7 gone"},
+             {L"four(a, a, a, a)", L"*7 *7 *7 *7 gone"},
+             {L"two(U(), a, 3, 4)", kErr + L"gone"},
+             {L"two(a, U(), 3, 4)", kErr + L"gone"},
+             {L"three(a, 2, 3, a)", kErr + L"gone"},
+             {L"three(a, a, 3, null)", kErr + L"gone"},
+             {L"three(a, a, 3, T.instance())", kErr + L"gone"},  // an instance with nothing behind it
+             {L"four(a, a, a, 1)", kErr + L"gone"},
+             {L"four(a, null, a, a)", kErr + L"gone"},
+         }) {
+        g_out.clear();
+        EXPECT_EQ(Run(watched(c.Call)), L"") << c.Call;
+        EXPECT_EQ(g_out, c.Out) << c.Call;
+    }
+}
+
 SQInteger Suspends(HSQUIRRELVM v, SQUserPointer) { return sq_suspendvm(v); }
 
 TEST_F(Light, CannotSuspend) {
