@@ -2,13 +2,15 @@
 // classes, against the same loops calling plain script functions, in a machine opened by the
 // script host with the framework's API registered.
 //
-//   bind_bench [iterations] [rounds] [layouts]
+//   bind_bench [iterations] [rounds] [layouts] [processes]
 //
 // Each round runs every loop once, the rows taking turns, and each loop's fastest run counts: a
 // busy machine only ever slows a run down, so the fastest of many short runs (31 rounds of 50000
 // iterations by default) is the steadiest figure. How fast a loop runs also depends on where its
 // data lie, so the whole measurement is made in several machines opened at other addresses
-// (9 layouts by default) and every figure is the median over the layouts. The empty loop's time
+// (9 layouts by default) and every figure is the median over the layouts. Where code, stack and
+// heap lie also differs from process to process, so the measurement is made in several
+// processes of its own (3 by default) and the median of each figure counts. The empty loop's time
 // is subtracted from every row. The ratio is a bound row's net time over the net time of a plain
 // script function called with the same arguments (members: over f(i)); a bound row passes when
 // its ratio is at most 1.0. The "vs f(i)" column is over the one-argument function call, the
@@ -22,6 +24,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "framework/DXTypes.h"
 #include "framework/Interface.h"
@@ -175,23 +179,20 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-}  // namespace
+// A row's figures: time per iteration, net of the empty loop, and the three ratios.
+struct SFigures {
+    double PerIter = 0, Net = 0, Ratio = 0, VsF = 0, Native = 0;
+};
+using FTable = std::array<SFigures, kN>;
 
-int main(int argc, char** argv) {
-    const int n = argc > 1 ? std::atoi(argv[1]) : 50000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 31;
-    const int layouts = argc > 3 ? std::atoi(argv[3]) : 9;
-    if (n <= 0 || rounds <= 0 || layouts <= 0) {
-        std::fprintf(stderr, "usage: bind_bench [iterations] [rounds] [layouts]\n");
-        return 2;
-    }
-
+// The whole measurement in this process: each figure the median over the layouts.
+bool MeasureAll(int n, int rounds, int layouts, FTable& table) {
     // How fast a loop runs depends on where its data lie (cache sets, aliasing of addresses), so
     // each figure is the median over several layouts of the fastest run in each.
     std::vector<FTimes> runs;
     for (int l = 0; l < layouts; ++l) {
         FTimes best;
-        if (!Measure(n, rounds, static_cast<size_t>(l) * 1040 + static_cast<size_t>(l % 4) * 16, best)) return 1;
+        if (!Measure(n, rounds, static_cast<size_t>(l) * 1040 + static_cast<size_t>(l % 4) * 16, best)) return false;
         runs.push_back(best);
     }
     auto net = [](const FTimes& t, size_t i) { return std::max(t[i] - t[0], 1e-12); };
@@ -200,28 +201,99 @@ int main(int argc, char** argv) {
         for (const FTimes& t : runs) v.push_back(figure(t));
         return Median(v);
     };
+    for (size_t i = 0; i < kN; ++i) {
+        SFigures& f = table[i];
+        f.PerIter = median([&](const FTimes& t) { return t[i]; }) * 1e9 / n;
+        if (i == 0) continue;
+        const size_t base = kRows[i].Baseline >= 0 ? static_cast<size_t>(kRows[i].Baseline) : 1;
+        f.Net = median([&](const FTimes& t) { return net(t, i); }) * 1e9 / n;
+        f.Ratio = median([&](const FTimes& t) { return net(t, i) / net(t, base); });
+        f.VsF = median([&](const FTimes& t) { return net(t, i) / net(t, 1); });
+        f.Native = median([&](const FTimes& t) { return net(t, i) / net(t, kNativeRow); });
+    }
+    return true;
+}
+
+// The measurement in a process of its own (this program, run again): the address space, and
+// with it where code, stack and heap lie, differs from process to process.
+bool MeasureInChild(int n, int rounds, int layouts, FTable& table) {
+    char self[4096];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0) return false;
+    self[len] = 0;
+    // quoted for the shell, a quote in the path included
+    std::string command = "'";
+    for (const char* c = self; *c; ++c) command += *c == '\'' ? std::string("'\\''") : std::string(1, *c);
+    command += "' " + std::to_string(n) + " " + std::to_string(rounds) + " " + std::to_string(layouts) + " 1";
+    setenv("BIND_BENCH_CHILD", "1", 1);
+    FILE* child = popen(command.c_str(), "r");
+    if (!child) return false;
+    size_t rows = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, child)) {
+        unsigned i;
+        SFigures f;
+        if (std::sscanf(line, "%u %lf %lf %lf %lf %lf", &i, &f.PerIter, &f.Net, &f.Ratio, &f.VsF, &f.Native) == 6 &&
+            i < kN) {
+            table[i] = f;
+            ++rows;
+        }
+    }
+    return pclose(child) == 0 && rows == kN;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int n = argc > 1 ? std::atoi(argv[1]) : 50000;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 31;
+    const int layouts = argc > 3 ? std::atoi(argv[3]) : 9;
+    const int processes = argc > 4 ? std::atoi(argv[4]) : 3;
+    if (n <= 0 || rounds <= 0 || layouts <= 0 || processes <= 0) {
+        std::fprintf(stderr, "usage: bind_bench [iterations] [rounds] [layouts] [processes]\n");
+        return 2;
+    }
+    if (std::getenv("BIND_BENCH_CHILD")) {
+        // a child of the run below: the figures only
+        FTable table;
+        if (!MeasureAll(n, rounds, layouts, table)) return 1;
+        for (size_t i = 0; i < kN; ++i)
+            std::printf("%zu %.6f %.6f %.6f %.6f %.6f\n", i, table[i].PerIter, table[i].Net, table[i].Ratio,
+                        table[i].VsF, table[i].Native);
+        return 0;
+    }
+
+    std::vector<FTable> tables(static_cast<size_t>(processes));
+    for (FTable& t : tables) {
+        if (!(processes == 1 ? MeasureAll(n, rounds, layouts, t) : MeasureInChild(n, rounds, layouts, t))) {
+            std::fprintf(stderr, "bind_bench: the measurement failed\n");
+            return 1;
+        }
+    }
+    // every figure the median over the processes
+    auto median = [&](size_t i, double SFigures::*figure) {
+        std::vector<double> v;
+        for (const FTable& t : tables) v.push_back(t[i].*figure);
+        return Median(v);
+    };
     bool failed = false;
     std::printf("%-32s %8s %8s %7s %8s %7s  %s\n", "loop body", "ns/iter", "net ns", "ratio", "vs f(i)", "native",
                 "result");
     for (size_t i = 0; i < kN; ++i) {
-        const double perIter = median([&](const FTimes& t) { return t[i]; }) * 1e9 / n;
         if (i == 0) {
-            std::printf("%-32s %8.2f\n", kRows[i].Name, perIter);
+            std::printf("%-32s %8.2f\n", kRows[i].Name, median(i, &SFigures::PerIter));
             continue;
         }
         const bool bound = kRows[i].Baseline >= 0;
-        const size_t base = bound ? static_cast<size_t>(kRows[i].Baseline) : 1;
-        const double ratio = median([&](const FTimes& t) { return net(t, i) / net(t, base); });
+        const double ratio = median(i, &SFigures::Ratio);
         const char* result = !bound ? "" : ratio <= 1.0 ? "pass" : "FAIL";
         if (bound && ratio > 1.0) failed = true;
-        std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name, perIter,
-                    median([&](const FTimes& t) { return net(t, i); }) * 1e9 / n, ratio,
-                    median([&](const FTimes& t) { return net(t, i) / net(t, 1); }),
-                    median([&](const FTimes& t) { return net(t, i) / net(t, kNativeRow); }), result);
+        std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name, median(i, &SFigures::PerIter),
+                    median(i, &SFigures::Net), ratio, median(i, &SFigures::VsF), median(i, &SFigures::Native), result);
     }
-    std::printf("(%d iterations, best of %d rounds, median of %d layouts; ratio = net time / net time of the plain\n"
-                " function given the same arguments (members: f(i)); vs f(i) = against the one-argument function\n"
-                " call; native = against the native method call)\n",
-                n, rounds, layouts);
+    std::printf("(%d iterations, best of %d rounds, median of %d layouts in each of %d processes; ratio = net time /\n"
+                " net time of the plain function given the same arguments (members: f(i)); vs f(i) = against the\n"
+                " one-argument function call; native = against the native method call)\n",
+                n, rounds, layouts, processes);
     return failed ? 1 : 0;
 }
