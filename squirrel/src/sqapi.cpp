@@ -221,12 +221,10 @@ SQRESULT sq_settypedparam(HSQUIRRELVM v, SQInteger idx, SQInteger param, SQUserP
     if (t == nc->_tagged.end() || t->index != param - 1) {
         t = nc->_tagged.insert(t, SQTypedParam());
         t->index = param - 1;
-        t->offset = t->index * (SQInteger)sizeof(SQObjectPtr);
     }
     t->tag = typetag;
     t->nullable = nullable != SQFalse;
     nc->_ntagged = nc->_tagged.size();
-    for (size_t k = 0; k < 3 && k < nc->_ntagged; k++) nc->_fasttagged[k] = nc->_tagged[k];
     return SQ_OK;
 }
 

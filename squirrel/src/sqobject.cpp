@@ -500,7 +500,6 @@ SQNativeClosure* SQNativeClosure::Clone() {
     c->_selftag = _selftag;
     c->_ntyped = _ntyped;
     c->_nfast = _nfast;
-    std::copy(std::begin(_fasttagged), std::end(_fasttagged), std::begin(c->_fasttagged));
     c->_tagged = _tagged;
     c->_ntagged = _ntagged;
     c->_overloads = _overloads;

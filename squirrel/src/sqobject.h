@@ -464,7 +464,6 @@ struct SQTypedParam {
     SQInteger index = 0;
     SQUserPointer tag = nullptr;
     bool nullable = false;
-    SQInteger offset = 0;  // index * sizeof(SQObjectPtr), for the calls
 };
 
 #define SQ_BYPARAMS 10
@@ -480,7 +479,6 @@ struct SQNativeClosure : public SQCollectable {
     std::vector<SQTypedParam> _tagged;  // its tagged parameters, by position
     size_t _ntagged = 0;                // how many (the calls read this, not the vector)
     SQInteger _nfast = -1;              // _ntyped when typed and no environment bound, else -1
-    SQTypedParam _fasttagged[3];        // the first three tagged parameters, for the calls
     std::vector<SQObjectPtr> _overloads;  // by parameter count: the closure such a call goes to
     SQInteger _nbyparams = 0;              // the same, uncounted (null: none), for the calls: the
     SQNativeClosure* _byparams[SQ_BYPARAMS] = {};  // first counts here, the rest in _overloads

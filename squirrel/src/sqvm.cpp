@@ -1230,7 +1230,7 @@ static SQ_INLINE bool TakeTagged(SQObjectPtr& o, const SQTypedParam& p, SQInstan
 
 // TakeTagged for an instance only: a null argument, like a wrong one, answers false.
 static SQ_INLINE bool TakeInstance(SQObjectPtr* args, const SQTypedParam& p, SQInstance*& held) {
-    SQObjectPtr& o = *reinterpret_cast<SQObjectPtr*>(reinterpret_cast<char*>(args) + p.offset);
+    SQObjectPtr& o = args[p.index];
     SQUserPointer up = TaggedUserPointer(o, p.tag);
     if (SQ_UNLIKELY(!up)) return false;
     held = _instance(o);
@@ -1261,7 +1261,7 @@ SQ_INLINE bool SQVM::CallTaggedArgs(SQNativeClosure* nc, SQInteger nargs, SQInte
                                     SQUserPointer self) {
     SQObjectPtr* args = _stack + newbase + 1;
     const size_t n = nc->_ntagged;
-    const SQTypedParam* p = nc->_fasttagged;
+    const SQTypedParam* p = nc->_tagged.data();
     SQInstance* held[3];
     if (SQ_LIKELY(n <= 3) && SQ_LIKELY(TakeInstance(args, p[0], held[0]))) {
         if (SQ_LIKELY(n == 1)) {
