@@ -1215,20 +1215,9 @@ SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger n
     return FinishTyped(nc, nargs, newbase, r, self, a + 1);
 }
 
-// Turns the tagged argument o into its user pointer where it is, the instance its slot held
-// kept in held (null for a null argument); false when o is not what p asks for.
-static SQ_INLINE bool TakeTagged(SQObjectPtr& o, const SQTypedParam& p, SQInstance*& held) {
-    if (SQUserPointer up = TaggedUserPointer(o, p.tag)) {
-        held = _instance(o);
-        o._type = OT_USERPOINTER;
-        o._unVal.pUserPointer = up;
-        return true;
-    }
-    held = nullptr;
-    return sqtype(o) == OT_NULL && p.nullable;
-}
-
-// TakeTagged for an instance only: a null argument, like a wrong one, answers false.
+// Turns the tagged argument at p's index into its user pointer where it is, the instance its
+// slot held kept in held; false when it is not an instance of the tagged class (or one derived
+// from it) with a user pointer, and then nothing is changed.
 static SQ_INLINE bool TakeInstance(SQObjectPtr* args, const SQTypedParam& p, SQInstance*& held) {
     SQObjectPtr& o = args[p.index];
     SQUserPointer up = TaggedUserPointer(o, p.tag);
@@ -1237,6 +1226,13 @@ static SQ_INLINE bool TakeInstance(SQObjectPtr* args, const SQTypedParam& p, SQI
     o._type = OT_USERPOINTER;
     o._unVal.pUserPointer = up;
     return true;
+}
+
+// TakeInstance that also takes null where p allows it (held null then).
+static bool TakeTagged(SQObjectPtr* args, const SQTypedParam& p, SQInstance*& held) {
+    if (TakeInstance(args, p, held)) return true;
+    held = nullptr;
+    return sqtype(args[p.index]) == OT_NULL && p.nullable;
 }
 
 // Gives the n tagged arguments taken so far their objects back.
@@ -1292,7 +1288,7 @@ bool SQVM::CallTaggedMany(SQNativeClosure* nc, SQInteger nargs, SQInteger newbas
     const SQTypedParam* p = nc->_tagged.data();
     const size_t n = nc->_ntagged;
     for (size_t k = 0; k < n; k++) {
-        if (!TakeTagged(args[p[k].index], p[k], held[k])) {
+        if (!TakeTagged(args, p[k], held[k])) {
             GiveBackTagged(args, p, held, k);
             return FailTyped(kNotAnInstance, newbase, nargs);
         }
