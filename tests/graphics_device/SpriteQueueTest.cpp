@@ -1,6 +1,7 @@
 // The sprite queue's placement, depth, batching and text copies, on the test double.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -94,6 +95,9 @@ TEST(SpriteDepth, PriorityBecomesDepthInSinglePrecision)
     } cases[] = {{100000, 0.0f}, {0, 1.0f}, {90000, 10000.0f * 0.00001f}, {50, 99950.0f * 0.00001f}};
     for (const auto& c : cases) EXPECT_EQ(Sprite::DepthOf(c.priority), c.depth) << c.priority;
     EXPECT_NEAR(Sprite::DepthOf(90000), 0.1f, 1e-7f);
+    // The limits of the priority's range do not overflow on the way.
+    EXPECT_EQ(Sprite::DepthOf(INT_MIN), static_cast<float>(2147583648.0) * 0.00001f);
+    EXPECT_EQ(Sprite::DepthOf(INT_MAX), static_cast<float>(-2147383647.0) * 0.00001f);
 }
 
 TEST(SpriteDepth, PositionsRoundHalfUpTowardZeroCut)
@@ -120,6 +124,13 @@ TEST_F(SpriteQueue, DrawPutsTheTopLeftCornerOnTheRoundedPositionAndScalesAboutIt
     EXPECT_FLOAT_EQ(q.Vertices[0].V, 1.0f / 4);
     EXPECT_FLOAT_EQ(q.Vertices[2].V, 3.0f / 4);
     EXPECT_FLOAT_EQ(q.Depth, Sprite::DepthOf(100));
+}
+
+TEST_F(SpriteQueue, ASourceAtTheEdgeOfTheIntegerRangeEndsPastIt)
+{
+    sprite.Draw(texture.get(), {2147483647, 0, 1, 1}, {0, 0}, 100, {1, 1}, white, 0);
+    ASSERT_EQ(device.Quads.size(), 1u);
+    EXPECT_FLOAT_EQ(device.Quads[0].Vertices[1].U, 2147483648.0f / 8);
 }
 
 TEST_F(SpriteQueue, RotatedDrawPlacesTheCentreAndTurnsByTheAngle)

@@ -60,6 +60,27 @@ TEST(FadeTest, FadeOutInFromHalfNeedsOneMoreFrame)
     EXPECT_EQ(fade.State, Fade::CInterface::StateHold);
 }
 
+// A frame count of 0 or less would divide by zero: the move takes a single update instead of a
+// NaN or infinite step that never settles.
+TEST(FadeTest, ZeroOrNegativeFrameCountsReachTheTargetAtOnce)
+{
+    for (int frames : {0, -5}) {
+        Fade::CInterface fade;
+        fade.FadeOutIn(0, frames, 0, frames);
+        std::vector<float> levels;
+        EXPECT_EQ(RunToIdle(fade, &levels), 4) << frames;  // wait, darken, hold, clear
+        EXPECT_EQ(levels[1], 1.0f);
+        EXPECT_EQ(levels[3], 0.0f);
+
+        fade.SetColor(0, 0, 0, 1);
+        fade.FadeTo(0.25f, 0, frames);
+        levels.clear();
+        EXPECT_EQ(RunToIdle(fade, &levels), 2) << frames;  // wait, move
+        EXPECT_EQ(levels[1], 0.25f);
+        EXPECT_FALSE(fade.IsBusy());
+    }
+}
+
 TEST(FadeTest, FadeToFromBlackAndToTheSameLevel)
 {
     Fade::CInterface fade;

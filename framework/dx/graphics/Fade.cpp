@@ -85,13 +85,22 @@ void CInterface::Update()
     }
 }
 
+// The change per frame that covers distance in the given frames. A count of 0 or less would
+// divide by zero (an infinite or NaN step never settles); it takes one step of twice the
+// distance instead, which the clamps of Update turn into reaching the target at once.
+float CInterface::StepOver(float distance, int frames)
+{
+    if (frames <= 0) return distance * 2.0f;
+    return distance / static_cast<float>(frames);
+}
+
 void CInterface::FadeOutIn(int wait, int framesToOpaque, int hold, int framesToClear)
 {
     State = StateWaitOut;
     Wait = wait;
     Hold = hold;
-    Step = (1.0f - Color.a) / static_cast<float>(framesToOpaque);
-    StepOut = -1.0f / static_cast<float>(framesToClear);
+    Step = StepOver(1.0f - Color.a, framesToOpaque);
+    StepOut = StepOver(-1.0f, framesToClear);
 }
 
 void CInterface::FadeTo(float target, int wait, int frames)
@@ -99,7 +108,7 @@ void CInterface::FadeTo(float target, int wait, int frames)
     Target = target;
     State = StateWaitTo;
     Wait = wait;
-    Step = (target - Color.a) / static_cast<float>(frames);
+    Step = StepOver(target - Color.a, frames);
 }
 
 void CInterface::SetColor(float r, float g, float b, float a)

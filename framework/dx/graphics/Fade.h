@@ -53,6 +53,9 @@ public:
     // The state machine's frame alone, without the draw.
     void Advance();
 
+    // The per-frame change over a frame count; a count of 0 or less reaches the target at once.
+    static float StepOver(float distance, int frames);
+
     int State = 0;
     int Wait = 0;
     int Hold = 0;

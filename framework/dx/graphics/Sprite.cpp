@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cwchar>
 
 namespace My::DX::Graphics::Sprite {
@@ -46,7 +47,8 @@ SMatrix MatrixMultiply(const SMatrix& a, const SMatrix& b)
 
 float DepthOf(int priority)
 {
-    return static_cast<float>(100000 - priority) * 0.00001f;
+    // Wide, so that a priority near the 32-bit limits does not overflow the subtraction.
+    return static_cast<float>(std::int64_t{100000} - priority) * 0.00001f;
 }
 
 float RoundPosition(float v)
@@ -65,7 +67,9 @@ void Translate(SMatrix& m, const SPoint3D<float>& position)
 
 RECT ToRect(const SRectS<long>& s)
 {
-    return RECT{s.X, s.Y, s.X + s.W, s.Y + s.H};
+    // The components are 32-bit: add them wide, the corners of the device's rectangle are long.
+    const long x = s.X, y = s.Y;
+    return RECT{x, y, x + s.W, y + s.H};
 }
 
 }  // namespace
