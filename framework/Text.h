@@ -4,12 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Utf8.h"
+
 namespace My {
 
-// Invalid sequences become U+FFFD; a code point never splits.
-std::wstring Utf8ToWide(std::string_view utf8);
-// Code units that are not a code point (lone surrogates, values past U+10FFFF) become U+FFFD.
-std::string WideToUtf8(std::wstring_view wide);
+using Platform::Utf8ToWide;
+using Platform::WideToUtf8;
 
 // Paths in scripts and data are written with backslashes; the file system wants slashes.
 std::wstring NormalizePath(std::wstring path);

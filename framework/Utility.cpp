@@ -1,8 +1,5 @@
 #include "framework/Utility.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -11,6 +8,7 @@
 
 #include "framework/Log.h"
 #include "framework/Text.h"
+#include "platform/File.h"
 
 namespace My {
 namespace Detail {
@@ -68,22 +66,29 @@ std::vector<std::wstring> FileEnumerate(std::wstring_view pattern) {
 
     if (namePattern.find_first_of(L"*?") == std::wstring::npos) {
         // A plain name asks whether that one entry exists.
-        struct stat info;
-        if (::stat(WideToUtf8(path).c_str(), &info) != 0) return {};
-        return {namePattern};
+        std::vector<Platform::SFolderEntry> entries;
+        if (!Platform::Files().ListFolder(directory, entries)) return {};
+        for (const Platform::SFolderEntry& e : entries) {
+            if (e.Name == namePattern) return {namePattern};
+        }
+        return {};
     }
 
-    DIR* dir = ::opendir(WideToUtf8(directory).c_str());
-    if (!dir) return {};
-    std::vector<std::wstring> names = Detail::CollectMatches(namePattern, [dir](std::string& name) {
-        errno = 0;
-        const dirent* e = ::readdir(dir);
-        if (!e) return errno == 0 ? 0 : -1;
-        name = e->d_name;
+    std::vector<Platform::SFolderEntry> entries;
+    if (!Platform::Files().ListFolder(directory, entries)) return {};
+    size_t next = 0;
+    // "." and ".." match "*" as they did when the folder was read entry by entry.
+    const std::wstring dots[] = {L".", L".."};
+    size_t dot = 0;
+    return Detail::CollectMatches(namePattern, [&](std::string& name) {
+        if (dot < std::size(dots)) {
+            name = WideToUtf8(dots[dot++]);
+            return 1;
+        }
+        if (next == entries.size()) return 0;
+        name = WideToUtf8(entries[next++].Name);
         return 1;
     });
-    ::closedir(dir);
-    return names;
 }
 
 namespace {
@@ -108,7 +113,9 @@ long StrToL(const wchar_t* text) {
     return value;
 }
 
-long StrToL(const std::wstring& text) { return StrToL(text.c_str()); }
+long StrToL(const std::wstring& text) {
+    return StrToL(text.c_str());
+}
 
 const wchar_t* ToWide(const char* text) {
     const std::wstring wide = Utf8ToWide(text ? text : "");
