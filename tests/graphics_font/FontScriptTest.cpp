@@ -97,4 +97,20 @@ TEST_F(FontScriptTest, FilesFontsAndDraws)
     EXPECT_EQ(fake->Calls[0].Color, 0xFFFF0000u);
 }
 
+TEST_F(FontScriptTest, AFontKeptAcrossClearHoldsNone)
+{
+    const std::wstring out = Run(LR"(
+        local fi = My.CFontInterface();
+        fi.CreateFont("k", "Face", 7, 24, 12);
+        ::kept <- fi.Find("k");
+    )");
+    EXPECT_EQ(out, L"");
+    fonts.Clear();
+    fonts.CreateFont(L"other", L"Face", 3, 24, 12, 500, 0, 0, 0, 0, 0, 0x31);
+    EXPECT_EQ(Run(LR"(::kept.Draw("late", SPoint2DF.ctor(0, 0), 1, SColor(), 0); print(::kept.Priority + "\n");)"),
+              L"0\n");
+    auto* fake = static_cast<Platform::Fake::CTextFont*>(fonts.Find(L"other")->Font.get());
+    EXPECT_TRUE(fake->Calls.empty());
+}
+
 }  // namespace

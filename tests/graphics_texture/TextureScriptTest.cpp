@@ -113,6 +113,16 @@ TEST_F(TextureScriptTest, WrappersHoldingNothing)
              reg.Regist("late", 1, 0, 0, 1, 1);
              print((ti.Find("late").Priority) + "\n");)",
          L"0\n"},
+        // A region kept across a Clear (in a table, as a stage's scripts keep them) holds none,
+        // whatever the service has made since.
+        {LR"(local ti = My.CTextureInterface();
+             ti.CreateTexture("a.png", STextureState()).Regist("kept", 7, 1, 2, 3, 4);
+             local keep = { t = ti.Find("kept"), c = ti.Find("kept").Clone() };
+             ::TexturesClear();
+             ti.CreateTexture(STextureState()).Regist("other", 9, 0, 0, 8, 8);
+             print(keep.t.Priority + " " + keep.t.Src.W + " " + keep.c.Priority + "\n");
+             keep.t.Draw(SRectSL.ctor(0, 0, 1, 1), SPoint2DF.ctor(0, 0), 1, SPoint2DF.ctor(1, 1), SColor(), 0);)",
+         L"0 0 0\n"},
     };
     My::Squirrel::CRootTable().SquirrelFunc(L"TexturesClear", [](HSQUIRRELVM) -> SQInteger {
         Texture::g_pInterface->Clear();

@@ -77,4 +77,20 @@ TEST_F(SoundScript, FailedStreamStartIsLoggedNotRaised) {
     EXPECT_EQ(log.Text(), L"●Wave読み込み失敗 \"m.wav\"\ninfo: Error submitting source buffer\n");
 }
 
+TEST_F(SoundScript, AVoiceKeptAcrossClearDoesNothing) {
+    SWaveLayout s;
+    s.Data = Ramp(100);
+    WriteFile(dir.Sound("hit.wav"), MakeWave(s));
+    ASSERT_TRUE(Run(R"(
+        local sound = My.CXAudio();
+        sound.LoadFile("hit", "hit.wav", SSoundInfo(), true);
+        ::kept <- sound.Find("hit");
+    )")) << My::WideToUtf8(log.Text());
+    service.Clear();
+    service.LoadFile(L"other", L"hit.wav", nullptr, true);
+    const size_t calls = fake.Last()->Calls.size();
+    ASSERT_TRUE(Run("::kept.Play(); ::kept.Stop(); ::kept.Clone().Play();")) << My::WideToUtf8(log.Text());
+    EXPECT_EQ(fake.Last()->Calls.size(), calls);
+}
+
 }  // namespace

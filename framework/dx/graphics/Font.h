@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/DXTypes.h"
+#include "framework/LifeToken.h"
 #include "framework/Shape.h"
 #include "platform/Font.h"
 #include "platform/Render.h"
@@ -79,6 +80,7 @@ public:
     // Made and released only by the service (creation, Clear, Recreate).
     std::unique_ptr<Platform::ITextFont> Font;
     D3DXFONT_DESCW Desc;
+    CLifeToken Life;
 };
 
 using Fonts_t = std::map<std::wstring, CFont>;

@@ -7,7 +7,7 @@ namespace My::DX::Graphics::Font {
 void CInterface_Sq::CFont_Sq::Draw(const std::wstring& text, const SPoint2D<float>& position, int priority,
                                    const SColor& color, int mode)
 {
-    if (m_pFont) m_pFont->Draw(text, position, priority, color, mode);
+    if (CFont* font = Font()) font->Draw(text, position, priority, color, mode);
 }
 
 void CInterface_Sq::AddResource(const std::wstring& path)

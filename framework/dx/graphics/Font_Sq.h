@@ -24,15 +24,16 @@ public:
     class CFont_Sq : public Squirrel::CBindClassBase {
     public:
         CFont_Sq() = default;
-        explicit CFont_Sq(CFont* font) : m_pFont(font) {}
+        explicit CFont_Sq(CFont* font) : m_Font(font) {}
 
-        int Priority() const { return m_pFont ? m_pFont->Priority : 0; }
+        int Priority() const { return Font() ? Font()->Priority : 0; }
         void Draw(const std::wstring& text, const SPoint2D<float>& position, int priority, const SColor& color,
                   int mode);
-        CFont* Font() const { return m_pFont; }
+        // Null once the service has released the font.
+        CFont* Font() const { return m_Font.get(); }
 
     private:
-        CFont* m_pFont = nullptr;
+        CWatchedPtr<CFont> m_Font;
     };
 
     void AddResource(const std::wstring& path);

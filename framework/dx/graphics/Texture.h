@@ -14,6 +14,7 @@
 #include <string>
 
 #include "framework/DXTypes.h"
+#include "framework/LifeToken.h"
 #include "framework/Shape.h"
 #include "platform/Render.h"
 
@@ -69,6 +70,7 @@ public:
     int Priority = 0;
     SRectS<long> Src;
     TextureSlot_t* TextureSlot = nullptr;
+    CLifeToken Life;
 };
 
 // Keys and names are ordered by ordinal comparison of their code units.

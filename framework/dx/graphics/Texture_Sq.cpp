@@ -6,18 +6,20 @@ namespace My::DX::Graphics::Texture {
 
 SRectS<long> CTexture_Sq::Src() const
 {
-    return m_pTexture ? m_pTexture->Src : SRectS<long>(0, 0, 0, 0);
+    const CTexture* region = Region();
+    return region ? region->Src : SRectS<long>(0, 0, 0, 0);
 }
 
 int CTexture_Sq::Priority() const
 {
-    return m_pTexture ? m_pTexture->Priority : 0;
+    const CTexture* region = Region();
+    return region ? region->Priority : 0;
 }
 
 void CTexture_Sq::Draw(const SRectS<long>& source, const SPoint2D<float>& position, int priority,
                        const SPoint2D<float>& scale, const SColor& color, int mode)
 {
-    if (m_pTexture) m_pTexture->Draw(source, position, priority, scale, color, mode);
+    if (CTexture* region = Region()) region->Draw(source, position, priority, scale, color, mode);
 }
 
 CInterface_Sq::CRegister_Sq* CInterface_Sq::CRegister_Sq::Regist(const std::wstring& name, int priority, int x,

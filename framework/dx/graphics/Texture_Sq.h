@@ -15,21 +15,21 @@ class CTable;
 
 namespace My::DX::Graphics::Texture {
 
-// Refers to a region of the service (not owned); one that holds none answers (0, 0, 0, 0) and
-// 0 and draws nothing.
+// Refers to a region of the service (not owned); one that holds none, or whose region the
+// service has removed since, answers (0, 0, 0, 0) and 0 and draws nothing.
 class CTexture_Sq : public Squirrel::CBindClassBase {
 public:
     CTexture_Sq() = default;
-    explicit CTexture_Sq(CTexture* region) : m_pTexture(region) {}
+    explicit CTexture_Sq(CTexture* region) : m_Texture(region) {}
 
     SRectS<long> Src() const;
     int Priority() const;
     void Draw(const SRectS<long>& source, const SPoint2D<float>& position, int priority,
               const SPoint2D<float>& scale, const SColor& color, int mode);
-    CTexture* Region() const { return m_pTexture; }
+    CTexture* Region() const { return m_Texture.get(); }
 
 private:
-    CTexture* m_pTexture = nullptr;
+    CWatchedPtr<CTexture> m_Texture;
 };
 
 // Always speaks to the texture service; without one it makes and finds nothing.

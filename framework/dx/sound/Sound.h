@@ -15,6 +15,7 @@
 
 #include "framework/dx/sound/WaveReader.h"
 #include "framework/DXTypes.h"
+#include "framework/LifeToken.h"
 #include "platform/Audio.h"
 
 #include <cstdint>
@@ -73,6 +74,8 @@ public:
 
     bool IsRestartPending() const { return m_RestartPending; }
     bool HasSourceVoice() const { return m_pSourceVoice != nullptr; }
+    // Watched by the script wrappers, which outlive the service's Clear.
+    CLifeToken Life;
     const SSoundInfo& Info() const { return m_Info; }
     const std::wstring& File() const { return m_File; }
 

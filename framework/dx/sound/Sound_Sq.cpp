@@ -5,18 +5,21 @@
 
 namespace My::DX::XAudio2 {
 
+ISourceVoice2_Sq::ISourceVoice2_Sq(ISourceVoice2* voice) : m_Voice(voice) {}
+
 void ISourceVoice2_Sq::Play() {
-    if (!m_pVoice) return;
+    ISourceVoice2* voice = m_Voice.get();
+    if (!voice) return;
     // A streamed voice that cannot read or submit its first piece stays silent; the script goes on.
     try {
-        m_pVoice->Play();
+        voice->Play();
     } catch (const wchar_t* text) {
-        ISourceVoice2::LogFailure(m_pVoice->File(), text);
+        ISourceVoice2::LogFailure(voice->File(), text);
     }
 }
 
 void ISourceVoice2_Sq::Stop() {
-    if (m_pVoice) m_pVoice->Stop();
+    if (ISourceVoice2* voice = m_Voice.get()) voice->Stop();
 }
 
 void CInterface_Sq::LoadFile(const std::wstring& name, const std::wstring& file, const SSoundInfo& info,

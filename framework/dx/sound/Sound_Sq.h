@@ -3,6 +3,7 @@
 #pragma once
 
 #include "framework/DXTypes.h"
+#include "framework/LifeToken.h"
 #include "framework/script/BindClassBase.h"
 
 #include <string>
@@ -15,18 +16,19 @@ namespace My::DX::XAudio2 {
 
 class ISourceVoice2;
 
-// Refers to a voice of the service (not owned); one that holds none does nothing.
+// Refers to a voice of the service (not owned); one that holds none, or whose voice the
+// service has released since, does nothing.
 class ISourceVoice2_Sq : public Squirrel::CBindClassBase {
 public:
     ISourceVoice2_Sq() = default;
-    explicit ISourceVoice2_Sq(ISourceVoice2* voice) : m_pVoice(voice) {}
+    explicit ISourceVoice2_Sq(ISourceVoice2* voice);
 
     void Play();
     void Stop();
-    ISourceVoice2* Voice() const { return m_pVoice; }
+    ISourceVoice2* Voice() const { return m_Voice.get(); }
 
 private:
-    ISourceVoice2* m_pVoice = nullptr;
+    CWatchedPtr<ISourceVoice2> m_Voice;
 };
 
 // Reaches the service through its singleton; without one it loads and finds nothing.
