@@ -160,11 +160,73 @@ struct AutoDec {
     ~AutoDec() { (*_n)--; }
 };
 
+
+// ------------------------------------------------------------------------------------------------
+// slot helpers shared by the loop and the calls
+
+// Nulls stack slots [from, to). Plain values are overwritten directly; a counted one may run a
+// release hook that grows the stack, so the slots are found again after each release.
+static SQ_INLINE void ClearSlots(SQVM* v, SQInteger from, SQInteger to) {
+    SQObjectPtr* p = v->_stack + from;
+    SQObjectPtr* e = v->_stack + to;
+    for (; p < e; p++) {
+        if (ISREFCOUNTED(p->_type)) {
+            SQInteger k = p - v->_stack;
+            p->Null();
+            p = v->_stack + k;
+            e = v->_stack + to;
+        } else {
+            p->_type = OT_NULL;
+            p->_unVal.pRaw = nullptr;
+        }
+    }
+}
+
+// Nulls stack slots [from, to) after a native call; a reference that is not the last one is
+// just dropped, the rest goes through ClearSlots, which copes with release hooks.
+SQ_INLINE void SQVM::DropSlots(SQInteger from, SQInteger to) {
+    // plain values may stay: a slot past the top holds nothing counted, not nothing at all
+    for (SQObjectPtr* p = _stack + from, *e = _stack + to; p < e; p++) {
+        if (ISREFCOUNTED(p->_type)) {
+            SQRefCounted* rc = p->_unVal.pRefCounted;
+            if (SQ_UNLIKELY(rc->_uiRef == 1)) {
+                ClearSlots(this, p - _stack, to);
+                return;
+            }
+            rc->_uiRef--;
+            p->_type = OT_NULL;
+            p->_unVal.pRaw = nullptr;
+        }
+    }
+}
+
+// Drops stack slot base after a call (its `this`): the slot is cleared before its object is
+// given up, so that a release hook finds nothing of it there.
+SQ_INLINE void SQVM::DropSlot(SQInteger base) {
+    SQObjectPtr& p = _stack[base];
+    const SQObject o = p;
+    p._type = OT_NULL;
+    p._unVal.pRaw = nullptr;
+    sq_objrelease(o._type, o._unVal);
+}
+
+// Stores a value whose reference the caller owns, releasing what the slot held.
+static SQ_INLINE void StoreTaken(SQObjectPtr& d, const SQObject& res) {
+    const SQObjectType ot = d._type;
+    const SQObjectValue ov = d._unVal;
+    d._type = res._type;
+    d._unVal = res._unVal;
+    sq_objrelease(ot, ov);
+}
+
 // inline: every native function reads its arguments through this
 SQ_INLINE SQObjectPtr& stack_get(HSQUIRRELVM v, SQInteger idx) {
     return idx >= 0 ? v->GetAt(idx + v->_stackbase - 1) : v->GetUp(idx);
 }
 #define _opt_ss(v) ((v)->_sharedstate)
+
+// Creates the generator a call to a generator function returns (sqcall.cpp).
+bool MakeGenerator(SQVM* v, SQClosure* closure, SQInteger nargs, SQInteger newbase, SQObjectPtr& out);
 
 // Compiler entry (sqcompiler.cpp).
 bool Compile(SQVM* vm, SQLEXREADFUNC rg, SQUserPointer up, const SQChar* sourcename, SQObjectPtr& out,

@@ -1,0 +1,591 @@
+/*
+ * Calls: frames entered and left, arguments adapted to a script function's parameters, native
+ * closures called with or without a frame of their own, the entry from C (Call), generators
+ * created and resumed, and metamethod calls. The interpreter loop (sqvm.cpp) opens the frame of a
+ * plain script-to-script call itself and comes here for everything else.
+ */
+#include "sqvm.h"
+
+bool SQVM::CallMetaMethodV(SQObjectPtr& mm, SQInteger nparams, SQObjectPtr& outres) {
+    SQObjectPtr closure = mm;
+    bool ok = Call(closure, nparams, _top - nparams, outres, SQFalse);
+    Pop(nparams);
+    return ok;
+}
+
+bool SQVM::CallMetaMethod(SQDelegable* del, SQMetaMethod mm, SQInteger nparams,
+                          SQObjectPtr& outres) {
+    SQObjectPtr closure;
+    if (del->GetMetaMethod(this, mm, closure)) return CallMetaMethodV(closure, nparams, outres);
+    Pop(nparams);
+    return false;
+}
+
+// ------------------------------------------------------------------------------------------------
+// calls
+
+bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop) {
+    if (SQ_UNLIKELY(_callsstacksize >= SQ_MAX_CALLS + _callsheadroom ||
+                    newtop + SQ_STACK_SLACK > SQ_MAX_STACK + _callsheadroom * 256)) {
+        Raise_Error(L"stack overflow");
+        return false;
+    }
+    if (SQ_UNLIKELY(_callsstacksize == _alloccallsstacksize)) {
+        SQInteger n = _alloccallsstacksize * 2;
+        CallInfo* nc = new CallInfo[(size_t)n];
+        for (SQInteger i = 0; i < _callsstacksize; i++) nc[i] = std::move(_callsstack[i]);
+        delete[] _callsstack;
+        _callsstack = nc;
+        _alloccallsstacksize = n;
+        _fastcallslimit = n < SQ_MAX_CALLS ? n : SQ_MAX_CALLS;
+    }
+    GrowStack(newtop + SQ_STACK_SLACK);
+    ci = &_callsstack[_callsstacksize++];
+    ci->_base = newbase;
+    ci->_prevtop = _top;
+    ci->_etraps = (SQInteger)_etraps.size();
+    ci->_vargsbase = (SQInteger)_vargsstack.size();
+    ci->_nvargs = 0;
+    ci->_generator = nullptr;
+    ci->_root = false;
+    ci->_native = false;
+    ci->_target = -1;
+    ci->_ip = nullptr;
+    ci->_literals = nullptr;
+    _top = newtop;
+    _stackbase = newbase;
+    return true;
+}
+
+void SQVM::LeaveFrame() {
+    CallInfo* c = ci;
+    SQInteger last_top = _top;
+    SQInteger base = c->_base;
+    _top = c->_prevtop;
+    if ((SQInteger)_vargsstack.size() > c->_vargsbase) _vargsstack.resize((size_t)c->_vargsbase);
+    if ((SQInteger)_etraps.size() > c->_etraps) _etraps.resize((size_t)c->_etraps);
+    c->_keep.Null();
+    _callsstacksize--;
+    ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
+    _stackbase = ci ? ci->_base : 0;
+    ClearSlots(this, base, last_top);
+}
+
+// Checks the argument count, fills defaults and moves varargs; returns the vararg count or -1.
+static SQInteger AdaptArgs(SQVM* v, SQClosure* closure, SQInteger nargs, SQInteger newbase) {
+    SQFunctionProto* f = closure->_function;
+    SQInteger paramssize = f->_nparameters;
+    if (paramssize != nargs) {
+        SQInteger ndef = (SQInteger)f->_defaultparams.size();
+        if (f->_varparams) {
+            if (nargs < paramssize) {
+                v->Raise_Error(L"wrong number of parameters");
+                return -1;
+            }
+        } else if (ndef && nargs < paramssize && nargs >= paramssize - ndef) {
+            v->GrowStack(newbase + paramssize + SQ_STACK_SLACK);
+            for (SQInteger i = nargs; i < paramssize; i++)
+                v->_stack[newbase + i] = closure->_defaultparams[i - (paramssize - ndef)];
+        } else {
+            v->Raise_Error(L"wrong number of parameters");
+            return -1;
+        }
+    }
+    if (f->_varparams) return nargs - paramssize;
+    return 0;
+}
+
+static SQ_INLINE void BindEnv(SQVM* v, const SQObjectPtr& env, SQInteger newbase) {
+    if (sqtype(env) == OT_WEAKREF) {
+        SQObject o = _weakref(env)->_obj;
+        v->_stack[newbase] = o;
+    } else if (sqtype(env) != OT_NULL) {
+        v->_stack[newbase] = env;
+    }
+}
+
+bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger newbase,
+                     bool tailcall) {
+    (void)tailcall;
+    if (SQ_UNLIKELY(_ss(this)->_budgeton) && --_ss(this)->_budget < 0) {
+        Raise_Error(L"step budget exceeded");
+        return false;
+    }
+    SQFunctionProto* f = closure->_function;
+    SQInteger nvargs = AdaptArgs(this, closure, nargs, newbase);
+    if (nvargs < 0) return false;
+    SQInteger vbase = (SQInteger)_vargsstack.size();
+    if (nvargs > 0) {
+        for (SQInteger i = 0; i < nvargs; i++)
+            _vargsstack.push_back(_stack[newbase + f->_nparameters + i]);
+    }
+    if (SQ_UNLIKELY(sqtype(closure->_env) != OT_NULL)) BindEnv(this, closure->_env, newbase);
+    SQObjectPtr keep(closure);
+    if (!EnterFrame(newbase, newbase + f->_stacksize)) {
+        _vargsstack.resize((size_t)vbase);
+        return false;
+    }
+    ci->_vargsbase = vbase;
+    ci->_nvargs = nvargs;
+    ci->_closure = keep;
+    ci->_keep = std::move(keep);
+    ci->_ip = &f->_instructions[0];
+    ci->_literals = f->_literals.data();
+    ci->_target = target;
+    if (SQ_UNLIKELY(sqtype(_ss(this)->_debughook) != OT_NULL)) CallDebugHook('c');
+    return true;
+}
+
+// Checks the arguments at newbase against a native's typemasks; raises the error when one fails.
+static SQ_INLINE bool CheckNativeTypes(SQVM* v, const SQNativeClosure* nc, SQInteger nargs,
+                                       SQInteger newbase) {
+    const SQInteger ntc = (SQInteger)nc->_typecheck.size();
+    if (!ntc) return true;
+    const SQInteger n = ntc < nargs ? ntc : nargs;
+    const SQInteger* mask = nc->_typecheck.data();
+    const SQObjectPtr* arg = v->_stack + newbase;
+    for (SQInteger k = 0; k < n; k++) {
+        // an unchecked argument's mask (-1) has every bit set, and every type has a bit
+        if (SQ_UNLIKELY(!(sqtype(arg[k]) & mask[k]))) {
+            v->Raise_ParamTypeError(k, mask[k], sqtype(arg[k]));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Takes a native's result (r: 1 when it pushed one) off the stack top with its reference.
+static SQ_INLINE SQObject TakeResult(SQVM* v, SQInteger r) {
+    SQObject res;
+    res._type = OT_NULL;
+    res._unVal.pRaw = nullptr;
+    if (r) {
+        SQObjectPtr& top = v->_stack[v->_top - 1];
+        res = top;
+        top._type = OT_NULL;
+        top._unVal.pRaw = nullptr;
+    }
+    return res;
+}
+
+// The closure a call with nparams parameters goes to: an overload registered for that count, or
+// the closure itself.
+static SQ_INLINE SQNativeClosure* PickOverload(SQNativeClosure* nc, SQInteger nparams) {
+    if (SQ_LIKELY(!nc->_nbyparams)) return nc;
+    if ((SQUnsignedInteger)nparams < SQ_BYPARAMS) {
+        if (SQNativeClosure* o = nc->_byparams[nparams]) return o;
+    } else if (nparams < nc->_nbyparams &&
+               sqtype(nc->_overloads[(size_t)nparams]) == OT_NATIVECLOSURE) {
+        return _nativeclosure(nc->_overloads[(size_t)nparams]);
+    }
+    return nc;
+}
+
+static const SQChar* const kNotAnInstance = L"the object is not a class instance";
+
+// Whether a base class of c (not c itself) carries the type tag.
+static bool TaggedBase(const SQClass* c, SQUserPointer tag) {
+    for (c = c->_base; c; c = c->_base)
+        if (c->_typetag == tag) return true;
+    return false;
+}
+
+// The user pointer of o when it is an instance of a class tagged so (or derived from one) with
+// one; else null.
+static SQ_INLINE SQUserPointer TaggedUserPointer(const SQObject& o, SQUserPointer tag) {
+    if (SQ_UNLIKELY(sqtype(o) != OT_INSTANCE)) return nullptr;
+    const SQInstance* in = _instance(o);
+    if (SQ_UNLIKELY(in->_class->_typetag != tag && !TaggedBase(in->_class, tag))) return nullptr;
+    return in->_userpointer;
+}
+
+// Raises a typed call's error and clears its slots; answers false.
+bool SQVM::FailTyped(const SQChar* error, SQInteger newbase, SQInteger nargs) {
+    Raise_Error(error);
+    DropSlots(newbase, newbase + nargs);
+    return false;
+}
+
+// `this` of a typed call at newbase checked against the native's self tag: its user pointer in
+// self (null without a tag); false when it is not what the tag asks for.
+static SQ_INLINE bool TypedSelf(const SQVM* v, const SQNativeClosure* nc, SQInteger newbase,
+                                SQUserPointer& self) {
+    self = nullptr;
+    if (SQUserPointer tag = nc->_selftag)
+        if (SQ_UNLIKELY(!(self = TaggedUserPointer(v->_stack[newbase], tag)))) return false;
+    return true;
+}
+
+// The call itself, once `this` and the arguments passed.
+SQ_INLINE bool SQVM::FinishTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase,
+                                 SQObject& r, SQUserPointer self, const SQObject* args) {
+    r._type = OT_NULL;
+    r._unVal.pRaw = nullptr;
+    // a call back into the machine from the native works above the top, which every caller has
+    // above the arguments already
+    const SQInteger savedtop = _top;
+    const SQInteger ret = nc->_typed(this, self, args, &r, nc->_data);
+    if (SQ_UNLIKELY(_top != savedtop)) {
+        const SQInteger last_top = _top;
+        _top = savedtop;
+        if (last_top > savedtop) ClearSlots(this, savedtop, last_top);
+    }
+    // only plain values come back: nothing to count
+    if (SQ_UNLIKELY(ISREFCOUNTED(r._type))) r._type = OT_NULL;
+    if (SQ_LIKELY(ret == 0)) {
+        DropSlot(newbase);
+        return true;
+    }
+    DropSlots(newbase, newbase + nargs);
+    if (SQ_UNLIKELY(ret < 0)) {
+        if (sqtype(_lasterror) == OT_NULL) Raise_Error(L"unknown error");
+        return false;
+    }
+    return true;
+}
+
+// Calls a typed native on the nargs arguments at newbase (`this` first) without a frame; its
+// result goes to r. The argument slots are cleared afterwards: just `this` when the native says
+// the others held numbers only.
+SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase,
+                               SQObject& r) {
+    // (a wrong count or a bound environment takes the other path)
+    if (SQ_UNLIKELY(nargs != nc->_nfast)) return CallTypedOther(nc, nargs, newbase, r);
+    const SQObjectPtr* a = _stack + newbase;
+    SQUserPointer self = nullptr;
+    if (SQUserPointer tag = nc->_selftag)
+        if (SQ_UNLIKELY(!(self = TaggedUserPointer(a[0], tag))))
+            return FailTyped(kNotAnInstance, newbase, nargs);
+    if (SQ_UNLIKELY(nc->_ntagged)) return CallTaggedArgs(nc, nargs, newbase, r, self);
+    return FinishTyped(nc, nargs, newbase, r, self, a + 1);
+}
+
+// Turns the tagged argument at p's index into its user pointer where it is, the instance its
+// slot held kept in held; false when it is not an instance of the tagged class (or one derived
+// from it) with a user pointer, and then nothing is changed.
+static SQ_INLINE bool TakeInstance(SQObjectPtr* args, const SQTypedParam& p, SQInstance*& held) {
+    SQObjectPtr& o = args[p.index];
+    SQUserPointer up = TaggedUserPointer(o, p.tag);
+    if (SQ_UNLIKELY(!up)) return false;
+    held = _instance(o);
+    o._type = OT_USERPOINTER;
+    o._unVal.pUserPointer = up;
+    return true;
+}
+
+// TakeInstance that also takes null where p allows it (held null then).
+static bool TakeTagged(SQObjectPtr* args, const SQTypedParam& p, SQInstance*& held) {
+    if (TakeInstance(args, p, held)) return true;
+    held = nullptr;
+    return sqtype(args[p.index]) == OT_NULL && p.nullable;
+}
+
+// Gives the n tagged arguments taken so far their objects back.
+static SQ_NOINLINE void GiveBackTagged(SQObjectPtr* args, const SQTypedParam* p,
+                                       SQInstance* const* held, size_t n) {
+    for (size_t k = 0; k < n; k++) {
+        if (SQInstance* in = held[k]) {
+            args[p[k].index]._type = OT_INSTANCE;
+            args[p[k].index]._unVal.pInstance = in;
+        }
+    }
+}
+
+static SQ_INLINE void ReleaseInstance(SQInstance* in) {
+    if (--in->_uiRef == 0) in->Release();
+}
+
+// The call of a typed native whose tagged parameters' objects are turned into their user
+// pointers where they are, the references their slots held kept here for the call and given up
+// after it. Up to three instances are taken here without a loop; null arguments, wrong ones and
+// more parameters go to CallTaggedMany.
+SQ_INLINE bool SQVM::CallTaggedArgs(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase,
+                                    SQObject& r, SQUserPointer self) {
+    SQObjectPtr* args = _stack + newbase + 1;
+    const size_t n = nc->_ntagged;
+    const SQTypedParam* p = nc->_tagged.data();
+    SQInstance* held[3];
+    if (SQ_LIKELY(n <= 3) && SQ_LIKELY(TakeInstance(args, p[0], held[0]))) {
+        if (SQ_LIKELY(n == 1)) {
+            const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
+            ReleaseInstance(held[0]);
+            return ok;
+        }
+        if (SQ_LIKELY(TakeInstance(args, p[1], held[1]))) {
+            if (n == 2 || SQ_LIKELY(TakeInstance(args, p[2], held[2]))) {
+                const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
+                ReleaseInstance(held[0]);
+                ReleaseInstance(held[1]);
+                if (n == 3) ReleaseInstance(held[2]);
+                return ok;
+            }
+            GiveBackTagged(args, p, held, 2);
+        } else {
+            GiveBackTagged(args, p, held, 1);
+        }
+    }
+    return CallTaggedMany(nc, nargs, newbase, r, self);
+}
+
+// CallTaggedArgs in general, kept out of the interpreter loop.
+bool SQVM::CallTaggedMany(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r,
+                          SQUserPointer self) {
+    SQObjectPtr* args = _stack + newbase + 1;
+    SQInstance* held[SQ_MAXTAGGEDPARAMS];
+    const SQTypedParam* p = nc->_tagged.data();
+    const size_t n = nc->_ntagged;
+    for (size_t k = 0; k < n; k++) {
+        if (!TakeTagged(args, p[k], held[k])) {
+            GiveBackTagged(args, p, held, k);
+            return FailTyped(kNotAnInstance, newbase, nargs);
+        }
+    }
+    const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
+    for (size_t k = 0; k < n; k++)
+        if (held[k]) ReleaseInstance(held[k]);
+    return ok;
+}
+
+// A bound environment stands in for `this`.
+bool SQVM::CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
+    if (sqtype(nc->_env) != OT_NULL) BindEnv(this, nc->_env, newbase);
+    if (nargs != nc->_ntyped) return FailTyped(L"wrong number of parameters", newbase, nargs);
+    SQUserPointer self;
+    if (!TypedSelf(this, nc, newbase, self)) return FailTyped(kNotAnInstance, newbase, nargs);
+    if (!nc->_ntagged) return FinishTyped(nc, nargs, newbase, r, self, _stack + newbase + 1);
+    return CallTaggedArgs(nc, nargs, newbase, r, self);
+}
+
+bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
+                      SQObjectPtr& retval, bool& suspend) {
+    return CallNativeInline(nclosure, nargs, newbase, retval, suspend);
+}
+
+// The body of CallNative, inlined into the interpreter loop's call instruction.
+SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
+                                      SQObjectPtr& retval, bool& suspend) {
+    nclosure = PickOverload(nclosure, nargs);
+    if (nclosure->_typed) {
+        suspend = false;
+        GrowStack(newbase + nargs + SQ_STACK_SLACK);
+        SQObject r;
+        const bool ok = CallTyped(nclosure, nargs, newbase, r);
+        if (ok) StoreTaken(retval, r);
+        return ok;
+    }
+    SQInteger nparamscheck = nclosure->_nparamscheck;
+    if ((nparamscheck > 0 && nparamscheck != nargs) ||
+        (nparamscheck < 0 && nargs < -nparamscheck)) {
+        Raise_Error(L"wrong number of parameters");
+        return false;
+    }
+    if (!CheckNativeTypes(this, nclosure, nargs, newbase)) return false;
+    if (nclosure->_light || nclosure->_frameless) {
+        suspend = false;
+        if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
+        const SQInteger savedtop = _top, savedbase = _stackbase;
+        GrowStack(newbase + nargs + SQ_STACK_SLACK);
+        _top = newbase + nargs;
+        _stackbase = newbase;
+        const SQInteger r =
+            nclosure->_light ? nclosure->_light(this, nclosure->_data) : nclosure->_function(this);
+        _stackbase = savedbase;
+        return LightFinish(r, newbase, savedtop, retval);
+    }
+    const SQInteger savedbase = _stackbase;
+    SQInteger nouters = (SQInteger)nclosure->_outervalues.size();
+    SQInteger newtop = newbase + nargs + nouters;
+    if (SQ_LIKELY(_callsstacksize < _fastcallslimit && newtop + SQ_STACK_SLACK <= _stackcap)) {
+        CallInfo* nci = &_callsstack[_callsstacksize++];
+        nci->_base = newbase;
+        nci->_prevtop = _top;
+        nci->_etraps = (SQInteger)_etraps.size();
+        nci->_vargsbase = (SQInteger)_vargsstack.size();
+        nci->_nvargs = 0;
+        nci->_generator = nullptr;
+        nci->_root = false;
+        nci->_target = -1;
+        nci->_ip = nullptr;
+        nci->_literals = nullptr;
+        nci->_closure._type = OT_NATIVECLOSURE;
+        nci->_closure._unVal.pNativeClosure = nclosure;
+        ci = nci;
+        _top = newtop;
+        _stackbase = newbase;
+    } else {
+        SQObjectPtr keep(nclosure);
+        if (!EnterFrame(newbase, newtop)) return false;
+        ci->_closure = keep;
+        ci->_keep = std::move(keep);
+    }
+    ci->_native = true;
+    for (SQInteger i = 0; i < nouters; i++)
+        _stack[newbase + nargs + i] = nclosure->_outervalues[(size_t)i];
+    if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
+    return NativeFinish(nclosure->_function(this), newbase + nargs + nouters, savedbase, retval,
+                        suspend);
+}
+
+// The result of a native that answered r >= 0: the value on top when r > 0, else null. A slot
+// of the native's own is cleared afterwards, so it is taken rather than copied.
+void SQVM::TakeNativeResult(SQInteger r, SQInteger newbase, SQObjectPtr& retval) {
+    if (r == 0)
+        retval.Null();
+    else if (SQ_LIKELY(_top - 1 >= newbase))
+        retval = std::move(_stack[_top - 1]);
+    else
+        retval = _stack[_top - 1];
+}
+
+// Ends a light native's call after it answered r: takes the result, clears the slots it used
+// and puts the caller's top back.
+bool SQVM::LightFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObjectPtr& retval) {
+    bool ok = true;
+    if (r == SQ_SUSPEND_FLAG) {
+        Raise_Error(L"cannot suspend through native calls/metamethods");
+        ok = false;
+    } else if (r < 0) {
+        ok = false;
+        if (sqtype(_lasterror) == OT_NULL) Raise_Error(L"unknown error");
+    } else {
+        TakeNativeResult(r, newbase, retval);
+    }
+    const SQInteger last_top = _top;
+    _top = savedtop;
+    ClearSlots(this, newbase, last_top);
+    return ok;
+}
+
+// Ends the native frame on top after its function answered ret: takes the result, ends the frame.
+// The stack base goes back to the caller's (savedbase), which a frameless caller does not keep in
+// a frame of its own.
+bool SQVM::NativeFinish(SQInteger ret, SQInteger argstop, SQInteger savedbase, SQObjectPtr& retval,
+                        bool& suspend) {
+    const SQInteger newbase = ci->_base;
+    suspend = false;
+    bool ok = true;
+    if (ret == SQ_SUSPEND_FLAG) {
+        suspend = true;
+        if (_top > argstop)
+            retval = _stack[_top - 1];
+        else
+            retval.Null();
+    } else if (ret < 0) {
+        ok = false;
+        if (sqtype(_lasterror) == OT_NULL) Raise_Error(L"unknown error");
+    } else {
+        TakeNativeResult(ret, newbase, retval);
+    }
+    if (SQ_LIKELY((SQInteger)_etraps.size() == ci->_etraps &&
+                  (SQInteger)_vargsstack.size() == ci->_vargsbase)) {
+        CallInfo* c = ci;
+        SQInteger last_top = _top;
+        _top = c->_prevtop;
+        c->_keep.Null();
+        _callsstacksize--;
+        ci = _callsstacksize ? c - 1 : nullptr;
+        _stackbase = savedbase;
+        ClearSlots(this, newbase, last_top);
+    } else {
+        LeaveFrame();
+        _stackbase = savedbase;
+    }
+    return ok;
+}
+
+bool SQVM::Call(SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr& outres,
+                SQBool raiseerror) {
+    switch (sqtype(closure)) {
+        case OT_CLOSURE:
+            return Execute(closure, nparams, stackbase, outres, raiseerror);
+        case OT_NATIVECLOSURE: {
+            bool suspend;
+            SQObjectPtr c = closure;
+            if (sq_cnesting >= SQ_MAX_NESTING) {
+                Raise_Error(L"Native stack overflow");
+                if (raiseerror) CallErrorHandler(_lasterror);
+                return false;
+            }
+            sq_cnesting++;
+            bool ok = CallNative(_nativeclosure(c), nparams, stackbase, outres, suspend);
+            sq_cnesting--;
+            if (!ok && raiseerror) {
+                SQObjectPtr e = _lasterror;
+                CallErrorHandler(e);
+            }
+            return ok;
+        }
+        case OT_CLASS: {
+            SQObjectPtr constr, temp, cls = closure;
+            CreateClassInstance(_class(cls), outres, constr);
+            if (sqtype(constr) != OT_NULL) {
+                _stack[stackbase] = outres;
+                return Call(constr, nparams, stackbase, temp, raiseerror);
+            }
+            return true;
+        }
+        case OT_TABLE:
+        case OT_USERDATA:
+        case OT_INSTANCE: {
+            SQObjectPtr mm, self = closure;
+            bool has = sqtype(self) == OT_INSTANCE
+                           ? _instance(self)->GetMetaMethod(MT_CALL, mm)
+                           : _delegable(self)->GetMetaMethod(this, MT_CALL, mm);
+            if (has) {
+                // _call(callerThis, args...): the object becomes `this`, the original `this` the
+                // first argument
+                GrowStack(_top + 1);
+                for (SQInteger i = _top; i > stackbase; i--) _stack[i] = std::move(_stack[i - 1]);
+                _top++;
+                _stack[stackbase] = self;
+                bool ok = Call(mm, nparams + 1, stackbase, outres, raiseerror);
+                _stack[_top - 1].Null();
+                _top--;
+                return ok;
+            }
+            Raise_Error(L"attempt to call '%ls'", GetTypeName(self));
+            if (raiseerror) {
+                SQObjectPtr e = _lasterror;
+                CallErrorHandler(e);
+            }
+            return false;
+        }
+        default:
+            Raise_Error(L"attempt to call '%ls'", GetTypeName(closure));
+            if (raiseerror) {
+                SQObjectPtr e = _lasterror;
+                CallErrorHandler(e);
+            }
+            return false;
+    }
+}
+
+bool SQVM::Resume(SQGenerator* gen, SQObjectPtr& dest, SQBool raiseerror) {
+    if (gen->_state == eDead || gen->_state == eRunning) {
+        Raise_Error(gen->_state == eDead ? L"resuming dead generator"
+                                         : L"resuming active generator");
+        if (raiseerror) {
+            SQObjectPtr e = _lasterror;
+            CallErrorHandler(e);
+        }
+        return false;
+    }
+    SQObjectPtr g(gen);
+    return Execute(g, 0, _top, dest, raiseerror, ET_RESUME_GENERATOR);
+}
+
+// Creates the generator a call to a generator function returns.
+bool MakeGenerator(SQVM* v, SQClosure* closure, SQInteger nargs, SQInteger newbase,
+                   SQObjectPtr& out) {
+    if (AdaptArgs(v, closure, nargs, newbase) < 0) return false;
+    SQFunctionProto* f = closure->_function;
+    if (sqtype(closure->_env) != OT_NULL) BindEnv(v, closure->_env, newbase);
+    SQGenerator* g = SQGenerator::Create(v->_sharedstate, closure);
+    out = SQObjectPtr(g);
+    g->_stack.resize((size_t)f->_stacksize);
+    for (SQInteger i = 0; i < f->_nparameters && i < f->_stacksize; i++)
+        g->_stack[(size_t)i] = v->_stack[newbase + i];
+    g->_ip = &f->_instructions[0];
+    g->_state = eSuspended;
+    return true;
+}
