@@ -396,6 +396,74 @@ TEST_F(SoundService, LoadFailuresLogTheirLinesAndLeaveASilentVoice) {
     }
 }
 
+// A format the engine cannot decode is refused before a voice is made, static or streamed: the
+// engine would meet it on its own thread, where a failure ends the program.
+TEST_F(SoundService, OnlyFormatsTheEngineDecodesGetAVoice) {
+    // The extensible format's extension: valid bits, channel mask, sub-format GUID.
+    auto extension = [](std::uint16_t validBits, std::uint16_t subTag) {
+        std::vector<std::uint8_t> e;
+        Put16(e, validBits);
+        Put32(e, 0x4);
+        Put16(e, subTag);
+        const std::uint8_t tail[14] = {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+        e.insert(e.end(), tail, tail + 14);
+        return e;
+    };
+    struct SCase {
+        const char* Name;
+        std::uint16_t Tag, Bits;
+        std::vector<std::uint8_t> Extra;
+        std::uint32_t FmtSize;
+        bool Usable;
+    } cases[] = {
+        {"pcm8", 1, 8, {}, 16, true},
+        {"pcm16", 1, 16, {}, 16, true},
+        {"pcm24", 1, 24, {}, 16, true},
+        {"pcm32", 1, 32, {}, 16, true},
+        {"float32", 3, 32, {}, 18, true},
+        {"ext-pcm16", 0xFFFE, 16, extension(16, 1), 40, true},
+        {"ext-float32", 0xFFFE, 32, extension(32, 3), 40, true},
+        {"pcm64", 1, 64, {}, 16, false},
+        {"float64", 3, 64, {}, 18, false},
+        {"msadpcm", 2, 4, {}, 18, false},
+        {"alaw", 6, 8, {}, 18, false},
+        {"mulaw", 7, 8, {}, 18, false},
+        {"imaadpcm", 0x11, 4, {}, 18, false},
+        {"mp3", 0x55, 16, {}, 18, false},
+        {"unknown", 0x1234, 16, {}, 18, false},
+        {"ext-unknown", 0xFFFE, 16, extension(16, 0x55), 40, false},
+        {"ext-nobits", 0xFFFE, 16, extension(0, 1), 40, false},
+        {"ext-cut", 0xFFFE, 16, {}, 18, false},  // an extension of 0 bytes
+    };
+    for (const SCase& c : cases) {
+        SWaveLayout s;
+        s.Tag = c.Tag;
+        s.Bits = c.Bits;
+        s.Extra = c.Extra;
+        s.FmtSize = c.FmtSize;
+        s.BlockAlign = static_cast<std::uint16_t>(c.Bits >= 8 ? c.Bits / 8 : 1);
+        s.Data = Ramp(64);
+        const std::string file = std::string(c.Name) + ".wav";
+        WriteFile(dir.Sound(file), MakeWave(s));
+        for (bool isStatic : {true, false}) {
+            log.Clear();
+            const std::size_t made = fake.Voices.size();
+            service.LoadFile(L"v", My::Utf8ToWide(file), nullptr, isStatic);
+            EXPECT_EQ(fake.Voices.size(), made + (c.Usable ? 1 : 0)) << c.Name << " static " << isStatic;
+            if (!c.Usable) {
+                EXPECT_EQ(log.Text(), L"●Wave読み込み失敗 \"" + My::Utf8ToWide(file) +
+                                          L"\"\ninfo: Error creating source voice\n")
+                    << c.Name;
+            }
+            ISourceVoice2* v = Find("v");
+            ASSERT_NE(v, nullptr);
+            EXPECT_EQ(v->HasSourceVoice(), c.Usable) << c.Name;
+            v->Play();
+            service.Clear();
+        }
+    }
+}
+
 TEST_F(SoundService, PathIsUnderDataSoundWithBackslashesAsSeparators) {
     Write("se/jump.wav", 40);
     CFakeSourceVoice* v = Load("jump", "se\\jump.wav", Info(2), true);

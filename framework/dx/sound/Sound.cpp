@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -19,15 +20,42 @@ namespace {
 
 // What the engine is handed must describe whole sample frames: the block size is also what the
 // submitted byte counts and the loop offsets are cut to.
+//
+// Only what the engine really decodes gets a voice: integer samples of 8, 16, 24 or 32 bits,
+// 32-bit float, and the extensible format carrying one of those. Anything else (A-law, mu-law,
+// the ADPCM kinds, MP3 in a wave, 64-bit samples, an unknown tag or sub-format) would be handed
+// to the engine's decoder on its own thread, where a format it cannot take brings the program
+// down; it is refused here instead and the voice stays silent.
+bool UsableSamples(std::uint16_t tag, std::uint16_t bits) {
+    if (tag == Audio::kFormatPcm) return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    if (tag == Audio::kFormatFloat) return bits == 32;
+    return false;
+}
+
+// The extension of the extensible format: valid bits, channel mask, then the sub-format GUID,
+// whose first two bytes are the plain format tag and whose other fourteen are fixed.
+constexpr std::uint16_t kFormatExtensible = 0xFFFE;
+constexpr std::uint16_t kExtensibleBytes = 22;
+constexpr std::uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                             0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// f is followed in memory by its cbSize extra bytes (the reader keeps them together).
 bool UsableFormat(const Audio::SWaveFormat& f) {
     if (f.nChannels == 0 || f.nChannels > Audio::kMaxChannels) return false;
     if (f.nBlockAlign == 0) return false;
     if (f.nSamplesPerSec < Audio::kMinSampleRate || f.nSamplesPerSec > Audio::kMaxSampleRate) return false;
-    if (f.wFormatTag == Audio::kFormatPcm || f.wFormatTag == Audio::kFormatFloat) {
-        if (f.wBitsPerSample == 0 || f.wBitsPerSample % 8 != 0) return false;
-        if (f.nBlockAlign != f.nChannels * (f.wBitsPerSample / 8)) return false;
+    std::uint16_t tag = f.wFormatTag;
+    if (tag == kFormatExtensible) {
+        // The engine reads the whole extension: one that the file cut short is refused.
+        if (f.cbSize < kExtensibleBytes) return false;
+        const auto* ext = reinterpret_cast<const std::uint8_t*>(&f) + sizeof(Audio::SWaveFormat);
+        const std::uint16_t validBits = static_cast<std::uint16_t>(ext[0] | ext[1] << 8);
+        if (validBits == 0 || validBits > f.wBitsPerSample) return false;
+        if (std::memcmp(ext + 8, kSubFormatTail, sizeof kSubFormatTail) != 0) return false;
+        tag = static_cast<std::uint16_t>(ext[6] | ext[7] << 8);
     }
-    return true;
+    if (!UsableSamples(tag, f.wBitsPerSample)) return false;
+    return f.nBlockAlign == f.nChannels * (f.wBitsPerSample / 8);
 }
 
 // One second of sound in bytes, on whole blocks. Raw sample formats have an exact rate; for the
