@@ -1,7 +1,5 @@
 #include "platform/Riff.h"
 
-#include <sys/stat.h>
-
 namespace Platform::Riff {
 namespace {
 
@@ -14,24 +12,21 @@ std::uint32_t Le32(const unsigned char* p) {
 
 CFile::~CFile() { Close(); }
 
-bool CFile::Open(const std::string& path) {
+bool CFile::Open(const std::wstring& path) {
+    return Open(Files().OpenRead(path));
+}
+
+bool CFile::Open(std::unique_ptr<IReadStream> stream) {
     Close();
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-        std::fclose(f);
-        return false;
-    }
-    m_pFile = f;
-    m_Size = static_cast<std::uint64_t>(st.st_size);
+    if (!stream || !stream->Seek(0)) return false;
+    m_Size = stream->Size();
     m_Pos = 0;
+    m_pFile = std::move(stream);
     return true;
 }
 
 void CFile::Close() {
-    if (m_pFile) std::fclose(m_pFile);
-    m_pFile = nullptr;
+    m_pFile.reset();
     m_Size = 0;
     m_Pos = 0;
 }
@@ -42,7 +37,7 @@ bool CFile::Seek(std::int64_t offset, ESeek origin) {
     if ((offset < 0 && -offset > base) || (offset > 0 && static_cast<std::uint64_t>(offset) > m_Size - base))
         return false;
     std::uint64_t target = static_cast<std::uint64_t>(base + offset);
-    if (fseeko(m_pFile, static_cast<off_t>(target), SEEK_SET) != 0) return false;
+    if (!m_pFile->Seek(target)) return false;
     m_Pos = target;
     return true;
 }
@@ -50,7 +45,7 @@ bool CFile::Seek(std::int64_t offset, ESeek origin) {
 std::size_t CFile::Read(void* destination, std::size_t size) {
     if (!m_pFile || !destination || size == 0) return 0;
     if (size > m_Size - m_Pos) size = static_cast<std::size_t>(m_Size - m_Pos);
-    std::size_t n = std::fread(destination, 1, size, m_pFile);
+    std::size_t n = m_pFile->Read(destination, size);
     m_Pos += n;
     return n;
 }

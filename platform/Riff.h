@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <memory>
 #include <string>
+
+#include "platform/File.h"
 
 namespace Platform::Riff {
 
@@ -38,8 +40,10 @@ public:
     CFile(const CFile&) = delete;
     CFile& operator=(const CFile&) = delete;
 
-    // path in UTF-8, as the file system takes it.
-    bool Open(const std::string& path);
+    // Through the file layer: false for a missing file or anything but a regular file.
+    bool Open(const std::wstring& path);
+    // Takes a stream already opened (null: false).
+    bool Open(std::unique_ptr<IReadStream> stream);
     void Close();
     bool IsOpen() const { return m_pFile != nullptr; }
 
@@ -59,7 +63,7 @@ public:
     bool Ascend(const SChunkInfo& ck);
 
 private:
-    std::FILE* m_pFile = nullptr;
+    std::unique_ptr<IReadStream> m_pFile;
     std::uint64_t m_Size = 0;
     std::uint64_t m_Pos = 0;
 };

@@ -1,6 +1,6 @@
 // The operating system as the program sees it: window classes and windows, the message queue,
-// message boxes, the millisecond clock and sleep, the executable's path and the current
-// directory, and the rendering devices.
+// message boxes, the millisecond clock and sleep, the current directory, and the rendering
+// devices. (The executable's folder is the file layer's: platform/File.h.)
 //
 // One system object serves the process (System()). The real one speaks to SDL2; tests install
 // a test double with SetSystem before they create anything.
@@ -71,8 +71,6 @@ public:
     virtual std::uint32_t Milliseconds() = 0;
     virtual void Sleep(std::uint32_t milliseconds) = 0;
 
-    // The executable's full path, empty when unknown.
-    virtual std::wstring ExecutablePath() = 0;
     virtual bool SetCurrentDirectory(const std::wstring& path) = 0;
 
     // False when no device can be made at all (no display adapter).

@@ -12,6 +12,7 @@
 #include "framework/dx/graphics/Font.h"
 #include "framework/script/Squirrel.h"
 #include "game/GameManager.h"
+#include "platform/File.h"
 
 namespace My {
 
@@ -22,12 +23,8 @@ bool Initialize()
     ApplyLocale("japanese");
 
     // Every relative path of the program (./data/..., save/...) starts at the executable's folder.
-    auto& system = Platform::System();
-    std::wstring path = NormalizePath(system.ExecutablePath());
-    if (!path.empty() && path.size() <= 512) {
-        const auto slash = path.rfind(L'/');
-        if (slash != std::wstring::npos) system.SetCurrentDirectory(slash == 0 ? L"/" : path.substr(0, slash));
-    }
+    const std::wstring folder = Platform::Files().ExecutableFolder();
+    if (!folder.empty() && folder.size() < 512) Platform::System().SetCurrentDirectory(folder);
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 

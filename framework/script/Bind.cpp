@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/Utility.h"
+#include "platform/File.h"
 
 namespace My::Squirrel {
 namespace {
@@ -511,7 +512,11 @@ SQRESULT SVar<CFunction>::Get(HSQUIRRELVM v, SQInteger idx, CFunction& out) {
 
 void CScript::CompileFile(const std::wstring& path) {
     if (!m_VM) throw CException(L"no virtual machine");
-    if (SQ_FAILED(sqstd_loadfile(m_VM, path.c_str(), SQTrue))) throw CException(LastErrorText(m_VM));
+    std::string bytes;
+    if (!Platform::Files().ReadWhole(path, bytes)) throw CException(L"cannot open the file");
+    if (SQ_FAILED(sqstd_loadbuffer(m_VM, reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   static_cast<SQInteger>(bytes.size()), path.c_str(), SQTrue)))
+        throw CException(LastErrorText(m_VM));
     m_Closure = CObjectRef(m_VM, -1);
     sq_pop(m_VM, 1);
 }

@@ -82,7 +82,6 @@ public:
                                  EMessageBoxKind kind) override;
     std::uint32_t Milliseconds() override;
     void Sleep(std::uint32_t milliseconds) override;
-    std::wstring ExecutablePath() override { return ExePath; }
     bool SetCurrentDirectory(const std::wstring& path) override;
     bool HasDisplayAdapter() override { return DisplayAdapter; }
     bool GetDisplayMode(SDisplayMode& mode) override;
@@ -113,7 +112,6 @@ public:
     std::deque<EMessageBoxResult> Answers;  // empty: Unavailable
     std::uint32_t Now = 1000000;
     std::uint32_t StepPerRead = 0;  // added after every clock read
-    std::wstring ExePath = L"/opt/quorvath/bin/quorvath";
     bool DisplayAdapter = true;
     bool DisplayModeReadable = true;
     SDisplayMode DisplayMode{1920, 1080, 0x16362004u};  // what the desktop runs at

@@ -25,6 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/File.h"
 #include "platform/Font.h"
 #include "platform/sdl/SdlWindow.h"
 
@@ -70,8 +71,9 @@ struct SFontScale {
 
 class CFontSystem final : public IFontSystem {
 public:
-    bool AddFontFile(const std::wstring& path, std::uint32_t /*flags*/) override
-    {
+    bool AddFontFile(const std::wstring& path, std::uint32_t /*flags*/) override {
+        // Only a regular file is handed on: the font library's own open would block on a FIFO.
+        if (!Files().OpenRead(path)) return false;
         const std::string file = Absolute(ToUtf8(path, true));
         if (file.empty()) return false;
         FcConfig* config = FcConfigGetCurrent();

@@ -7,72 +7,30 @@
 #include <SDL_image.h>
 
 #include <algorithm>
-#include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
+#include "platform/File.h"
 #include "platform/Image.h"
 #include "platform/sdl/SdlWindow.h"
 
 namespace Platform {
 namespace {
 
-std::string PathToUtf8(const std::wstring& path)
-{
-    std::string out;
-    out.reserve(path.size());
-    for (wchar_t wc : path) {
-        auto c = static_cast<std::uint32_t>(wc);
-        if (c == '\\') c = '/';
-        Sdl::AppendUtf8(out, c);
-    }
-    return out;
-}
-
-// The game's data were named on a file system that ignores case: a path that does not exist
-// as written is looked up again one component at a time, ignoring the case of ASCII letters.
-std::string ResolveCase(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (path.empty() || fs::exists(path, error)) return path;
-    auto same = [](const std::string& a, const std::string& b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-               });
-    };
-    const fs::path wanted(path);
-    fs::path found = wanted.root_path();
-    for (const fs::path& part : wanted.relative_path()) {
-        const fs::path direct = found / part;
-        if (part == "." || part == ".." || fs::exists(direct, error)) {
-            found = direct;
-            continue;
-        }
-        bool matched = false;
-        for (const fs::directory_entry& entry : fs::directory_iterator(found.empty() ? "." : found, error)) {
-            if (same(entry.path().filename().string(), part.string())) {
-                found /= entry.path().filename();
-                matched = true;
-                break;
-            }
-        }
-        if (!matched) return path;
-    }
-    return found.string();
-}
-
-bool DecodeWithSdlImage(const std::wstring& path, SImage& image)
-{
+bool DecodeWithSdlImage(const std::wstring& path, SImage& image) {
     static const bool initialised = [] {
         IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_TIF | IMG_INIT_WEBP);
         return true;
     }();
     (void)initialised;
 
-    SDL_Surface* loaded = IMG_Load(ResolveCase(PathToUtf8(path)).c_str());
+    // Read through the file layer: names are exact, and nothing but a regular file is opened.
+    std::string bytes;
+    if (!Files().ReadWhole(path, bytes) || bytes.size() > INT_MAX) return false;
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (source == nullptr) return false;
+    SDL_Surface* loaded = IMG_Load_RW(source, 1);
     if (loaded == nullptr) return false;
     // A palette image's transparent index (colour key) becomes alpha 0 in the conversion.
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);

@@ -462,17 +462,7 @@ public:
         }
     }
 
-    std::wstring ExecutablePath() override
-    {
-        char buffer[4096];
-        const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        if (n <= 0) return {};
-        buffer[n] = 0;
-        return FromUtf8(buffer);
-    }
-
-    bool SetCurrentDirectory(const std::wstring& path) override
-    {
+    bool SetCurrentDirectory(const std::wstring& path) override {
         return chdir(ToUtf8(path).c_str()) == 0;
     }
 

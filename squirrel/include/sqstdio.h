@@ -37,6 +37,10 @@ SQUIRREL_API SQRESULT sqstd_getfile(HSQUIRRELVM v, SQInteger idx, SQFILE* file);
 
 /* Compiles (or reads back) the script in `filename` and pushes the closure. */
 SQUIRREL_API SQRESULT sqstd_loadfile(HSQUIRRELVM v, const SQChar* filename, SQBool printerror);
+/* The same for a file's bytes already read: a script in any of the encodings loadfile takes, or
+   compiled bytecode; sourcename names it in error reports. */
+SQUIRREL_API SQRESULT sqstd_loadbuffer(HSQUIRRELVM v, const unsigned char* data, SQInteger size,
+                                       const SQChar* sourcename, SQBool printerror);
 /* Loads the script and calls it with the value on top of the stack as `this`; pushes the result
  * if `retval`. */
 SQUIRREL_API SQRESULT sqstd_dofile(HSQUIRRELVM v, const SQChar* filename, SQBool retval, SQBool printerror);

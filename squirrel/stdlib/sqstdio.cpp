@@ -288,23 +288,31 @@ SQRESULT sqstd_loadfile(HSQUIRRELVM v, const SQChar* filename, SQBool printerror
     std::vector<unsigned char> data;
     bool ok = ReadWholeFile(f, data);
     sqstd_fclose(f);
-    if (!ok)
-        return sq_throwerror(v, L"io error");
+    if (!ok) return sq_throwerror(v, L"io error");
+    return sqstd_loadbuffer(v, data.data(), static_cast<SQInteger>(data.size()), filename,
+                            printerror);
+}
 
-    SScriptText script = DecodeScript(data.data(), data.size());
+SQRESULT sqstd_loadbuffer(HSQUIRRELVM v, const unsigned char* data, SQInteger size,
+                          const SQChar* sourcename, SQBool printerror) {
+    const size_t bytes = data && size > 0 ? static_cast<size_t>(size) : 0;
+    static const unsigned char kNothing = 0;
+    if (!bytes) data = &kNothing;
+    SScriptText script = DecodeScript(data, bytes);
     switch (script.kind) {
-    case SScriptText::EKind::Bytecode: {
-        // The bytecode reader checks the tag itself.
-        SMemoryReader reader{data.data(), data.size(), 0};
-        return sq_readclosure(v, ReadMemory, &reader);
-    }
-    case SScriptText::EKind::Error:
-        return sq_throwerror(v, script.error);
-    case SScriptText::EKind::Text:
-        break;
+        case SScriptText::EKind::Bytecode: {
+            // The bytecode reader checks the tag itself.
+            SMemoryReader reader{data, bytes, 0};
+            return sq_readclosure(v, ReadMemory, &reader);
+        }
+        case SScriptText::EKind::Error:
+            return sq_throwerror(v, script.error);
+        case SScriptText::EKind::Text:
+            break;
     }
     const std::wstring& text = script.text;
-    return sq_compilebuffer(v, text.c_str(), static_cast<SQInteger>(text.size()), filename, printerror);
+    return sq_compilebuffer(v, text.c_str(), static_cast<SQInteger>(text.size()), sourcename,
+                            printerror);
 }
 
 SQRESULT sqstd_dofile(HSQUIRRELVM v, const SQChar* filename, SQBool retval, SQBool printerror)

@@ -9,6 +9,7 @@
 #include "framework/dx/Interface.h"
 #include "framework/dx/graphics/Direct3D.h"
 #include "framework/dx/input/DirectInput.h"
+#include "platform/fake/FakeFile.h"
 #include "platform/fake/FakeInput.h"
 #include "platform/fake/FakeSystem.h"
 
@@ -341,25 +342,28 @@ TEST(Run, InitializeMovesToTheExecutablesFolderBeforeAnythingIsRead)
 {
     struct {
         const wchar_t* exe;
-        const wchar_t* folder;
+        std::vector<std::wstring> folders;
     } cases[] = {
-        {L"/opt/quorvath/bin/quorvath", L"/opt/quorvath/bin"},
-        {L"C:\\games\\quorvath\\quorvath.exe", L"C:/games/quorvath"},
-        {L"/quorvath", L"/"},
+        {L"/opt/quorvath/bin", {L"/opt/quorvath/bin"}},
+        {L"/", {L"/"}},
+        {L"", {}},  // unknown: the current directory stays
     };
     for (const auto& c : cases) {
         Platform::Fake::CSystem system;
         Platform::SetSystem(&system);
-        system.ExePath = c.exe;
+        Platform::Fake::CFileSystem files;
+        files.ExeFolder = c.exe;
+        Platform::SetFiles(&files);
         system.DisplayAdapter = false;
         system.Answers = {EMessageBoxResult::Ok};
         auto* app = new DX::CInterface(nullptr, nullptr, L"", 10, SPoint2D<unsigned long>(640, 480));
         My::g_pApplication = app;
         EXPECT_FALSE(My::Initialize());
-        EXPECT_EQ(system.Directories, (std::vector<std::wstring>{c.folder})) << c.exe;
+        EXPECT_EQ(system.Directories, c.folders) << c.exe;
         delete app;
         My::g_pApplication = nullptr;
         Platform::SetSystem(nullptr);
+        Platform::SetFiles(nullptr);
     }
 }
 

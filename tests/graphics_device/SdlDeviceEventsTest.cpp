@@ -133,10 +133,4 @@ TEST(SdlSystem, NoMessageBoxWithoutADisplay)
               Platform::EMessageBoxResult::Unavailable);
 }
 
-TEST(SdlSystem, ExecutablePathIsThisTestProgram)
-{
-    const std::wstring path = Platform::System().ExecutablePath();
-    EXPECT_NE(path.find(L"graphics_device_tests"), std::wstring::npos);
-}
-
 }  // namespace

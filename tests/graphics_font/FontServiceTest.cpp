@@ -132,8 +132,21 @@ TEST_F(FontServiceTest, RecreateRemakesInPlaceWithTheSameDescription)
     EXPECT_EQ(FakeOf(found)->Calls.size(), 1u);
 }
 
-TEST_F(FontServiceTest, ResourcesAreRemovedOncePerAddInOrder)
-{
+TEST_F(FontServiceTest, FontFilesOutsideTheProgramsFolderAreRefused) {
+    for (const wchar_t* path :
+         {L"/usr/share/fonts/x.ttf", L"..\\fonts\\x.ttf", L"data/../../x.ttf"}) {
+        log.Clear();
+        fonts.AddResource(path, Font::FR_PRIVATE);
+        EXPECT_TRUE(system.FileCalls.empty()) << path;
+        EXPECT_NE(log.Text().find(L"\"" + std::wstring(path) + L"\""), std::wstring::npos) << path;
+    }
+    // Still recorded, as every request is; Clear has nothing to take back.
+    EXPECT_EQ(fonts.Resources.size(), 3u);
+    fonts.Clear();
+    EXPECT_TRUE(system.FileCalls.empty());
+}
+
+TEST_F(FontServiceTest, ResourcesAreRemovedOncePerAddInOrder) {
     system.FailAddFile = true;
     fonts.AddResource(L"data\\font\\a.ttf", Font::FR_PRIVATE);
     system.FailAddFile = false;

@@ -90,21 +90,29 @@ TEST_F(TexturePixels, MagentaIsKeyedOutOfBmpAndPng)
     const std::vector<ARGB> texels = {kMagenta, kMagenta, kGreen, kGreen, kMagenta, kMagenta, kGreen, kGreen,
                                       kMagenta, kMagenta, kGreen, kGreen, kMagenta, kMagenta, kGreen, kGreen};
     struct SCase {
-        const char* File;       // as written
-        const wchar_t* Name;    // as the scripts name it
-    } cases[] = {{"keyed.bmp", L"keyed.bmp"},
-                 {"sub/keyed.png", L"sub\\keyed.png"},
-                 {"sub/Mixed.bmp", L"SUB\\mixed.BMP"}};  // names written for a case-blind file system
+        const char* File;     // as written
+        const wchar_t* Name;  // as the scripts name it
+        bool Found;
+    } cases[] = {
+        {"keyed.bmp", L"keyed.bmp", true},
+        {"sub/keyed.png", L"sub\\keyed.png", true},
+        // Names are exact: one written for a case-blind file system is missing, and said so.
+        {"sub/Mixed.bmp", L"SUB\\mixed.BMP", false}};
     for (const SCase& c : cases) {
+        log.Clear();
         WriteImage(s_Dir / "data" / "image" / c.File, 4, 4, texels);
         STextureState state;
         state.ColorKey = SColor(1, 0, 1, 1);
         Texture::g_pInterface->CreateTexture(c.Name, state)->Regist(L"keyed", 1, 0, 0, 4, 4);
 
         const auto pixels = Frame([] { Draw(L"keyed", 100, 100, 16); });
-        EXPECT_EQ(At(pixels, 108, 132), kGrey) << c.File;   // keyed out: the clear colour shows
-        EXPECT_EQ(At(pixels, 156, 132), kGreen) << c.File;
-        EXPECT_EQ(At(pixels, 90, 132), kGrey) << c.File;    // outside the draw
+        EXPECT_EQ(At(pixels, 108, 132), kGrey) << c.File;  // keyed out: the clear colour shows
+        EXPECT_EQ(At(pixels, 156, 132), c.Found ? kGreen : kGrey) << c.File;
+        EXPECT_EQ(At(pixels, 90, 132), kGrey) << c.File;  // outside the draw
+        EXPECT_EQ(log.Text().find(L"●テクスチャ読み込み失敗 \"./data/image/" +
+                                  std::wstring(c.Name) + L"\""),
+                  c.Found ? std::wstring::npos : 0u)
+            << c.File;
         Texture::g_pInterface->Clear();
     }
 }

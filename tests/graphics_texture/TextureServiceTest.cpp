@@ -120,15 +120,31 @@ TEST_F(TextureServiceTest, RegionFoundBeforeARecreateDrawsTheNewTexture)
     EXPECT_EQ(files.Decodes(L"./data/image/b.png"), 2);
 }
 
-TEST_F(TextureServiceTest, FailedLoadKeepsTheEntryAndALaterLoadFillsIt)
-{
+TEST_F(TextureServiceTest, NamesOutsideTheImageFolderAreRefusedAsMissing) {
+    files.Add(L"./data/image/../secret.png", SolidImage(4, 4, 0xFF000000));
+    files.Add(L"./data/image//etc/x.png", SolidImage(4, 4, 0xFF000000));
+    for (const wchar_t* name :
+         {L"../secret.png", L"..\\secret.png", L"/etc/x.png", L"sub/../../secret.png"}) {
+        log.Clear();
+        textures.CreateTexture(name, STextureState())->Regist(name, 1, 0, 0, 4, 4);
+        EXPECT_EQ(TextureOf(name), nullptr) << name;
+        EXPECT_NE(log.Text().find(L"\"" + std::wstring(name) + L"\"\n"), std::wstring::npos)
+            << name;
+        textures.Recreate();
+        EXPECT_EQ(TextureOf(name), nullptr) << name;
+    }
+    EXPECT_EQ(files.Decodes(L"./data/image/../secret.png"), 0);
+    EXPECT_EQ(files.Decodes(L"./data/image//etc/x.png"), 0);
+}
+
+TEST_F(TextureServiceTest, FailedLoadKeepsTheEntryAndALaterLoadFillsIt) {
     textures.CreateTexture(L"missing.png", STextureState())->Regist(L"m", 3, 0, 0, 8, 8);
     ASSERT_EQ(textures.Store.count(L"missing.png"), 1u);
     EXPECT_EQ(TextureOf(L"missing.png"), nullptr);
     Texture::CTexture* region = textures.Find(L"m");
     ASSERT_NE(region, nullptr);
     EXPECT_EQ(Drawn(region), nullptr);
-    EXPECT_EQ(log.Text(), L"");
+    EXPECT_EQ(log.Text(), L"●テクスチャ読み込み失敗 \"./data/image/missing.png\"\n");
 
     files.Add(L"./data/image/missing.png", SolidImage(8, 8, 0xFF000000));
     const int live = Platform::Fake::CTexture::LiveCount();

@@ -5,6 +5,7 @@
 #include "tests/sound/WaveFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -355,6 +356,24 @@ TEST_F(SoundService, DuplicateNameKeepsTheFirstVoice) {
     EXPECT_EQ(first->Submitted.at(0).AudioBytes, 100u);
 }
 
+TEST_F(SoundService, NamesOutsideTheSoundFolderAreRefusedAsMissing) {
+    Write("fine.wav", 10);
+    WriteFile(dir.Path() / "data" / "outside.wav", MakeWave(SWaveLayout{}));
+    for (const char* file : {"../outside.wav", "..\\outside.wav", "/etc/passwd"}) {
+        log.Clear();
+        const std::size_t made = fake.Voices.size();
+        service.LoadFile(L"v", My::Utf8ToWide(file), nullptr, true);
+        const std::wstring text = log.Text();
+        EXPECT_EQ(fake.Voices.size(), made) << file;
+        EXPECT_NE(text.find(L"\"" + My::Utf8ToWide(file) + L"\"\n"), std::wstring::npos) << file;
+        EXPECT_NE(text.find(L"●Wave読み込み失敗 \"" + My::Utf8ToWide(file) +
+                            L"\"\ninfo: ファイルが見つかりません\n"),
+                  std::wstring::npos)
+            << file;
+        service.Clear();
+    }
+}
+
 TEST_F(SoundService, LoadFailuresLogTheirLinesAndLeaveASilentVoice) {
     WriteFile(dir.Sound("junk.wav"), {'n', 'o', 't', ' ', 'a', ' ', 'w', 'a', 'v', 'e', '!', '!'});
     {
@@ -369,12 +388,16 @@ TEST_F(SoundService, LoadFailuresLogTheirLinesAndLeaveASilentVoice) {
         WriteFile(dir.Sound("nochannels.wav"), MakeWave(s));
     }
     Write("fine.wav", 10);
+    // A FIFO with no writer would hold an ordinary open for ever.
+    ASSERT_EQ(::mkfifo(dir.Sound("pipe.wav").c_str(), 0600), 0);
     struct SCase {
         const char* File;
         bool RefuseVoice;
         const wchar_t* Text;
     } cases[] = {
         {"missing.wav", false, L"ファイルが見つかりません"},
+        {"FINE.wav", false, L"ファイルが見つかりません"},  // names are exact
+        {"pipe.wav", false, L"ファイルが見つかりません"},
         {"junk.wav", false, L"ファイルが開けませんでした"},
         {"align.wav", false, L"Error creating source voice"},
         {"nochannels.wav", false, L"Error creating source voice"},

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "framework/Log.h"
 #include "framework/dx/graphics/Sprite.h"
 #include "framework/dx/graphics/Texture.h"
+#include "platform/File.h"
 
 namespace My::DX::Graphics::Font {
 
@@ -65,9 +67,13 @@ CInterface::~CInterface()
     Clear();
 }
 
-void CInterface::AddResource(const std::wstring& path, std::uint32_t flags)
-{
-    m_Fonts.AddFontFile(path, flags);
+void CInterface::AddResource(const std::wstring& path, std::uint32_t flags) {
+    // The name comes from a script: a name the path rule refuses is not added, as a missing file.
+    std::wstring resolved, why;
+    if (!Platform::ResolveDataName(path, resolved, &why))
+        Log::Line(L"●" + why + L": \"" + path + L"\"");
+    else
+        m_Fonts.AddFontFile(path, flags);
     // Recorded whatever the result, so that Clear takes back exactly what was asked.
     Resources.push_back({path, flags});
 }
@@ -122,7 +128,9 @@ void CInterface::Clear()
 {
     if (!Resources.empty()) {
         for (const SFontResource& resource : Resources) {
-            if (!resource.Path.empty()) m_Fonts.RemoveFontFile(resource.Path, resource.Flags);
+            std::wstring resolved;
+            if (Platform::ResolveDataName(resource.Path, resolved))
+                m_Fonts.RemoveFontFile(resource.Path, resource.Flags);
         }
         Resources.clear();
     }

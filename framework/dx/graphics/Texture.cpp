@@ -3,6 +3,7 @@
 
 #include "framework/Log.h"
 #include "framework/dx/graphics/Sprite.h"
+#include "platform/File.h"
 
 namespace My::DX::Graphics::Texture {
 
@@ -76,6 +77,29 @@ CInterface::CRegister& CInterface::Register()
 
 // ---- the service ----
 
+namespace {
+
+// The image of an entry: the file name came from a script or the stage data, so a name the path
+// rule refuses is as missing as a file that is not there, and either is logged with its name.
+std::unique_ptr<Platform::ITexture> LoadImage(const STextureState& state,
+                                              Platform::IRenderDevice& device,
+                                              const std::wstring& path) {
+    const std::wstring_view prefix = ImageDirectory;
+    const std::wstring name =
+        path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path;
+    std::wstring resolved, why;
+    if (!Platform::ResolveDataName(name, resolved, &why)) {
+        Log::Line(L"●" + why + L": \"" + name + L"\"");
+        return nullptr;
+    }
+    std::unique_ptr<Platform::ITexture> texture =
+        state.CreateTextureFromFile(device, std::wstring(prefix) + resolved);
+    if (!texture) Log::Line(L"●テクスチャ読み込み失敗 \"" + path + L"\"");
+    return texture;
+}
+
+}  // namespace
+
 CInterface::CInterface() : CInterface(DeviceSource(&CurrentDevice)) {}
 
 CInterface::CInterface(DeviceSource device) : m_Device(std::move(device)) {}
@@ -98,7 +122,7 @@ CInterface::CRegister* CInterface::CreateTexture(const std::wstring& file, const
         entry.Path = ImageDirectory + file;
         entry.State = state;
         if (Platform::IRenderDevice* device = Device()) {
-            entry.Texture = entry.State.CreateTextureFromFile(*device, entry.Path);
+            entry.Texture = LoadImage(entry.State, *device, entry.Path);
         }
         found = Store.emplace(file, std::move(entry)).first;
     } else if (!found->second.Texture) {
@@ -107,7 +131,7 @@ CInterface::CRegister* CInterface::CreateTexture(const std::wstring& file, const
         // same texture again (the regions cut from it rely on its size).
         if (Platform::IRenderDevice* device = Device()) {
             STextureState copy = state;
-            if (auto texture = copy.CreateTextureFromFile(*device, found->second.Path)) {
+            if (auto texture = LoadImage(copy, *device, found->second.Path)) {
                 found->second.Texture = std::move(texture);
                 found->second.State = copy;
             }
@@ -173,7 +197,7 @@ void CInterface::Recreate()
         entry.Texture.reset();
         if (device == nullptr) continue;
         entry.Texture = entry.Path.empty() ? entry.State.CreateTexture(*device)
-                                           : entry.State.CreateTextureFromFile(*device, entry.Path);
+                                           : LoadImage(entry.State, *device, entry.Path);
     }
 }
 

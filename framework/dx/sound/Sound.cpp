@@ -2,13 +2,12 @@
 
 #include "framework/Log.h"
 #include "framework/Text.h"
+#include "platform/File.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 namespace My::DX::XAudio2 {
 
@@ -75,12 +74,6 @@ std::uint32_t OneSecondBytes(const Audio::SWaveFormat& f) {
 std::uint32_t BlockAlign(const CWaveReader& reader) {
     const Audio::SWaveFormat* f = reader.GetFormat();
     return f && f->nBlockAlign ? f->nBlockAlign : 1;
-}
-
-std::wstring CurrentDirectory() {
-    std::error_code ec;
-    std::filesystem::path cwd = std::filesystem::current_path(ec);
-    return ec ? std::wstring() : Utf8ToWide(cwd.string());
 }
 
 }  // namespace
@@ -161,18 +154,16 @@ void ISourceVoice2::Load(const std::wstring& file, bool isStatic) {
             m_Buffer.LoopCount = static_cast<std::uint32_t>(std::max(m_Info.LoopCount, 0));
         }
 
-        const wchar_t sep = static_cast<wchar_t>(std::filesystem::path::preferred_separator);
-        std::wstring path = CurrentDirectory();
-        path += sep;
-        path += L"data";
-        path += sep;
-        path += L"sound";
-        path += sep;
-        path += NormalizePath(file);
-
-        std::error_code ec;
-        if (!std::filesystem::exists(NormalizePathUtf8(path), ec)) throw L"ファイルが見つかりません";
-        if (m_Reader.Open(path.c_str()) < 0) throw L"ファイルが開けませんでした";
+        // The name comes from a script: it stays under data/sound, and a refused one is missing.
+        std::wstring name, why;
+        if (!Platform::ResolveDataName(file, name, &why)) {
+            Log::Line(L"●" + why + L": \"" + file + L"\"");
+            throw L"ファイルが見つかりません";
+        }
+        std::unique_ptr<Platform::IReadStream> stream =
+            Platform::Files().OpenRead(L"data/sound/" + name);
+        if (!stream) throw L"ファイルが見つかりません";
+        if (m_Reader.Open(std::move(stream)) < 0) throw L"ファイルが開けませんでした";
 
         const Audio::SWaveFormat* format = m_Reader.GetFormat();
         if (!UsableFormat(*format)) throw L"Error creating source voice";

@@ -27,10 +27,20 @@ CWaveReader::~CWaveReader() {
 HRESULT CWaveReader::Open(const wchar_t* path) {
     if (!path) return Audio::kInvalidArg;
     m_pFormat.reset();
-    if (!m_File.Open(NormalizePathUtf8(path))) {
+    if (!m_File.Open(std::wstring(path))) {
         HRESULT hr = OpenResource(path);
         if (hr < 0) return hr;
     }
+    return ReadOpened();
+}
+
+HRESULT CWaveReader::Open(std::unique_ptr<Platform::IReadStream> stream) {
+    m_pFormat.reset();
+    if (!m_File.Open(std::move(stream))) return Audio::kFail;
+    return ReadOpened();
+}
+
+HRESULT CWaveReader::ReadOpened() {
     HRESULT hr = ReadFormat();
     if (hr < 0) {
         m_File.Close();

@@ -24,6 +24,8 @@ public:
 
     // path: wide text; backslashes are taken as separators.
     HRESULT Open(const wchar_t* path);
+    // Reads a file already opened through the file layer (null: a failure).
+    HRESULT Open(std::unique_ptr<Platform::IReadStream> stream);
     HRESULT ReadFormat();
     HRESULT Rewind();
     // Copies min(size, bytes left) bytes; at the end of the data answers 0 with 0 bytes.
@@ -42,6 +44,7 @@ public:
 
 private:
     HRESULT OpenResource(const wchar_t* name);
+    HRESULT ReadOpened();
 
     std::unique_ptr<std::uint8_t[]> m_pFormat;
     Platform::Riff::CFile m_File;
