@@ -2,8 +2,9 @@
 //
 // Everything the program draws ends up as a quad of four vertices with an optional texture,
 // a blend mode and a depth. The device keeps every quad of a scene and, when the scene ends,
-// draws them farthest first (a stable sort: equal depths keep their call order), which gives
-// the picture a depth-buffered device would give for sprites that write their depth.
+// draws them farthest first (equal depths keep their call order), which gives the picture a
+// depth-buffered device would give for sprites that write their depth. This is the only place
+// where draws are ordered by depth.
 //
 // Colours are 32-bit ARGB (alpha in the top byte, blue in the lowest), never premultiplied.
 // Texture coordinates run from 0 to 1 over the texture's real size.
@@ -15,6 +16,7 @@
 namespace Platform {
 
 class IWindow;
+class ISprite;
 
 using ARGB = std::uint32_t;
 
@@ -104,6 +106,9 @@ public:
     // bottom-left of the source (any winding on screen: nothing is culled). texture may be null.
     virtual void DrawQuad(const SVertex (&vertices)[4], ITexture* texture, EBlend blend,
                           float depth) = 0;
+
+    // The sprite drawer on this device: the shared one unless a test double wants its own.
+    virtual std::unique_ptr<ISprite> CreateSprite();
 };
 
 // A 4 by 4 transform in the row-vector convention: a point is a row vector multiplied from the

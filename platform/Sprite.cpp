@@ -75,4 +75,9 @@ std::unique_ptr<ISprite> CreateSprite(IRenderDevice& device)
     return std::make_unique<CSprite>(device);
 }
 
+std::unique_ptr<ISprite> IRenderDevice::CreateSprite()
+{
+    return Platform::CreateSprite(*this);
+}
+
 }  // namespace Platform

@@ -72,6 +72,11 @@ bool CRenderDevice::EndScene()
     return true;
 }
 
+std::unique_ptr<ISprite> CRenderDevice::CreateSprite()
+{
+    return SpriteFactory ? SpriteFactory(*this) : IRenderDevice::CreateSprite();
+}
+
 EPresentResult CRenderDevice::Present()
 {
     Calls.push_back("Present");

@@ -57,6 +57,7 @@ public:
     bool Clear(ARGB color) override;
     bool BeginScene() override;
     bool EndScene() override;
+    std::unique_ptr<ISprite> CreateSprite() override;
     EPresentResult Present() override;
     ECooperativeLevel TestCooperativeLevel() override;
     bool Reset() override;
@@ -80,6 +81,9 @@ public:
     std::deque<EPresentResult> PresentResults;
     std::deque<ECooperativeLevel> Levels;
     std::deque<bool> ResetResults;
+
+    // Makes the sprite drawers of this device (a recording one, say); empty: the shared drawer.
+    std::function<std::unique_ptr<ISprite>(IRenderDevice&)> SpriteFactory;
 
     // Called from the destructor (the fake system forgets the device there).
     std::function<void(CRenderDevice*)> OnDestroy;

@@ -9,6 +9,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -240,21 +241,31 @@ private:
 
     void DrawScene()
     {
-        std::stable_sort(m_Quads.begin(), m_Quads.end(),
-                         [](const SQuad& a, const SQuad& b) { return a.Depth > b.Depth; });
+        // Farthest first, equal depths in call order. The order is sorted rather than the quads
+        // themselves (a quad is about a hundred bytes), and std::sort with the call index as the
+        // tie-break keeps it stable without the buffer a stable sort allocates every frame; the
+        // vectors keep their capacity from frame to frame.
+        m_Order.resize(m_Quads.size());
+        for (size_t k = 0; k < m_Order.size(); ++k) m_Order[k] = static_cast<std::uint32_t>(k);
+        std::sort(m_Order.begin(), m_Order.end(), [this](std::uint32_t a, std::uint32_t b) {
+            const float da = m_Quads[a].Depth, db = m_Quads[b].Depth;
+            return da > db || (!(db > da) && a < b);
+        });
         SDL_SetRenderTarget(m_Renderer, m_BackBuffer);
-        std::vector<SDL_Vertex> vertices;
-        std::vector<int> indices;
+        std::vector<SDL_Vertex>& vertices = m_Vertices;
+        std::vector<int>& indices = m_Indices;
         size_t i = 0;
-        while (i < m_Quads.size()) {
+        while (i < m_Order.size()) {
             // One call per run of neighbours with the same texture and blend.
-            const SDL_Texture* texture = m_Quads[i].Texture;
-            const EBlend blend = m_Quads[i].Blend;
+            const SDL_Texture* texture = m_Quads[m_Order[i]].Texture;
+            const EBlend blend = m_Quads[m_Order[i]].Blend;
             vertices.clear();
             indices.clear();
-            for (; i < m_Quads.size() && m_Quads[i].Texture == texture && m_Quads[i].Blend == blend; ++i) {
+            for (; i < m_Order.size() && m_Quads[m_Order[i]].Texture == texture &&
+                   m_Quads[m_Order[i]].Blend == blend;
+                 ++i) {
                 const int base = static_cast<int>(vertices.size());
-                for (const SVertex& v : m_Quads[i].Vertices) {
+                for (const SVertex& v : m_Quads[m_Order[i]].Vertices) {
                     SDL_Vertex s;
                     s.position = SDL_FPoint{v.X, v.Y};
                     s.color = SDL_Color{static_cast<Uint8>(v.Color >> 16), static_cast<Uint8>(v.Color >> 8),
@@ -306,6 +317,9 @@ private:
     int m_Width, m_Height;
     std::shared_ptr<SLife> m_Life;
     std::vector<SQuad> m_Quads;
+    std::vector<std::uint32_t> m_Order;  // the scene's drawing order, indices into m_Quads
+    std::vector<SDL_Vertex> m_Vertices;  // one run of the scene, handed to the renderer
+    std::vector<int> m_Indices;
     bool m_InScene = false;
     bool m_Lost = false;
     bool m_DriverError = false;

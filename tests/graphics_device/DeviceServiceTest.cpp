@@ -68,7 +68,7 @@ TEST_F(DeviceService, CreatesTheDeviceThenTheFourServices)
     EXPECT_TRUE(d3d.Windowed);
     EXPECT_EQ(d3d.Window, window);
     ASSERT_NE(Sprite::g_pInterface, nullptr);
-    EXPECT_EQ(Sprite::g_pInterface->Device, system.Device());
+    EXPECT_EQ(Sprite::g_pInterface->Device(), system.Device());
     EXPECT_NE(Font::g_pInterface, nullptr);
     EXPECT_NE(Texture::g_pInterface, nullptr);
     EXPECT_NE(Fade::g_pInterface, nullptr);
@@ -206,7 +206,7 @@ TEST_F(DeviceService, ADriverFailureRecreatesEverythingAtTheNextFrameBegin)
     EXPECT_EQ(system.DevicesCreated, 2);
     auto* second = system.Device();
     EXPECT_EQ(d3d.Device.get(), second);
-    EXPECT_EQ(Sprite::g_pInterface->Device, second);
+    EXPECT_EQ(Sprite::g_pInterface->Device(), second);
     // The old device's textures are orphans: deleting them later frees nothing twice.
     EXPECT_TRUE(texture->IsOrphaned());
     EXPECT_FALSE(d3d.RecreatePending);
@@ -232,7 +232,7 @@ TEST_F(DeviceService, AFailedRecreateIsLoggedAndTriedAgainNextFrame)
     system.RefusedKinds.clear();
     EXPECT_TRUE(d3d.BeginFrame(Grey()));
     EXPECT_FALSE(d3d.RecreatePending);
-    EXPECT_EQ(Sprite::g_pInterface->Device, d3d.Device.get());
+    EXPECT_EQ(Sprite::g_pInterface->Device(), d3d.Device.get());
 }
 
 TEST_F(DeviceService, TheFrameEndRunsAlsoAfterAFrameThatWasNotBegun)

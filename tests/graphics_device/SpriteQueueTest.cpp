@@ -72,9 +72,12 @@ class SpriteQueue : public ::testing::Test {
 protected:
     SpriteQueue() : sprite(&device)
     {
-        auto recording = std::make_unique<CRecordingSprite>(device);
-        batches = recording.get();
-        sprite.SpriteObject = std::move(recording);
+        device.SpriteFactory = [this](Platform::IRenderDevice& d) {
+            auto recording = std::make_unique<CRecordingSprite>(d);
+            batches = recording.get();
+            return recording;
+        };
+        sprite.Recreate(&device);
         texture = device.CreateTexture(8, 4, nullptr, Platform::EFilter::Point);
     }
 
@@ -224,23 +227,42 @@ TEST_F(SpriteQueue, TextsAreScaledAboutTheRoundedPositionOrPlacedUnscaled)
     EXPECT_EQ(font.Formats[1], Sprite::DT_NOCLIP);
 }
 
-TEST_F(SpriteQueue, QueuedDrawsAreDrawnLowerPriorityFirstAfterTheImmediateOnes)
+TEST_F(SpriteQueue, QueuedDrawsFollowTheImmediateOnesAndTheSceneIsDrawnLowerPriorityFirst)
 {
     auto at = [&](int priority, int mode) {
         sprite.Draw(texture.get(), whole, {static_cast<float>(priority), 0}, priority, one, white, mode);
     };
+    device.BeginScene();
     at(5, 1);
     at(100, 1);
-    at(7, 0);  // immediate: drawn now
+    at(7, 0);  // immediate: handed to the device now
     at(50, 1);
     ASSERT_EQ(device.Quads.size(), 1u);
     sprite.Flush();
-    ASSERT_EQ(device.Quads.size(), 4u);
+    device.EndScene();
+    auto xs = [](const std::vector<Platform::Fake::SQuadCall>& quads) {
+        std::vector<float> order;
+        for (const auto& q : quads) order.push_back(q.Vertices[0].X);
+        return order;
+    };
+    // The queue hands its draws over in call order; the device alone orders them by depth.
+    EXPECT_EQ(xs(device.Quads), (std::vector<float>{7, 5, 100, 50}));
+    ASSERT_EQ(device.Scenes.size(), 1u);
+    EXPECT_EQ(xs(device.Scenes[0]), (std::vector<float>{5, 7, 50, 100}));
+    EXPECT_EQ(sprite.QueuedCount(), 0u);
+    EXPECT_FALSE(sprite.BatchOpen());
+}
+
+TEST_F(SpriteQueue, EqualDepthsKeepTheirCallOrderInTheScene)
+{
+    device.BeginScene();
+    for (int i = 0; i < 6; ++i)
+        sprite.Draw(texture.get(), whole, {static_cast<float>(i), 0}, i % 2 ? 20 : 10, one, white, 1);
+    sprite.Flush();
+    device.EndScene();
     std::vector<float> order;
-    for (const auto& q : device.Quads) order.push_back(q.Vertices[0].X);
-    EXPECT_EQ(order, (std::vector<float>{7, 5, 50, 100}));
-    EXPECT_TRUE(sprite.Queue.empty());
-    EXPECT_FALSE(sprite.BatchBegun);
+    for (const auto& q : device.Scenes.at(0)) order.push_back(q.Vertices[0].X);
+    EXPECT_EQ(order, (std::vector<float>{0, 2, 4, 1, 3, 5}));
 }
 
 TEST_F(SpriteQueue, EveryChangeOfModeBetweenNeighboursBeginsANewBatch)
@@ -291,17 +313,17 @@ TEST_F(SpriteQueue, QueuedTextKeepsItsOwnCopy)
     EXPECT_TRUE(font.Texts.empty());
     sprite.Flush();
     ASSERT_EQ(font.Texts.size(), 2u);
-    // Lower priority first: the box (10) before the line (90000).
-    EXPECT_EQ(font.Texts[0], L"box");
-    EXPECT_EQ(font.Counts[0], 2);
-    EXPECT_EQ(font.Boxes[0].Right, 40);
-    EXPECT_EQ(font.Boxes[0].Bottom, 12);
-    EXPECT_EQ(font.Formats[0], 0x10u);
-    EXPECT_EQ(font.Texts[1], L"score 100");
-    EXPECT_EQ(font.Counts[1], -1);
-    EXPECT_EQ(font.Formats[1], Sprite::DT_NOCLIP);
-    EXPECT_EQ(font.Colors[1], 0x80FF0000u);
-    EXPECT_TRUE(Sprite::QueuedTexts.empty());
+    // In call order; the device orders the glyph quads by depth.
+    EXPECT_EQ(font.Texts[0], L"score 100");
+    EXPECT_EQ(font.Counts[0], -1);
+    EXPECT_EQ(font.Formats[0], Sprite::DT_NOCLIP);
+    EXPECT_EQ(font.Colors[0], 0x80FF0000u);
+    EXPECT_EQ(font.Texts[1], L"box");
+    EXPECT_EQ(font.Counts[1], 2);
+    EXPECT_EQ(font.Boxes[1].Right, 40);
+    EXPECT_EQ(font.Boxes[1].Bottom, 12);
+    EXPECT_EQ(font.Formats[1], 0x10u);
+    EXPECT_EQ(sprite.QueuedCount(), 0u);
 }
 
 TEST_F(SpriteQueue, RecreateKeepsTheQueueAndDrawsOnTheNewDevice)
@@ -309,7 +331,7 @@ TEST_F(SpriteQueue, RecreateKeepsTheQueueAndDrawsOnTheNewDevice)
     sprite.Draw(texture.get(), whole, {0, 0}, 1, one, white, 1);
     CRenderDevice other;
     sprite.Recreate(&other);
-    EXPECT_EQ(sprite.Device, &other);
+    EXPECT_EQ(sprite.Device(), &other);
     sprite.Flush();
     EXPECT_EQ(other.Quads.size(), 1u);
     EXPECT_TRUE(device.Quads.empty());

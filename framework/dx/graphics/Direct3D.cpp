@@ -123,7 +123,7 @@ bool CInterface::BeginFrame(const SColor& color)
             Log::Line(text);
         }
         // A failed re-create can leave no device (or no sprite) behind.
-        if (!Device || !Sprite::g_pInterface || !Sprite::g_pInterface->SpriteObject) return false;
+        if (!Device || !Sprite::g_pInterface || !Sprite::g_pInterface->HasDrawer()) return false;
     }
     if (DeviceOk) {
         if (!Device->Clear(color.ToARGB())) return false;

@@ -1,9 +1,8 @@
 // The sprite draw queue. Immediate draws (mode 0) go into the batch that the first of them
-// opens; queued draws wait for Flush, which sorts them farthest first and opens a new batch at
-// every change of mode between neighbours.
+// opens; queued draws wait for Flush, which hands them over in call order and opens a new batch
+// at every change of mode between neighbours. The device sorts the whole scene by depth.
 #include "framework/dx/graphics/Sprite.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cwchar>
@@ -11,7 +10,6 @@
 namespace My::DX::Graphics::Sprite {
 
 CInterface* g_pInterface = nullptr;
-std::vector<std::wstring> QueuedTexts;
 
 SMatrix MatrixScaling(float sx, float sy, float sz)
 {
@@ -74,36 +72,37 @@ RECT ToRect(const SRectS<long>& s)
 
 }  // namespace
 
-CInterface::CInterface(Platform::IRenderDevice* device) : Device(device)
+CInterface::CInterface(Platform::IRenderDevice* device)
 {
-    if (!device) throw L"スプライト生成失敗";
-    SpriteObject = Platform::CreateSprite(*device);
-    if (!SpriteObject) throw L"スプライト生成失敗";
+    MakeDrawer(device);
 }
 
 CInterface::~CInterface()
 {
-    SpriteObject.reset();
-    Device = nullptr;
-    Queue.clear();
-    QueuedTexts.clear();
+    m_Drawer.reset();
+    m_pDevice = nullptr;
+}
+
+void CInterface::MakeDrawer(Platform::IRenderDevice* device)
+{
+    m_Drawer.reset();
+    m_BatchBegun = false;
+    m_pDevice = device;
+    if (!device) throw L"スプライト生成失敗";
+    m_Drawer = device->CreateSprite();
+    if (!m_Drawer) throw L"スプライト生成失敗";
 }
 
 void CInterface::Recreate(Platform::IRenderDevice* device)
 {
-    SpriteObject.reset();
-    BatchBegun = false;
-    Device = device;
-    if (!device) throw L"スプライト生成失敗";
-    SpriteObject = Platform::CreateSprite(*device);
-    if (!SpriteObject) throw L"スプライト生成失敗";
+    MakeDrawer(device);
 }
 
 void CInterface::ReleaseSprite()
 {
-    SpriteObject.reset();
-    BatchBegun = false;
-    Device = nullptr;
+    m_Drawer.reset();
+    m_BatchBegun = false;
+    m_pDevice = nullptr;
 }
 
 Platform::EBlend CInterface::SetBlendMode(int mode)
@@ -119,15 +118,15 @@ Platform::EBlend CInterface::SetBlendMode(int mode)
 
 void CInterface::OpenBatch(int mode)
 {
-    BatchBegun = true;
-    BatchMode = mode;
-    if (SpriteObject) SpriteObject->Begin(SetBlendMode(mode));
+    m_BatchBegun = true;
+    m_BatchMode = mode;
+    if (m_Drawer) m_Drawer->Begin(SetBlendMode(mode));
 }
 
 void CInterface::CloseBatch()
 {
-    if (SpriteObject) SpriteObject->End();
-    BatchBegun = false;
+    if (m_Drawer) m_Drawer->End();
+    m_BatchBegun = false;
 }
 
 void CInterface::DrawMatrix(const SMatrix& transform, Platform::ITexture* texture, const RECT& source,
@@ -141,14 +140,14 @@ void CInterface::DrawMatrix(const SMatrix& transform, Platform::ITexture* textur
         r.Mode = mode;
         r.Kind = 1;
         r.TextureDraw = {texture, center};
-        Queue.push_back(r);
+        m_Queue.push_back(r);
         return;
     }
-    if (BatchBegun && BatchMode != 0) CloseBatch();
-    if (!BatchBegun) OpenBatch(0);
-    if (!SpriteObject) return;
-    SpriteObject->SetTransform(transform);
-    SpriteObject->Draw(texture, &source, center.x, center.y, color.ToARGB());
+    if (m_BatchBegun && m_BatchMode != 0) CloseBatch();
+    if (!m_BatchBegun) OpenBatch(0);
+    if (!m_Drawer) return;
+    m_Drawer->SetTransform(transform);
+    m_Drawer->Draw(texture, &source, center.x, center.y, color.ToARGB());
 }
 
 void CInterface::DrawTextMatrix(const SMatrix& transform, Platform::ITextFont* font, const wchar_t* text,
@@ -156,23 +155,23 @@ void CInterface::DrawTextMatrix(const SMatrix& transform, Platform::ITextFont* f
                                 int mode)
 {
     if (mode != 0) {
-        // The caller's text may change or go before the frame end: keep a copy.
-        QueuedTexts.emplace_back(text == nullptr ? L"" : text);
         SDrawRequest r;
         r.Transform = transform;
         r.SrcRect = box;
         r.Color = color;
         r.Mode = mode;
         r.Kind = 2;
-        r.TextDraw = {font, static_cast<int>(QueuedTexts.size()) - 1, count, format};
-        Queue.push_back(r);
+        r.TextDraw = {font, m_Texts.size(), count, format};
+        if (text) m_Texts.append(text);
+        m_Texts.push_back(L'\0');
+        m_Queue.push_back(r);
         return;
     }
-    if (BatchBegun && BatchMode != 0) CloseBatch();
-    if (!BatchBegun) OpenBatch(0);
-    if (!SpriteObject || !font || !text) return;
-    SpriteObject->SetTransform(transform);
-    font->DrawText(*SpriteObject, text, count, box, format, color.ToARGB());
+    if (m_BatchBegun && m_BatchMode != 0) CloseBatch();
+    if (!m_BatchBegun) OpenBatch(0);
+    if (!m_Drawer || !font || !text) return;
+    m_Drawer->SetTransform(transform);
+    font->DrawText(*m_Drawer, text, count, box, format, color.ToARGB());
 }
 
 void CInterface::DrawRotated(Platform::ITexture* texture, const SRectS<long>& source,
@@ -250,28 +249,23 @@ void CInterface::DrawTextAt(Platform::ITextFont* font, const wchar_t* text, cons
 
 void CInterface::Flush()
 {
-    if (!Queue.empty()) {
-        // Farthest first; equal depths keep their call order.
-        std::stable_sort(Queue.begin(), Queue.end(), [](const SDrawRequest& a, const SDrawRequest& b) {
-            return a.Transform.M[3][2] > b.Transform.M[3][2];
-        });
-        for (const SDrawRequest& r : Queue) {
-            if (BatchBegun && BatchMode != r.Mode) CloseBatch();
-            if (!BatchBegun) OpenBatch(r.Mode);
-            if (!SpriteObject) continue;
-            SpriteObject->SetTransform(r.Transform);
-            if (r.Kind == 1) {
-                SpriteObject->Draw(r.TextureDraw.Texture, &r.SrcRect, r.TextureDraw.Center.x,
-                                   r.TextureDraw.Center.y, r.Color.ToARGB());
-            } else if (r.Kind == 2 && r.TextDraw.Font) {
-                r.TextDraw.Font->DrawText(*SpriteObject, QueuedTexts[r.TextDraw.TextIndex].c_str(),
-                                          r.TextDraw.Count, r.SrcRect, r.TextDraw.Format, r.Color.ToARGB());
-            }
+    for (const SDrawRequest& r : m_Queue) {
+        if (m_BatchBegun && m_BatchMode != r.Mode) CloseBatch();
+        if (!m_BatchBegun) OpenBatch(r.Mode);
+        if (!m_Drawer) continue;
+        m_Drawer->SetTransform(r.Transform);
+        if (r.Kind == 1) {
+            m_Drawer->Draw(r.TextureDraw.Texture, &r.SrcRect, r.TextureDraw.Center.x,
+                           r.TextureDraw.Center.y, r.Color.ToARGB());
+        } else if (r.Kind == 2 && r.TextDraw.Font) {
+            r.TextDraw.Font->DrawText(*m_Drawer, m_Texts.c_str() + r.TextDraw.TextOffset,
+                                      r.TextDraw.Count, r.SrcRect, r.TextDraw.Format,
+                                      r.Color.ToARGB());
         }
-        Queue.clear();
-        QueuedTexts.clear();
     }
-    if (BatchBegun) CloseBatch();
+    m_Queue.clear();
+    m_Texts.clear();
+    if (m_BatchBegun) CloseBatch();
 }
 
 }  // namespace My::DX::Graphics::Sprite

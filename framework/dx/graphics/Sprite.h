@@ -1,8 +1,9 @@
 // The sprite draw queue: every picture and every text of the program goes through here.
 //
-// A draw in blend mode 0 is drawn at once; a draw in any other mode is queued and drawn at the
-// frame end, sorted by depth (lower priority first), in one batch per run of equal modes. The
-// priority of a draw becomes its depth: (100000 - priority) * 0.00001 in single precision.
+// A draw in blend mode 0 is drawn at once; a draw in any other mode is queued and handed to the
+// device at the frame end, in one batch per run of equal modes. The priority of a draw becomes
+// its depth: (100000 - priority) * 0.00001 in single precision. The device orders the scene by
+// that depth (lower priority first) when the scene ends, so the queue does not sort again.
 #pragma once
 
 #include <cstdint>
@@ -52,7 +53,7 @@ struct SDrawRequest {
     };
     struct STextDraw {
         Platform::ITextFont* Font;
-        int TextIndex;
+        std::size_t TextOffset;  // where the text's copy begins in the queue's text buffer
         int Count;
         std::uint32_t Format;
     };
@@ -147,20 +148,27 @@ public:
     // The blend a batch of the mode begins with.
     static Platform::EBlend SetBlendMode(int mode);
 
-    Platform::IRenderDevice* Device = nullptr;
-    std::unique_ptr<Platform::ISprite> SpriteObject;
-    bool BatchBegun = false;
-    int BatchMode = 0;
-    std::vector<SDrawRequest> Queue;
+    Platform::IRenderDevice* Device() const { return m_pDevice; }
+    // False while the device is being made again, or after a re-create failed.
+    bool HasDrawer() const { return m_Drawer != nullptr; }
+    bool BatchOpen() const { return m_BatchBegun; }
+    std::size_t QueuedCount() const { return m_Queue.size(); }
 
 private:
+    void MakeDrawer(Platform::IRenderDevice* device);
     void OpenBatch(int mode);
     void CloseBatch();
-};
 
-// Copies of the texts of the queued text draws of this frame; a request refers to its text by
-// index.
-extern std::vector<std::wstring> QueuedTexts;
+    Platform::IRenderDevice* m_pDevice = nullptr;
+    std::unique_ptr<Platform::ISprite> m_Drawer;
+    bool m_BatchBegun = false;
+    int m_BatchMode = 0;
+    // Both keep their capacity from frame to frame: a warm queue allocates nothing.
+    std::vector<SDrawRequest> m_Queue;
+    // The texts of this frame's queued text draws, each with its terminating zero: the caller's
+    // text may change or go before the frame end.
+    std::wstring m_Texts;
+};
 
 extern CInterface* g_pInterface;
 
