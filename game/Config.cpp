@@ -12,33 +12,32 @@ namespace GameManager {
 
 namespace {
 
-std::map<std::wstring, int> DefaultValues()
-{
+std::map<std::wstring, int> DefaultValues() {
     return {{L"MASTER_VOL", 80}, {L"BGM_VOL", 80}, {L"SE_VOL", 80}};
 }
 
-int Clamped(int volume) { return volume < 0 ? 0 : volume > 100 ? 100 : volume; }
+int Clamped(int volume) {
+    return volume < 0 ? 0 : volume > 100 ? 100 : volume;
+}
 
 }  // namespace
 
 CConfig::CConfig()
-    : Values(DefaultValues()), Master(Values[L"MASTER_VOL"]), BGM(Values[L"BGM_VOL"]), SE(Values[L"SE_VOL"])
-{
-}
+    : Values(DefaultValues()),
+      Master(Values[L"MASTER_VOL"]),
+      BGM(Values[L"BGM_VOL"]),
+      SE(Values[L"SE_VOL"]) {}
 
-void CConfig::Reset()
-{
+void CConfig::Reset() {
     for (auto& [key, value] : DefaultValues()) Values[key] = value;
 }
 
-CConfig& Config()
-{
+CConfig& Config() {
     static CConfig config;
     return config;
 }
 
-void CConfig::Load()
-{
+void CConfig::Load() {
     std::string bytes;
     if (SaveFile::Read(Path, bytes)) {
         std::istringstream in(bytes);
@@ -53,8 +52,7 @@ void CConfig::Load()
     Apply();
 }
 
-void CConfig::Apply()
-{
+void CConfig::Apply() {
     Master = Clamped(Master);
     BGM = Clamped(BGM);
     SE = Clamped(SE);
@@ -65,11 +63,11 @@ void CConfig::Apply()
     if (auto* sound = My::DX::XAudio2::g_pInterface) sound->SetVolume(master, bgm, se);
 }
 
-void CConfig::Save()
-{
+void CConfig::Save() {
     SaveFile::EnsureFolder(L"./save");
     std::string text;
-    for (const auto& [key, value] : Values) text += My::WideToUtf8(key) + " " + std::to_string(value) + "\n";
+    for (const auto& [key, value] : Values)
+        text += My::WideToUtf8(key) + " " + std::to_string(value) + "\n";
     if (!SaveFile::WriteWhole(Path, text))
         My::Log::Line(L"●GameManager::CConfig::Save() : " + Path + L" を保存できませんでした");
 }

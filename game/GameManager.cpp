@@ -19,8 +19,8 @@ namespace {
 namespace Fade = My::DX::Graphics::Fade;
 namespace Font = My::DX::Graphics::Font;
 namespace Pad = My::DX::Input::Pad;
-using My::DX::SColor;
 using My::SPoint2D;
+using My::DX::SColor;
 
 constexpr int AB_BLEND = 1;
 constexpr int DIK_F1 = 0x3B;
@@ -31,22 +31,28 @@ SFlow g_Flow;
 // The warning about stages past the title's rows is written once a run.
 bool g_TooManyStagesLogged = false;
 
-Font::CFont* FindFont(const wchar_t* key) { return Font::g_pInterface ? Font::g_pInterface->Find(key) : nullptr; }
+Font::CFont* FindFont(const wchar_t* key) {
+    return Font::g_pInterface ? Font::g_pInterface->Find(key) : nullptr;
+}
 
-void CreateFadeTexture()
-{
+void CreateFadeTexture() {
     if (Fade::g_pInterface) Fade::g_pInterface->CreateFadeTexture(100000, 1024, 512);
 }
 
-Pad::CPad* Pad0() { return Pad::g_pInterface ? Pad::g_pInterface->GetPad(0) : nullptr; }
+Pad::CPad* Pad0() {
+    return Pad::g_pInterface ? Pad::g_pInterface->GetPad(0) : nullptr;
+}
 
-bool Repeats(const Pad::CPad* pad, int button) { return pad && pad->IsRepeat(button); }
-bool Pushed(const Pad::CPad* pad, int button) { return pad && pad->IsPush(button); }
+bool Repeats(const Pad::CPad* pad, int button) {
+    return pad && pad->IsRepeat(button);
+}
+bool Pushed(const Pad::CPad* pad, int button) {
+    return pad && pad->IsPush(button);
+}
 
 // Stage folders are "<name>_<number>"; a name whose part after the last "_" is no number is
 // logged and left out (an empty part is stage 0 and counts).
-int CountStages()
-{
+int CountStages() {
     int count = 0;
     int ignored = 0;
     for (const std::wstring& name : My::FileEnumerate(L"./data/dat/*_*")) {
@@ -63,14 +69,14 @@ int CountStages()
     }
     if (ignored > 0 && !g_TooManyStagesLogged) {
         g_TooManyStagesLogged = true;
-        My::Log::Line(My::Log::Format(L"●GameManager : ステージは%d個までしか並べられません（%d個を省略）",
-                                      MaxListedStages, ignored));
+        My::Log::Line(
+            My::Log::Format(L"●GameManager : ステージは%d個までしか並べられません（%d個を省略）",
+                            MaxListedStages, ignored));
     }
     return count;
 }
 
-void RunStart()
-{
+void RunStart() {
     Config().Load();
     CreatePools();
     g_Flow.StageToLoad = 1;
@@ -82,8 +88,7 @@ void RunStart()
     g_Flow.Scene = SceneIdle;
 }
 
-void DrawTitle()
-{
+void DrawTitle() {
     if (Font::CFont* font = FindFont(L"title")) {
         font->Draw(L"Quorvath", SPoint2D<float>(203, 103), font->Priority, Black, AB_BLEND);
         font->Draw(L"Quorvath", SPoint2D<float>(200, 100), font->Priority, White, AB_BLEND);
@@ -94,13 +99,13 @@ void DrawTitle()
             rows += My::Log::Format(L"すてーじ%d\n", stage).substr(0, 15);
         rows += L"おぷしょん\nやめる";
         font->Draw(rows, SPoint2D<float>(250, 200), font->Priority, Black, AB_BLEND);
-        font->Draw(L"◆", SPoint2D<float>(230, 200 + 20 * g_Flow.TitleCursor), font->Priority, Black, AB_BLEND);
+        font->Draw(L"◆", SPoint2D<float>(230, 200 + 20 * g_Flow.TitleCursor), font->Priority, Black,
+                   AB_BLEND);
     }
     CBestTime::DrawTitle(g_Flow.TitleCursor);
 }
 
-void RunTitle()
-{
+void RunTitle() {
     if (g_Flow.ReloadStageList) {
         g_Flow.ReloadStageList = false;
         CreateFadeTexture();
@@ -139,8 +144,7 @@ void RunTitle()
     DrawTitle();
 }
 
-void RunOptions()
-{
+void RunOptions() {
     CConfig& config = Config();
     int* rows[] = {&config.Master, &config.BGM, &config.SE};
     const Pad::CPad* pad = Pad0();
@@ -161,27 +165,27 @@ void RunOptions()
         config.Save();
     }
     if (Font::CFont* font = FindFont(L"")) {
-        // The BGM row shows no number, though its volume changes, applies and saves like the others.
+        // The BGM row shows no number, though its volume changes, applies and saves like the
+        // others.
         const std::wstring text =
-            My::Log::Format(L"Master Volume : %3d\nBGM Volume    : ---\nSE Volume     : %3d\nBack", config.Master,
-                            config.SE)
+            My::Log::Format(L"Master Volume : %3d\nBGM Volume    : ---\nSE Volume     : %3d\nBack",
+                            config.Master, config.SE)
                 .substr(0, 255);
         font->Draw(text, SPoint2D<float>(250, 200), font->Priority, Black, AB_BLEND);
         font->Draw(L"◆", SPoint2D<float>(230, 200 + 20 * cursor), font->Priority, Black, AB_BLEND);
     }
 }
 
-void RunLoadError()
-{
+void RunLoadError() {
     if (Font::CFont* font = FindFont(L""))
-        font->Draw(L"F1 でリロードするよ！", SPoint2D<float>(200, 200), font->Priority, Black, AB_BLEND);
+        font->Draw(L"F1 でリロードするよ！", SPoint2D<float>(200, 200), font->Priority, Black,
+                   AB_BLEND);
     // The frame loop reads the same press and steps its target frame rate too.
     auto* keyboard = My::DX::Input::Keyboard::g_pInterface;
     if (keyboard && keyboard->IsPush(DIK_F1)) g_Flow.Scene = SceneReload;
 }
 
-void SceneChange(int next)
-{
+void SceneChange(int next) {
     ClearStage();
     CreateFadeTexture();
     g_Flow.Scene = next;
@@ -189,49 +193,66 @@ void SceneChange(int next)
 
 }  // namespace
 
-SFlow& Flow() { return g_Flow; }
+SFlow& Flow() {
+    return g_Flow;
+}
 
-void ResetFlow()
-{
+void ResetFlow() {
     g_Flow = SFlow{};
     g_TooManyStagesLogged = false;
     Config().Reset();
     CBestTime::Reset();
 }
 
-void PlayerDestroyed(const GameObject::CPlayer* player)
-{
+void PlayerDestroyed(const GameObject::CPlayer* player) {
     if (g_Flow.Player == player) g_Flow.Player = nullptr;
 }
 
-bool Update()
-{
+bool Update() {
     if (g_Flow.Quit) {
         Finalize();
         return false;
     }
     switch (g_Flow.Scene) {
-    case SceneStart: RunStart(); break;
-    case SceneIdle: g_Flow.Scene = SceneTitle; break;
-    case SceneTitle: RunTitle(); break;
-    case SceneOptions: RunOptions(); break;
-    case SceneStageLoad: LoadStage(); break;
-    case SceneStageFrame: RunStageFrame(); break;
-    case SceneLoadError: RunLoadError(); break;
-    case SceneReload: SceneChange(SceneStageLoad); break;
-    case SceneBackToTitle: SceneChange(SceneTitle); break;
-    default: break;
+        case SceneStart:
+            RunStart();
+            break;
+        case SceneIdle:
+            g_Flow.Scene = SceneTitle;
+            break;
+        case SceneTitle:
+            RunTitle();
+            break;
+        case SceneOptions:
+            RunOptions();
+            break;
+        case SceneStageLoad:
+            LoadStage();
+            break;
+        case SceneStageFrame:
+            RunStageFrame();
+            break;
+        case SceneLoadError:
+            RunLoadError();
+            break;
+        case SceneReload:
+            SceneChange(SceneStageLoad);
+            break;
+        case SceneBackToTitle:
+            SceneChange(SceneTitle);
+            break;
+        default:
+            break;
     }
     return true;
 }
 
-void FillColRect(My::DX::SVector4* out, const My::DX::SVector2*, const My::DX::SVector2*, void*)
-{
+void FillColRect(My::DX::SVector4* out, const My::DX::SVector2*, const My::DX::SVector2*, void*) {
     *out = My::DX::SVector4{1, 0, 0, 1};
 }
 
-void FillColCircle(My::DX::SVector4* out, const My::DX::SVector2* texCoord, const My::DX::SVector2*, void*)
-{
+void FillColCircle(My::DX::SVector4* out, const My::DX::SVector2* texCoord, const My::DX::SVector2*,
+                   void*) {
     const float du = texCoord->x - 0.5f;
     const float dv = texCoord->y - 0.5f;
     *out = du * du + dv * dv < 0.25f ? My::DX::SVector4{1, 0, 0, 1} : My::DX::SVector4{0, 0, 0, 0};

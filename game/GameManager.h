@@ -80,9 +80,9 @@ bool IsStageCleared();
 void PlayerDestroyed(const GameObject::CPlayer* player);
 
 // Fills of "colrect" (opaque red) and "colcircle" (an opaque red disc on transparent ground).
-void FillColRect(My::DX::SVector4* out, const My::DX::SVector2* texCoord, const My::DX::SVector2* texelSize,
-                 void* data);
-void FillColCircle(My::DX::SVector4* out, const My::DX::SVector2* texCoord, const My::DX::SVector2* texelSize,
-                   void* data);
+void FillColRect(My::DX::SVector4* out, const My::DX::SVector2* texCoord,
+                 const My::DX::SVector2* texelSize, void* data);
+void FillColCircle(My::DX::SVector4* out, const My::DX::SVector2* texCoord,
+                   const My::DX::SVector2* texelSize, void* data);
 
 }  // namespace GameManager

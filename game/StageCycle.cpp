@@ -28,8 +28,7 @@ namespace XAudio2 = My::DX::XAudio2;
 
 // Made as a new slot of the root table (or replacing one), never as a constant.
 template <class Push>
-void SetRootSlot(const SQChar* key, Push push)
-{
+void SetRootSlot(const SQChar* key, Push push) {
     HSQUIRRELVM v = My::Squirrel::CInterface::VM();
     if (!v) return;
     sq_pushroottable(v);
@@ -39,8 +38,7 @@ void SetRootSlot(const SQChar* key, Push push)
     sq_pop(v, 1);
 }
 
-void CreateShapeTexture(const wchar_t* name, My::DX::LPD3DXFILL2D fill)
-{
+void CreateShapeTexture(const wchar_t* name, My::DX::LPD3DXFILL2D fill) {
     if (!Texture::g_pInterface) return;
     My::DX::STextureState state;
     state.Width = 128;
@@ -49,8 +47,7 @@ void CreateShapeTexture(const wchar_t* name, My::DX::LPD3DXFILL2D fill)
     Texture::g_pInterface->CreateTexture(state)->Regist(name, 100000, 0, 0, 128, 128);
 }
 
-void LoadSteps()
-{
+void LoadSteps() {
     SFlow& flow = Flow();
     My::Squirrel::CInterface::Open();
     My::Register_Sq();
@@ -59,13 +56,14 @@ void LoadSteps()
     CreateShapeTexture(L"colrect", &FillColRect);
     CreateShapeTexture(L"colcircle", &FillColCircle);
     if (Fade::g_pInterface) Fade::g_pInterface->CreateFadeTexture(100000, 1024, 512);
-    if (!My::Squirrel::CInterface::RunFile(L"./data/squirrel/stageload.nut")) throw L"nutファイルの読み込みに失敗";
+    if (!My::Squirrel::CInterface::RunFile(L"./data/squirrel/stageload.nut"))
+        throw L"nutファイルの読み込みに失敗";
     flow.Scene = SceneStageFrame;
 }
 
-void ShowLoadError(const wchar_t* text)
-{
-    My::DX::ShowMessageBox(Platform::System().ActiveWindow(), text, L"Error", Platform::EMessageBoxKind::Error);
+void ShowLoadError(const wchar_t* text) {
+    My::DX::ShowMessageBox(Platform::System().ActiveWindow(), text, L"Error",
+                           Platform::EMessageBoxKind::Error);
     Flow().Scene = SceneLoadError;
 }
 
@@ -73,8 +71,7 @@ void ShowLoadError(const wchar_t* text)
 
 void CreatePools() {}
 
-void LoadStage()
-{
+void LoadStage() {
     // Besides the load's own texts, an allocation failure or a binding error is a failed load
     // too: the player gets the same screen and F1 instead of a program that ends.
     try {
@@ -88,8 +85,7 @@ void LoadStage()
     }
 }
 
-HSQOBJECT GetStageClear()
-{
+HSQOBJECT GetStageClear() {
     HSQOBJECT value;
     sq_resetobject(&value);
     HSQUIRRELVM v = My::Squirrel::CInterface::VM();
@@ -102,8 +98,7 @@ HSQOBJECT GetStageClear()
     return value;
 }
 
-bool IsStageCleared()
-{
+bool IsStageCleared() {
     HSQUIRRELVM v = My::Squirrel::CInterface::VM();
     if (!v) return false;
     const HSQOBJECT value = GetStageClear();
@@ -114,19 +109,18 @@ bool IsStageCleared()
     return truth != SQFalse;
 }
 
-void RunStageFrame()
-{
+void RunStageFrame() {
     SFlow& flow = Flow();
-    if (!flow.StageStarted && Fade::g_pInterface && Fade::g_pInterface->IsClear()) flow.StageStarted = true;
+    if (!flow.StageStarted && Fade::g_pInterface && Fade::g_pInterface->IsClear())
+        flow.StageStarted = true;
     if (!flow.ClearedLastFrame && flow.StageStarted) ++CBestTime::Clock;
     CBestTime::DrawStage();
 }
 
 namespace {
 
-void Teardown(bool final)
-{
-    (void)final;
+void Teardown(bool final) {
+    (void) final;
     My::Log::Write(L"○MakeTable::CInterface::Clear() : メイクテーブル解放 ... ");
     My::Log::Line(L"終了");
     My::Squirrel::CInterface::Close();
@@ -136,22 +130,25 @@ void Teardown(bool final)
 
 }  // namespace
 
-void Finalize() { Teardown(true); }
+void Finalize() {
+    Teardown(true);
+}
 
-void ClearStage() { Teardown(false); }
+void ClearStage() {
+    Teardown(false);
+}
 
 }  // namespace GameManager
 
 namespace StageMap {
 
-void SetMapID(int stage)
-{
+void SetMapID(int stage) {
     GameManager::SetRootSlot(L"mapID", [stage](HSQUIRRELVM v) { sq_pushinteger(v, stage); });
 }
 
-void SetStageClear(bool cleared)
-{
-    GameManager::SetRootSlot(L"stageClear", [cleared](HSQUIRRELVM v) { sq_pushbool(v, cleared ? SQTrue : SQFalse); });
+void SetStageClear(bool cleared) {
+    GameManager::SetRootSlot(
+        L"stageClear", [cleared](HSQUIRRELVM v) { sq_pushbool(v, cleared ? SQTrue : SQFalse); });
 }
 
 }  // namespace StageMap
