@@ -5,8 +5,10 @@
 // when deleted. The passes walk every active ring from its oldest task; tasks appended during a
 // walk come before the head and are visited in the same pass.
 //
-// Script callbacks are called through `ICallbacks`, installed by the object script API: it
-// knows how an object is handed to a script. Without one installed no callback runs.
+// Script callbacks are called through `ICallbacks`, installed by the object script API with
+// `SetCallbacks` (its implementation forwards to the script face's calls): it knows how an
+// object is handed to a script. Without one installed no callback runs, so the engine builds
+// and is tested without the script face.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +29,8 @@ class CPlayer;
 
 // How the engine calls a set callback. An implementation reports a script error itself and
 // returns; the step goes on. Objects arrive by reference and may be created (never deleted)
-// by the call.
+// by the call. The callback may replace the very function it was given (a script assigning
+// `Action`), so an implementation pushes `f` before the call and does not read it after.
 class ICallbacks {
 public:
     virtual ~ICallbacks() = default;
@@ -41,6 +44,9 @@ public:
     // ColTreatMap: the solid, the mover and the side bits (0 to 15).
     virtual void CallColTreatMap(const My::Squirrel::CFunction& f, IObject& solid, IObject& mover,
                                  std::int32_t sides) = 0;
+    // The object is being destroyed: after its Dead callback, before its record goes; its
+    // references already resolve to null.
+    virtual void Forget(IObject& object) = 0;
 };
 
 // The installed callbacks (none: callbacks are not called).
@@ -89,7 +95,9 @@ protected:
     // The map collision of every ColMap detail.
     void MapStep();
     bool IsOutOfAliveArea();
-    // Gives the slot back when the construction of an object in it failed.
+
+public:
+    // Gives the slot back to the list (a deleted object, or a construction that failed).
     static void FreeSlot(std::int32_t list, void* p);
 
 private:

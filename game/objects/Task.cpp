@@ -1,0 +1,100 @@
+#include "game/objects/Task.h"
+
+#include <new>
+
+#include "framework/Log.h"
+
+namespace GameObject {
+
+ITask::~ITask() {
+    if (Previous) Previous->Next = Next;
+    if (Next) Next->Previous = Previous;
+    Previous = Next = nullptr;
+}
+
+}  // namespace GameObject
+
+namespace TaskSystem {
+
+namespace {
+
+// The ring heads are bare link pairs laid over slots 0 and 1.
+struct SHead final : GameObject::ITask {};
+
+constexpr std::size_t kAlign = alignof(std::max_align_t);
+
+}  // namespace
+
+std::uint32_t NewStamp() {
+    static std::uint32_t next = 0;
+    if (++next == 0) ++next;
+    return next;
+}
+
+CTaskList::CTaskList(std::int32_t count, std::int32_t slotSize) {
+    if (count < 0) count = 0;
+    // Slots stay aligned for any object placed in them.
+    const std::size_t size =
+        (static_cast<std::size_t>(slotSize < static_cast<std::int32_t>(sizeof(SHead))
+                                      ? static_cast<std::int32_t>(sizeof(SHead))
+                                      : slotSize) +
+         kAlign - 1) /
+        kAlign * kAlign;
+    const std::size_t slots = static_cast<std::size_t>(count) + 2;
+    m_Stamps = std::make_unique<std::uint32_t[]>(slots);
+    m_Buffer = static_cast<std::byte*>(::operator new (slots* size, std::align_val_t{kAlign}));
+    m_SlotSize = static_cast<std::int32_t>(size);
+    m_Count = count;
+    m_Active = new (SlotAddress(0)) SHead();
+    m_Free = new (SlotAddress(1)) SHead();
+    m_Active->Previous = m_Active->Next = m_Active;
+    GameObject::ITask* previous = m_Free;
+    for (std::int32_t i = 2; i < count + 2; ++i) {
+        auto* slot = static_cast<GameObject::ITask*>(SlotAddress(i));
+        // Only the link fields of a free slot are used: no object lives there yet.
+        previous->Next = slot;
+        slot->Previous = nullptr;
+        previous = slot;
+    }
+    previous->Next = m_Free;
+    m_Free->Previous = nullptr;
+}
+
+CTaskList::~CTaskList() {
+    // The heads' destructors would write through their links; the ring is not kept any more.
+    ::operator delete (m_Buffer, std::align_val_t{kAlign});
+}
+
+void* CTaskList::New() {
+    if (m_Free->Next == m_Free) {
+        My::Log::Line(L"●TaskSystem::CTaskList::New() : フリータスクが不足しています");
+        return nullptr;
+    }
+    GameObject::ITask* slot = m_Free->Next;
+    m_Free->Next = slot->Next;
+    return slot;
+}
+
+void CTaskList::Delete(void* p) {
+    const std::int32_t index = SlotOf(p);
+    if (index < 0) return;
+    m_Stamps[index] = 0;
+    auto* slot = static_cast<GameObject::ITask*>(SlotAddress(index));
+    slot->Previous = nullptr;
+    slot->Next = m_Free->Next;
+    m_Free->Next = slot;
+}
+
+std::int32_t CTaskList::SlotOf(const void* p) const {
+    const auto* b = static_cast<const std::byte*>(p);
+    const std::byte* first = m_Buffer + 2 * static_cast<std::ptrdiff_t>(m_SlotSize);
+    const std::byte* end = m_Buffer + (static_cast<std::ptrdiff_t>(m_Count) + 2) * m_SlotSize;
+    if (b < first || b >= end) return -1;
+    return static_cast<std::int32_t>((b - m_Buffer) / m_SlotSize);
+}
+
+std::uint32_t CTaskList::MarkLive(std::int32_t slot) {
+    return m_Stamps[slot] = NewStamp();
+}
+
+}  // namespace TaskSystem
