@@ -140,9 +140,13 @@ protected:
     My::Log::CCapture Log;
 };
 
-// A texture region drawn into a sprite queue of the render double, whose queued draws keep
-// their colour and mode.
+// A texture region drawn through the sprite queue onto the render double, which records every
+// quad with its colour and blend.
 struct SDrawRecorder {
+    struct SDraw {
+        std::uint32_t Alpha;  // 0..255
+        Platform::EBlend Blend;
+    };
     Platform::Fake::CRenderDevice Device;
     My::DX::Graphics::Sprite::CInterface Sprite{&Device};
     My::DX::Graphics::Texture::TextureSlot_t Slot;
@@ -154,10 +158,13 @@ struct SDrawRecorder {
         My::DX::Graphics::Sprite::g_pInterface = &Sprite;
     }
     ~SDrawRecorder() { My::DX::Graphics::Sprite::g_pInterface = nullptr; }
-    std::vector<My::DX::Graphics::Sprite::SDrawRequest> Take() {
-        auto q = std::move(Sprite.Queue);
-        Sprite.Queue.clear();
-        return q;
+    // The draws since the last call.
+    std::vector<SDraw> Take() {
+        Sprite.Flush();
+        std::vector<SDraw> draws;
+        for (const Platform::Fake::SQuadCall& q : Device.Quads) draws.push_back({q.Vertices[0].Color >> 24, q.Blend});
+        Device.Quads.clear();
+        return draws;
     }
 };
 
