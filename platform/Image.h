@@ -37,6 +37,10 @@ EImageFilter ImageFilterFromFlags(std::uint32_t flags);
 // straight-alpha ARGB. The path may use backslashes. False when the file cannot be read.
 bool DecodeImageFile(const std::wstring& path, SImage& image);
 
+// The width and height an image file declares in its header (PNG, BMP, GIF and JPEG), read
+// without decoding it. False for other formats and unreadable files: the caller decodes then.
+bool ReadImageSize(const std::wstring& path, int& width, int& height);
+
 // Every texel whose full 32-bit value equals key becomes 0x00000000. A key of 0 keys nothing
 // out (transparent black stays what it is).
 void KeyOutColor(SImage& image, ARGB key);

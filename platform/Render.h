@@ -107,6 +107,9 @@ public:
     virtual void DrawQuad(const SVertex (&vertices)[4], ITexture* texture, EBlend blend,
                           float depth) = 0;
 
+    // The widest and tallest texture the device makes.
+    virtual int MaxTextureExtent() const { return 8192; }
+
     // The sprite drawer on this device: the shared one unless a test double wants its own.
     virtual std::unique_ptr<ISprite> CreateSprite();
 };

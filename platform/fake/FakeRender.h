@@ -58,6 +58,7 @@ public:
     bool BeginScene() override;
     bool EndScene() override;
     std::unique_ptr<ISprite> CreateSprite() override;
+    int MaxTextureExtent() const override { return MaxExtent; }
     EPresentResult Present() override;
     ECooperativeLevel TestCooperativeLevel() override;
     bool Reset() override;
@@ -75,6 +76,7 @@ public:
     std::vector<std::vector<SQuadCall>> Scenes;
 
     // Injected results (each queue is used up front first; empty means success).
+    int MaxExtent = 8192;
     bool FailClear = false;
     bool FailBeginScene = false;
     bool FailCreateTexture = false;

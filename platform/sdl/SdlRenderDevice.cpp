@@ -215,6 +215,17 @@ public:
         m_Quads.push_back(q);
     }
 
+    int MaxTextureExtent() const override
+    {
+        // The renderer's own limit; 0 there means it states none.
+        SDL_RendererInfo info;
+        if (!m_Renderer || SDL_GetRendererInfo(m_Renderer, &info) != 0) return 0;
+        int most = 8192;
+        if (info.max_texture_width > 0) most = std::min(most, info.max_texture_width);
+        if (info.max_texture_height > 0) most = std::min(most, info.max_texture_height);
+        return most;
+    }
+
     bool ReadBackBuffer(ARGB* pixels) override
     {
         if (!Usable() || !pixels) return false;

@@ -5,6 +5,7 @@
 #include "framework/Log.h"
 #include "framework/dx/graphics/Sprite.h"
 #include "framework/dx/graphics/Texture.h"
+#include "platform/fake/FakeFile.h"
 #include "platform/fake/FakeImage.h"
 #include "platform/fake/FakeRender.h"
 
@@ -174,6 +175,62 @@ TEST_F(TextureServiceTest, NoDeviceLeavesEntriesEmptyUntilARecreate)
     deviceOn = true;
     textures.Recreate();
     for (const auto& [key, entry] : textures.Store) EXPECT_NE(entry.Texture, nullptr) << key.size();
+}
+
+// The headers of the common formats give the size before anything is decoded; an image larger
+// than the device takes is refused with a line that says so, and never decoded.
+TEST_F(TextureServiceTest, AnImageTooLargeForTheDeviceIsRefusedFromItsHeader)
+{
+    auto put32 = [](std::string& b, std::uint32_t v, bool big) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (big ? 24 - 8 * i : 8 * i)));
+    };
+    auto png = [&](std::uint32_t w, std::uint32_t h) {
+        std::string b("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+        put32(b, w, true);
+        put32(b, h, true);
+        return b + std::string(13, '\0');
+    };
+    auto bmp = [&](std::int32_t w, std::int32_t h) {
+        std::string b = "BM" + std::string(12, '\0');
+        put32(b, 40, false);
+        put32(b, static_cast<std::uint32_t>(w), false);
+        put32(b, static_cast<std::uint32_t>(h), false);
+        return b + std::string(28, '\0');
+    };
+    const std::string gif = std::string("GIF89a") + "\x20\x4e\x01\x00" + std::string(8, '\0');
+    // A JPEG with one application segment before its baseline frame header (16 by 9000).
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00", 8) +
+                             std::string("\xFF\xC0\x00\x11\x08\x23\x28\x00\x10\x03", 10) +
+                             std::string(16, '\0');
+    struct SCase {
+        const wchar_t* Name;
+        std::string Header;
+        bool Loads;
+    } cases[] = {
+        {L"huge.png", png(9000, 9000), false},
+        {L"tall.bmp", bmp(100, -9000), false},  // rows stored top-down
+        {L"wide.gif", gif, false},
+        {L"tall.jpg", jpeg, false},
+        {L"over.png", png(2048, 16), false},  // over this device's 1024
+        {L"fits.png", png(1024, 16), true},
+    };
+    Platform::Fake::CFileSystem disk;
+    Platform::SetFiles(&disk);
+    device.MaxExtent = 1024;
+    for (const SCase& c : cases) {
+        const std::wstring path = L"./data/image/" + std::wstring(c.Name);
+        disk.Contents[Platform::Fake::CFileSystem::Key(path)] = c.Header;
+        files.Add(path, SolidImage(4, 4, 0xFF000000));
+        log.Clear();
+        textures.CreateTexture(c.Name, STextureState());
+        EXPECT_EQ(textures.Store.at(c.Name).Texture != nullptr, c.Loads) << c.Name;
+        EXPECT_EQ(files.Decodes(path), c.Loads ? 1 : 0) << c.Name;
+        if (!c.Loads) {
+            EXPECT_NE(log.Text().find(L"●画像が大きすぎます"), std::wstring::npos) << c.Name;
+            EXPECT_NE(log.Text().find(L"(最大 1024)"), std::wstring::npos) << c.Name;
+        }
+    }
+    Platform::SetFiles(nullptr);
 }
 
 TEST_F(TextureServiceTest, PathKeepsTheNameAsPassed)

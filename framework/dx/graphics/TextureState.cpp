@@ -1,8 +1,10 @@
 // How a texture state becomes a texture of the device: the blank texture with its fill, and the
 // image file with its size, filter and colour key.
 #include <algorithm>
+#include <string>
 
 #include "framework/DXTypes.h"
+#include "framework/Log.h"
 #include "platform/Image.h"
 #include "platform/Render.h"
 
@@ -51,6 +53,16 @@ std::unique_ptr<Platform::ITexture> STextureState::CreateTexture(Platform::IRend
 std::unique_ptr<Platform::ITexture> STextureState::CreateTextureFromFile(Platform::IRenderDevice& device,
                                                                          const std::wstring& path) const
 {
+    // Refused before decoding when the header already shows the image too large for the device.
+    const int most = std::min(kMaxExtent, device.MaxTextureExtent());
+    int declaredWidth = 0, declaredHeight = 0;
+    if (Platform::ReadImageSize(path, declaredWidth, declaredHeight) &&
+        (declaredWidth > most || declaredHeight > most)) {
+        Log::Line(L"●画像が大きすぎます " + std::to_wstring(declaredWidth) + L"x" +
+                  std::to_wstring(declaredHeight) + L" (最大 " + std::to_wstring(most) + L") \"" +
+                  path + L"\"");
+        return nullptr;
+    }
     Platform::SImage image;
     if (!Platform::DecodeImageFile(path, image)) return nullptr;
     if (SrcInfo != nullptr) {
@@ -64,7 +76,7 @@ std::unique_ptr<Platform::ITexture> STextureState::CreateTextureFromFile(Platfor
     Platform::KeyOutColor(image, ColorKey.ToARGB());
     const int width = Platform::TextureExtent(Width, image.Width);
     const int height = Platform::TextureExtent(Height, image.Height);
-    if (width <= 0 || height <= 0 || width > kMaxExtent || height > kMaxExtent) return nullptr;
+    if (width <= 0 || height <= 0 || width > most || height > most) return nullptr;
     const Platform::SImage scaled =
         Platform::ScaleImage(image, width, height, Platform::ImageFilterFromFlags(Filter));
     return device.CreateTexture(width, height, scaled.Pixels.data(), kSampling);
