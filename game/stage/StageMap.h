@@ -27,8 +27,8 @@ class CChipRectTable {
 public:
     static constexpr int Side = 15;  // columns and rows of a chip sheet
 
-    // While the chips are read `Cells` hold 1-based positions into `Rects` (0 for none), since
-    // `Rects` may still move; `Settle` turns them into the rectangles themselves.
+    // A used cell points at its rectangle; `Rects` is reserved for every cell at `Reset`, so
+    // the rectangles never move while the chips are read.
     using Cell_t = const My::SRectS<long>*;
 
     std::vector<My::SRectS<long>> Rects;
@@ -39,7 +39,6 @@ public:
     // The cell (x, y) of a sheet cut in chips of `size` pixels, its rectangle made on first
     // use; none for cells (0, 0), (1, 0) and cells outside the sheet.
     const Cell_t* Use(int32_t x, int32_t y, int32_t size);
-    void Settle();
 };
 
 struct SChip {
@@ -101,6 +100,15 @@ struct SScrollArea {
     bool BottomFollow = false;
 };
 
+// Rows Top to Bottom - 1 and in each the columns Left to Right - 1.
+struct SChipRange {
+    int32_t Left = 0;
+    int32_t Top = 0;
+    int32_t Right = 0;
+    int32_t Bottom = 0;
+    bool Empty() const { return Left >= Right || Top >= Bottom; }
+};
+
 class CInterface {
 public:
     enum : int32_t {
@@ -137,6 +145,10 @@ public:
     void Draw() const;
     // How the current shape is pushed out of the blocking chips; moves nothing.
     My::SHitResult Collide(const My::SShape& current, const My::SShape& previous) const;
+    // The chips that Collide visits for a shape: those under its bounding box, a box edge on a
+    // chip boundary taking in the chip beyond it, and always the box's first row and column
+    // when the box starts inside the map.
+    SChipRange CollideRange(const My::SShape& shape) const;
     // The scroll area around the point, searched within the chips under the view (or over the
     // whole map). A point outside the map gives every index -1 and every flag false.
     SScrollArea FindScrollArea(const My::SRect<float>& view, const My::SPoint2D<float>& point,
