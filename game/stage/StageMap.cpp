@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 
 #include "framework/Log.h"
 #include "framework/Text.h"
@@ -13,6 +11,7 @@
 #include "framework/dx/graphics/Texture.h"
 #include "game/Camera.h"
 #include "game/stage/MapReader.h"
+#include "platform/File.h"
 
 namespace StageMap {
 namespace {
@@ -22,35 +21,6 @@ namespace Texture = My::DX::Graphics::Texture;
 const My::SPoint2D<long> VisibleChips(21, 16);
 constexpr float MapTolerance = 7.0f;
 constexpr int BlendAlpha = 1;
-
-bool ReadWholeFile(const std::wstring& path, std::string& bytes) {
-    if (path.empty()) return false;
-    std::ifstream in(My::NormalizePathUtf8(path), std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-// Names from data files stay under the data folder.
-bool IsDataName(const std::wstring& name, std::wstring& why) {
-    std::wstring path = name;
-    std::replace(path.begin(), path.end(), L'\\', L'/');
-    if (path.empty() || path.front() == L'/') {
-        why = L"absolute or empty name";
-        return false;
-    }
-    size_t start = 0;
-    for (;;) {
-        const size_t end = path.find(L'/', start);
-        if (path.compare(start, end == std::wstring::npos ? std::wstring::npos : end - start,
-                         L"..") == 0) {
-            why = L"a \"..\" component";
-            return false;
-        }
-        if (end == std::wstring::npos) return true;
-        start = end + 1;
-    }
-}
 
 // A float chip coordinate clamped into [low, high] before it is truncated toward zero.
 int32_t ClampTruncate(float v, int32_t low, int32_t high) {
@@ -108,7 +78,7 @@ bool CInterface::Load(int32_t stage) {
     try {
         path = FindStagePath(stage);
         std::string bytes;
-        if (!ReadWholeFile(path, bytes)) throw Detail::TextCannotOpen;
+        if (path.empty() || !Platform::Files().ReadWhole(path, bytes)) throw Detail::TextCannotOpen;
         const std::wstring text = My::Utf8ToWide(bytes);
         Detail::ReadMap(text, *this, ChipRects(), [this](wchar_t letter, const std::wstring& name) {
             Texture::CTexture** field = nullptr;
@@ -127,13 +97,9 @@ bool CInterface::Load(int32_t stage) {
                     field = &LayerFront, priority = PriorityFront;
                     break;
             }
+            // The texture service applies the path rule to the name: a refused or missing
+            // image is logged there and leaves a region that draws nothing.
             *field = nullptr;
-            std::wstring why;
-            if (!IsDataName(name, why)) {
-                My::Log::Line(L"●ステージマップの画像を読みません: \"" + name + L"\" (" + why +
-                              L")");
-                return;
-            }
             Texture::CInterface* textures = Texture::g_pInterface;
             if (textures == nullptr) return;
             const int size = static_cast<int>(ChipSize);

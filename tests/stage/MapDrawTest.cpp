@@ -18,39 +18,14 @@ namespace Texture = My::DX::Graphics::Texture;
 using My::SPoint2D;
 using My::SRectS;
 
-// The sprite drawer under the real queue: records every draw as the queue flushes it.
-class CRecordingSprite final : public Platform::ISprite {
-public:
-    struct SDraw {
-        Platform::ITexture* Texture;
-        SRectS<long> Source;
-        SPoint2D<float> Position;
-        float Depth;
-        Platform::ARGB Color;
-        Platform::EBlend Blend;
-    };
-    std::vector<SDraw> Draws;
-
-    bool Begin(Platform::EBlend blend) override {
-        m_Blend = blend;
-        return true;
-    }
-    bool End() override { return true; }
-    void SetTransform(const Platform::SMatrix& m) override { m_Transform = m; }
-    void Draw(Platform::ITexture* texture, const Platform::SRect* s, float, float,
-              Platform::ARGB color) override {
-        Draws.push_back({texture,
-                         SRectS<long>(s->Left, s->Top, s->Right - s->Left, s->Bottom - s->Top),
-                         SPoint2D<float>(m_Transform.M[3][0], m_Transform.M[3][1]),
-                         m_Transform.M[3][2], color, m_Blend});
-        EXPECT_EQ(m_Transform.M[0][0], 1.0f);
-        EXPECT_EQ(m_Transform.M[1][1], 1.0f);
-    }
-    void DrawLocalQuad(const Platform::SVertex (&)[4], Platform::ITexture*) override {}
-
-private:
-    Platform::SMatrix m_Transform;
-    Platform::EBlend m_Blend = Platform::EBlend::Alpha;
+// One chip draw as it reached the screen.
+struct SDrawn {
+    Platform::ITexture* Texture;
+    SRectS<long> Source;
+    SPoint2D<float> Position;
+    float Depth;
+    Platform::ARGB Color;
+    Platform::EBlend Blend;
 };
 
 // Where the queue puts a draw at a map position.
@@ -62,9 +37,6 @@ class MapDraw : public ::testing::Test {
 protected:
     MapDraw() : sprite(&device) {
         StageTest::ResetStage();
-        auto recording = std::make_unique<CRecordingSprite>();
-        queue = recording.get();
-        sprite.SpriteObject = std::move(recording);
         for (int i = 0; i < 4; ++i) {
             slots[i] = device.CreateTexture(480, 480, nullptr, Platform::EFilter::Point);
             regions[i] = Texture::CTexture(priorities[i], SRectS<long>(0, 0, 32, 32), &slots[i]);
@@ -99,14 +71,25 @@ protected:
     std::unique_ptr<Platform::ITexture> slots[4];
     Texture::CTexture regions[4];
     Sprite::CInterface sprite;
-    CRecordingSprite* queue = nullptr;
 
-    // Draws the map and flushes the queue: the draws in the order they reach the screen.
-    const std::vector<CRecordingSprite::SDraw>& Drawn() {
-        queue->Draws.clear();
+    // Draws the map in one scene: the draws in the order they reach the screen.
+    std::vector<SDrawn> Drawn() {
+        device.BeginScene();
         StageMap::Map().Draw();
         sprite.Flush();
-        return queue->Draws;
+        device.EndScene();
+        std::vector<SDrawn> drawn;
+        for (const Platform::Fake::SQuadCall& q : device.Scenes.back()) {
+            const auto texel = [](float uv) { return static_cast<long>(std::lround(uv * 480.0f)); };
+            const long left = texel(q.Vertices[0].U), top = texel(q.Vertices[0].V);
+            drawn.push_back({q.Texture,
+                             SRectS<long>(left, top, texel(q.Vertices[2].U) - left,
+                                          texel(q.Vertices[2].V) - top),
+                             SPoint2D<float>(q.Vertices[0].X, q.Vertices[0].Y), q.Depth,
+                             q.Vertices[0].Color, q.Blend});
+            EXPECT_EQ(q.Vertices[2].X - q.Vertices[0].X, 32.0f);  // scale 1
+        }
+        return drawn;
     }
 };
 
@@ -125,7 +108,7 @@ TEST_F(MapDraw, DrawsAtMost21By16ChipsFromTheFirstVisibleOne) {
     for (const SCase& c : cases) {
         MainOnlyMap(c.w, c.h);
         Camera::EasedPos.Set(c.x, c.y);
-        const auto& draws = Drawn();
+        const auto draws = Drawn();
         ASSERT_EQ(draws.size(), static_cast<size_t>(c.columns * c.rows)) << c.x << "," << c.y;
         // Left to right within a row, rows top to bottom (one priority: call order).
         size_t i = 0;
@@ -149,7 +132,7 @@ TEST_F(MapDraw, EachLayerDrawsItsCellWithItsPriorityInAlphaBlending) {
     chip.Over = StageMap::ChipRects().Use(5, 3, 32);
     chip.Front = StageMap::ChipRects().Use(6, 4, 32);
     Camera::EasedPos.Set(10.25f, 20);
-    const auto& draws = Drawn();
+    const auto draws = Drawn();
 
     // Flushed farthest first: under, main, over, front.
     ASSERT_EQ(draws.size(), 4u);

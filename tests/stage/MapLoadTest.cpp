@@ -8,6 +8,7 @@
 #include "StageFixture.h"
 #include "framework/dx/graphics/Texture.h"
 #include "game/stage/MapReader.h"
+#include "platform/fake/FakeRender.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using StageTest::ReadFixture;
 
 class MapLoad : public ::testing::Test {
 protected:
-    MapLoad() : textures([] { return nullptr; }) {
+    MapLoad() : textures([this] { return &device; }) {
         StageTest::ResetStage();
         Texture::g_pInterface = &textures;
     }
@@ -45,6 +46,7 @@ protected:
 
     StageTest::CScratchFolder folder;
     My::Log::CCapture log;
+    Platform::Fake::CRenderDevice device;
     Texture::CInterface textures;
 };
 
@@ -259,17 +261,20 @@ TEST_F(MapLoad, FailureLogBlockNamesTheFileAndKeepsTheCollisionSet) {
     EXPECT_NE(StageMap::CollisionData(), nullptr);
 }
 
-TEST_F(MapLoad, LayerNamesLeavingTheDataFolderAreRefused) {
+TEST_F(MapLoad, LayerImagesFollowThePathRuleAndAreNoFailureWhenMissing) {
+    folder.Write("data/image/ok.png", "not an image either");
     ASSERT_TRUE(LoadText(
         "1 m ../up.png u /etc/abs.png o sub\\..\\x.png O ok.png ; w 1 h 1 t 8 ; * m 2 0 ;"))
         << log.Text();
-    EXPECT_EQ(Map().LayerMain, nullptr);
-    EXPECT_EQ(Map().LayerUnder, nullptr);
-    EXPECT_EQ(Map().LayerOver, nullptr);
-    EXPECT_NE(Map().LayerFront, nullptr);
-    EXPECT_EQ(textures.Store.size(), 1u);
-    EXPECT_NE(log.Text().find(L"../up.png"), std::wstring::npos);
-    EXPECT_NE(log.Text().find(L"/etc/abs.png"), std::wstring::npos);
+    for (Texture::CTexture* layer :
+         {Map().LayerMain, Map().LayerUnder, Map().LayerOver, Map().LayerFront}) {
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->Current(), nullptr);
+    }
+    const std::wstring text = log.Text();
+    for (const wchar_t* name : {L"\"../up.png\"", L"\"/etc/abs.png\"", L"x.png"}) {
+        EXPECT_NE(text.find(name), std::wstring::npos) << name;
+    }
 }
 
 // The reader on its own, as the fuzzer drives it: a layer given twice, the later one counts.

@@ -1,18 +1,16 @@
-// Shared set-up of the stage tests: a scratch folder made the current directory (stage folders
-// and map.dat files are written into it), and the stage map, its collision set and the camera
-// put back to their start-up state.
+// Shared set-up of the stage tests: stage folders and map.dat files in memory, and the stage map,
+// its collision set and the camera put back to their start-up state.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "framework/Log.h"
 #include "game/Camera.h"
 #include "game/stage/StageMap.h"
+#include "platform/fake/FakeFile.h"
 
 namespace StageTest {
 
@@ -41,33 +39,24 @@ inline StageMap::CInterface& MakeMap(int32_t w, int32_t h, float size) {
     return map;
 }
 
+// Files in memory, installed as the file layer while the object lives.
 class CScratchFolder {
 public:
-    CScratchFolder() {
-        char pattern[] = "/tmp/qv_stage_XXXXXX";
-        m_Root = mkdtemp(pattern);
-        m_Previous = std::filesystem::current_path();
-        std::filesystem::current_path(m_Root);
-    }
-    ~CScratchFolder() {
-        std::filesystem::current_path(m_Previous);
-        std::filesystem::remove_all(m_Root);
-    }
+    CScratchFolder() { Platform::SetFiles(&m_Files); }
+    ~CScratchFolder() { Platform::SetFiles(nullptr); }
     CScratchFolder(const CScratchFolder&) = delete;
     CScratchFolder& operator=(const CScratchFolder&) = delete;
 
     void Write(const std::string& relative, const std::string& text) {
-        const std::filesystem::path path = m_Root / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
+        m_Files.Contents[Key(relative)] = text;
     }
-    void MakeFolder(const std::string& relative) {
-        std::filesystem::create_directories(m_Root / relative);
-    }
+    void MakeFolder(const std::string& relative) { m_Files.Folders.insert(Key(relative)); }
 
 private:
-    std::filesystem::path m_Root;
-    std::filesystem::path m_Previous;
+    static std::wstring Key(const std::string& relative) {
+        return Platform::Fake::CFileSystem::Key(std::wstring(relative.begin(), relative.end()));
+    }
+    Platform::Fake::CFileSystem m_Files;
 };
 
 inline std::string ReadFixture(const std::string& name) {
