@@ -204,10 +204,6 @@ void ResetFlow() {
     CBestTime::Reset();
 }
 
-void PlayerDestroyed(const GameObject::CPlayer* player) {
-    if (g_Flow.Player == player) g_Flow.Player = nullptr;
-}
-
 bool Update() {
     if (g_Flow.Quit) {
         Finalize();

@@ -76,6 +76,9 @@ HSQOBJECT GetStageClear();
 // false, 0 and 0.0 are false).
 bool IsStageCleared();
 
+// The player of the running stage; none once its object was destroyed (also when its slot holds
+// another object since).
+GameObject::CPlayer* CurrentPlayer();
 // Called by the player's destructor: the current player is none from that moment.
 void PlayerDestroyed(const GameObject::CPlayer* player);
 

@@ -15,8 +15,14 @@
 #include "framework/dx/sound/Sound.h"
 #include "framework/script/Bind.h"
 #include "framework/script/Squirrel.h"
+#include "game/Camera.h"
 #include "game/GameManager.h"
 #include "game/RootSlots.h"
+#include "game/objects/GameObject_Sq.h"
+#include "game/objects/MakeTable.h"
+#include "game/objects/Object.h"
+#include "game/objects/Register.h"
+#include "game/stage/StageMap.h"
 
 namespace GameManager {
 
@@ -47,10 +53,29 @@ void CreateShapeTexture(const wchar_t* name, My::DX::LPD3DXFILL2D fill) {
     Texture::g_pInterface->CreateTexture(state)->Regist(name, 100000, 0, 0, 128, 128);
 }
 
+// Where the current player lives: a slot of list 0 and the stamp its object got there. A player
+// is current only while that slot still holds that object.
+struct SPlayerSlot {
+    std::int32_t Slot = -1;
+    std::uint32_t Stamp = 0;
+} g_PlayerSlot;
+
+void SetPlayer(GameObject::CPlayer* player) {
+    Flow().Player = player;
+    g_PlayerSlot = player ? SPlayerSlot{player->SlotIndex(), player->Stamp()} : SPlayerSlot{};
+}
+
+void SetStageStarted(bool started) {
+    Flow().StageStarted = started;
+    GameObject::StageStarted = started;
+}
+
 void LoadSteps() {
     SFlow& flow = Flow();
     My::Squirrel::CInterface::Open();
     My::Register_Sq();
+    // TODO(flow): GameObject::Register_Sq() here once the object script API is defined.
+    StageMap::Register_Sq();
     StageMap::SetMapID(flow.StageToLoad);
     StageMap::SetStageClear(false);
     CreateShapeTexture(L"colrect", &FillColRect);
@@ -58,7 +83,28 @@ void LoadSteps() {
     if (Fade::g_pInterface) Fade::g_pInterface->CreateFadeTexture(100000, 1024, 512);
     if (!My::Squirrel::CInterface::RunFile(L"./data/squirrel/stageload.nut"))
         throw L"nutファイルの読み込みに失敗";
+    if (!StageMap::Map().Load(flow.StageToLoad)) throw L"マップ読み込みに失敗";
+    if (!MakeTable::CInterface::ReadFile(flow.StageToLoad)) throw L"メイクテーブル読み込みに失敗";
+    // Without the template the current player stays as it was: none after any teardown.
+    if (const GameObject::IObjectParam* templ = GameObject::CRegister::Find(L"PlayerVesker"))
+        SetPlayer(GameObject::CInterface::CreatePlayer(*templ));
+    GameObject::CPlayer* player = CurrentPlayer();
+    if (!player) throw L"プレイヤーの生成に失敗";
+    StageMap::PlaceAtEntry(flow.EntryLink, *player);
+    Camera::Snap(player->Pos);
     flow.Scene = SceneStageFrame;
+}
+
+// A streamed voice that cannot read or submit its first piece stays silent; the stage goes on.
+void PlayJingle() {
+    if (!XAudio2::g_pInterface) return;
+    XAudio2::ISourceVoice2* voice = XAudio2::g_pInterface->Find(L"stageClear");
+    if (!voice) return;
+    try {
+        voice->Play();
+    } catch (const wchar_t* text) {
+        XAudio2::ISourceVoice2::LogFailure(voice->File(), text);
+    }
 }
 
 void ShowLoadError(const wchar_t* text) {
@@ -69,7 +115,28 @@ void ShowLoadError(const wchar_t* text) {
 
 }  // namespace
 
-void CreatePools() {}
+void CreatePools() {
+    const GameObject::CInterface::SEntry entries[] = {
+        {static_cast<std::uint32_t>(sizeof(GameObject::CPlayer)), 1},
+        {static_cast<std::uint32_t>(sizeof(GameObject::CObject)), 1000},
+        {0, 0},
+    };
+    GameObject::CInterface::New(entries);
+}
+
+GameObject::CPlayer* CurrentPlayer() {
+    SFlow& flow = Flow();
+    if (flow.Player) {
+        const TaskSystem::CTaskList* list = GameObject::CInterface::List(GameObject::CPlayer::List);
+        if (!list || g_PlayerSlot.Slot < 0 || list->Stamp(g_PlayerSlot.Slot) != g_PlayerSlot.Stamp)
+            SetPlayer(nullptr);
+    }
+    return flow.Player;
+}
+
+void PlayerDestroyed(const GameObject::CPlayer* player) {
+    if (Flow().Player == player) SetPlayer(nullptr);
+}
 
 void LoadStage() {
     // Besides the load's own texts, an allocation failure or a binding error is a failed load
@@ -111,18 +178,79 @@ bool IsStageCleared() {
 
 void RunStageFrame() {
     SFlow& flow = Flow();
-    if (!flow.StageStarted && Fade::g_pInterface && Fade::g_pInterface->IsClear())
-        flow.StageStarted = true;
+    Fade::CInterface* fade = Fade::g_pInterface;
+    if (!flow.StageStarted && fade && fade->IsClear()) SetStageStarted(true);
     if (!flow.ClearedLastFrame && flow.StageStarted) ++CBestTime::Clock;
+
+    MakeTable::CInterface::Update();
+    GameObject::CInterface::Move();
+    GameObject::CInterface::Collide();
+    if (GameObject::CPlayer* player = CurrentPlayer(); player && player->HP > 0)
+        Camera::Follow(player->Pos, false);
+    GameObject::CInterface::Draw();
+    // A player deleted by the pass is none from here on.
+    GameObject::CPlayer* player = CurrentPlayer();
+    StageMap::Map().Draw();
+
+    const bool cleared = IsStageCleared();
+    const bool dead = !player || !player->Valid;
+    if (!cleared && !dead) {
+        if (const StageMap::SGate* gate = StageMap::FindGate(*player)) {
+            flow.StageToLoad = gate->DestMap;
+            flow.EntryLink = gate->DestLink;
+            SetPlayer(nullptr);
+            SetStageStarted(false);
+            CBestTime::Clock = 0;
+            flow.Scene = SceneReload;
+        }
+        flow.ClearedLastFrame = false;
+    } else {
+        // A clear wins over a death in the same frame.
+        if (flow.EndFadeNotStarted) {
+            flow.EndFadeNotStarted = false;
+            if (cleared) {
+                if (fade) fade->FadeOutIn(120, 20, 20, 20);
+                PlayJingle();
+            } else if (fade) {
+                fade->FadeOutIn(0, 20, 20, 20);
+            }
+        }
+        if (fade && fade->IsOpaque()) {
+            flow.EndFadeNotStarted = true;
+            SetPlayer(nullptr);
+            SetStageStarted(false);
+            flow.Scene = SceneBackToTitle;
+            if (cleared) {
+                CBestTime::Record();
+                // Kept at once: a run that ends badly later loses none of its records.
+                CBestTime::Save();
+            } else {
+                CBestTime::Clock = 0;
+            }
+        }
+        flow.ClearedLastFrame = cleared;
+    }
     CBestTime::DrawStage();
 }
 
 namespace {
 
+// Each step finds its store empty when it already ran, so a teardown may run twice and after a
+// half-made load.
 void Teardown(bool final) {
-    (void) final;
+    StageMap::Map().Clear();
     My::Log::Write(L"○MakeTable::CInterface::Clear() : メイクテーブル解放 ... ");
+    MakeTable::CInterface::Clear();
     My::Log::Line(L"終了");
+    // Objects that scripts made live in pool slots: they go while the pools and the machine do.
+    // TODO(flow): GameObject::ReleaseScriptObjects_Sq() here once the object script API is defined.
+    SetPlayer(nullptr);
+    if (final)
+        GameObject::CInterface::Release();
+    else
+        GameObject::CInterface::ReleaseActiveTasks();
+    GameObject::CRegister::Release();
+    GameObject::CInterface::ResetDummy();
     My::Squirrel::CInterface::Close();
     if (Texture::g_pInterface) Texture::g_pInterface->Clear();
     if (XAudio2::g_pInterface) XAudio2::g_pInterface->Clear();

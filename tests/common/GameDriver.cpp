@@ -132,6 +132,10 @@ void CGameDriver::WriteFile(const std::string& path, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
+void CGameDriver::RemoveFile(const std::string& path) {
+    std::filesystem::remove_all(m_Folder / path);
+}
+
 void CGameDriver::Start() {
     My::ApplyLocale("japanese");
     GameManager::ResetFlow();

@@ -45,6 +45,7 @@ public:
 
     // Before Start: puts a file into the working folder (relative path).
     void WriteFile(const std::string& path, const std::string& bytes);
+    void RemoveFile(const std::string& path);
     // The services, the start fonts, init.nut (when the fixture has one) and the best times,
     // as the entry point makes them.
     void Start();
@@ -67,6 +68,7 @@ public:
     std::wstring Eval(const std::wstring& code);
 
     GameManager::SFlow& Flow() const { return GameManager::Flow(); }
+    GameObject::CPlayer* Player() const { return GameManager::CurrentPlayer(); }
     int Clock() const { return GameManager::CBestTime::Clock; }
     int TargetFrameRate() const;
     // Everything logged since the driver was made (or the last ClearLog).
