@@ -1,5 +1,6 @@
 #include "game/objects/Task.h"
 
+#include <cstdint>
 #include <new>
 
 #include "framework/Log.h"
@@ -41,8 +42,14 @@ CTaskList::CTaskList(std::int32_t count, std::int32_t slotSize) {
          kAlign - 1) /
         kAlign * kAlign;
     const std::size_t slots = static_cast<std::size_t>(count) + 2;
-    m_Stamps = std::make_unique<std::uint32_t[]>(slots);
+    if (slots > static_cast<std::size_t>(PTRDIFF_MAX) / size) throw std::bad_alloc();
     m_Buffer = static_cast<std::byte*>(::operator new (slots* size, std::align_val_t{kAlign}));
+    try {
+        m_Stamps = std::make_unique<std::uint32_t[]>(slots);
+    } catch (...) {
+        ::operator delete (m_Buffer, std::align_val_t{kAlign});
+        throw;
+    }
     m_SlotSize = static_cast<std::int32_t>(size);
     m_Count = count;
     m_Active = new (SlotAddress(0)) SHead();

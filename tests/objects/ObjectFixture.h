@@ -162,7 +162,8 @@ struct SDrawRecorder {
     std::vector<SDraw> Take() {
         Sprite.Flush();
         std::vector<SDraw> draws;
-        for (const Platform::Fake::SQuadCall& q : Device.Quads) draws.push_back({q.Vertices[0].Color >> 24, q.Blend});
+        for (const Platform::Fake::SQuadCall& q : Device.Quads)
+            draws.push_back({q.Vertices[0].Color >> 24, q.Blend});
         Device.Quads.clear();
         return draws;
     }
