@@ -1,0 +1,126 @@
+// Every scripts/NAME.nut runs in a fresh machine with the framework's value classes and the
+// object script API registered, the two pools made and a small "Test" table to drive frames;
+// what it prints must equal scripts/NAME.out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "framework/Log.h"
+#include "framework/Text.h"
+#include "framework/script/Bind.h"
+#include "framework/script/Squirrel.h"
+#include "game/objects/GameObject_Sq.h"
+#include "game/objects/Register.h"
+#include "game/objects/World.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace GameObject;
+
+std::vector<std::string> ScriptNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(QV_OBJECTS_SQ_DIR))
+        if (entry.path().extension() == ".nut") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Frame() {
+    GameObject::CInterface::Move();
+    GameObject::CInterface::Collide();
+    GameObject::CInterface::Draw();
+}
+
+// What a stage would do around the scripts, callable from them.
+void RegisterDriver(HSQUIRRELVM v) {
+    using namespace My::Squirrel;
+    CTable test(v);
+    test.Func(
+            L"Frame", +[] { Frame(); })
+        .Func(
+            L"Frames",
+            +[](int n) {
+                for (int i = 0; i < n; i++) Frame();
+            })
+        .Func(
+            L"Start", +[](bool started) { StageStarted = started; })
+        .Func(
+            L"Player",
+            +[](const std::wstring& name) {
+                IObjectParam* templ = CRegister::Find(name);
+                return templ && GameObject::CInterface::CreatePlayer(*templ) != nullptr;
+            })
+        .Func(
+            L"Camera",
+            +[](float x, float y) {
+                World::SetCamera(My::SPoint2D<float>(x, y), My::SPoint2D<float>(x, y));
+            })
+        .Func(
+            L"ReleaseActive", +[] { GameObject::CInterface::ReleaseActiveTasks(); })
+        .Func(
+            L"ReleaseMade", +[] { ReleaseScriptObjects_Sq(); });
+    CRootTable(v).Bind(L"Test", test);
+}
+
+class ObjectScripts : public testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        const GameObject::CInterface::SEntry entries[] = {
+            {sizeof(CPlayer), 1}, {sizeof(CObject), 1000}, {0, 0}};
+        GameObject::CInterface::New(entries);
+        StageStarted = true;
+        World::SetCamera(My::SPoint2D<float>(0, 0), My::SPoint2D<float>(0, 0));
+        My::Squirrel::CInterface::Open();
+        HSQUIRRELVM v = My::Squirrel::DefaultVM();
+        My::Squirrel::RegisterValueClasses_Sq(v);
+        My::Squirrel::RegisterRecordClasses_Sq(v);
+        GameObject::Register_Sq();
+        RegisterDriver(v);
+    }
+    void TearDown() override {
+        // the order of a stage's teardown
+        GameObject::CInterface::ReleaseActiveTasks();
+        ReleaseScriptObjects_Sq();
+        CRegister::Release();
+        GameObject::CInterface::ResetDummy();
+        My::Squirrel::CInterface::Close();
+        GameObject::CInterface::Release();
+        StageStarted = false;
+    }
+
+    My::Log::CCapture m_Capture;
+};
+
+TEST_P(ObjectScripts, PrintsItsExpectedOutput) {
+    const fs::path dir = QV_OBJECTS_SQ_DIR;
+    const std::string source = ReadFile(dir / (GetParam() + ".nut"));
+    m_Capture.Clear();
+    std::wstring failure;
+    try {
+        My::Squirrel::CScript script(My::Squirrel::DefaultVM());
+        script.CompileString(My::Utf8ToWide(source), My::Utf8ToWide(GetParam() + ".nut").c_str());
+        script.Run();
+    } catch (const My::Squirrel::CException& e) {
+        failure = e.Message();
+    }
+    EXPECT_EQ(failure, L"");
+    EXPECT_EQ(My::WideToUtf8(m_Capture.Text()), ReadFile(dir / (GetParam() + ".out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ObjectScripts, testing::ValuesIn(ScriptNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
+
+}  // namespace
