@@ -51,20 +51,25 @@ for src in $sources "$harness"; do
 done
 $CXX $flags -fsanitize=fuzzer $objects -o "$out/fuzz_compile"
 
-# Seed the corpus with every script we have (existing corpus entries are kept).
-for f in "$root"/tests/squirrel/*/*.nut "$root"/tests/sqstdlib/*.nut "$root"/bench/pairs/*.nut; do
+# Seed the corpus with every script we have (existing corpus entries are kept); squirrel/fuzz/seeds
+# holds programs that re-enter the machine from natives (calls, metamethods, sort comparators,
+# generators and threads) nested deep, where frames and stacks grow under a running native.
+for f in "$root"/tests/squirrel/*/*.nut "$root"/tests/sqstdlib/*.nut "$root"/bench/pairs/*.nut \
+         "$root"/squirrel/fuzz/seeds/*.nut; do
   [ -f "$f" ] || continue
   cp -n "$f" "$out/corpus/$(echo "$f" | sed "s|^$root/||; s|/|_|g")" 2>/dev/null || true
 done
 
-# The language's words and operators help the mutator build plausible programs.
+# The language's words and operators help the mutator build plausible programs; the natives that
+# call back into the machine are among them.
 dict="$out/squirrel.dict"
 : >"$dict"
 for w in break case catch class clone const constructor continue default delegate delete do else \
          enum extends false for foreach function if in instanceof local null parent resume return \
          static switch this throw true try typeof vargc vargv while yield base _get _set _newslot \
          _delslot _add _sub _mul _div _modulo _unm _typeof _cmp _call _cloned _nexti _tostring \
-         _inherited _newmember weakref getstatus wakeup suspend newthread collectgarbage; do
+         _inherited _newmember weakref getstatus wakeup suspend newthread collectgarbage \
+         call pcall acall pacall bindenv sort seterrorhandler tostring; do
   printf '"%s"\n' "$w" >>"$dict"
 done
 for w in '::' '<-' '</' '/>' '...' '>>>' '<<' '>>' '==' '!=' '<=' '>=' '&&' '||' '++' '--' '+=' \

@@ -416,7 +416,15 @@ static bool sort_compare(HSQUIRRELVM v, const SQObjectPtr& a, const SQObjectPtr&
 }
 
 // Quicksort with the first element as pivot; recursion only on the smaller side.
+// A comparator that resized the array leaves the indexes of the sort pointing past its values.
+static bool SameSize(HSQUIRRELVM v, const SQArray* a, SQInteger size) {
+    if (a->Size() == size) return true;
+    v->Raise_Error(L"Invalid qsort, probably compare function defect");
+    return false;
+}
+
 static bool array_qsort(HSQUIRRELVM v, SQObjectPtr& arr, SQInteger l, SQInteger r, SQInteger func) {
+    const SQInteger size = _array(arr)->Size();
     while (l < r) {
         SQArray* a = _array(arr);
         SQObjectPtr pivot = a->_vals[l];
@@ -426,13 +434,13 @@ static bool array_qsort(HSQUIRRELVM v, SQObjectPtr& arr, SQInteger l, SQInteger 
             for (;;) {
                 ++i;
                 if (i > r) break;
-                if (!sort_compare(v, a->_vals[i], pivot, func, ret)) return false;
+                if (!sort_compare(v, a->_vals[i], pivot, func, ret) || !SameSize(v, a, size)) return false;
                 if (ret > 0) break;
             }
             for (;;) {
                 --j;
                 if (j < l) { v->Raise_Error(L"Invalid qsort, probably compare function defect"); return false; }
-                if (!sort_compare(v, a->_vals[j], pivot, func, ret)) return false;
+                if (!sort_compare(v, a->_vals[j], pivot, func, ret) || !SameSize(v, a, size)) return false;
                 if (ret <= 0) break;
             }
             if (i >= j) break;

@@ -24,21 +24,24 @@ bool SQVM::CallMetaMethod(SQDelegable* del, SQMetaMethod mm, SQInteger nparams,
 // ------------------------------------------------------------------------------------------------
 // calls
 
+// The frames are made in the storage reserved for all of them, never moved: a frame pointer held
+// by a native (or by the loop across a native call) stays valid however deep the calls go. The
+// pages the deeper frames would use are only touched, and so only given memory, once reached.
+void SQVM::ConstructFrames() {
+    SQInteger n = _alloccallsstacksize ? _alloccallsstacksize * 2 : 16;
+    if (n > SQ_CALLS_CAPACITY) n = SQ_CALLS_CAPACITY;
+    for (SQInteger k = _alloccallsstacksize; k < n; k++) new (&_callsstack[k]) CallInfo();
+    _alloccallsstacksize = n;
+    _fastcallslimit = n < SQ_MAX_CALLS ? n : SQ_MAX_CALLS;
+}
+
 bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop) {
     if (SQ_UNLIKELY(_callsstacksize >= SQ_MAX_CALLS + _callsheadroom ||
                     newtop + SQ_STACK_SLACK > SQ_MAX_STACK + _callsheadroom * 256)) {
         Raise_Error(L"stack overflow");
         return false;
     }
-    if (SQ_UNLIKELY(_callsstacksize == _alloccallsstacksize)) {
-        SQInteger n = _alloccallsstacksize * 2;
-        CallInfo* nc = new CallInfo[(size_t)n];
-        for (SQInteger i = 0; i < _callsstacksize; i++) nc[i] = std::move(_callsstack[i]);
-        delete[] _callsstack;
-        _callsstack = nc;
-        _alloccallsstacksize = n;
-        _fastcallslimit = n < SQ_MAX_CALLS ? n : SQ_MAX_CALLS;
-    }
+    if (SQ_UNLIKELY(_callsstacksize == _alloccallsstacksize)) ConstructFrames();
     GrowStack(newtop + SQ_STACK_SLACK);
     ci = &_callsstack[_callsstacksize++];
     ci->_base = newbase;
@@ -356,9 +359,19 @@ bool SQVM::CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbas
     return CallTaggedArgs(nc, nargs, newbase, r, self);
 }
 
+// Every native call counts against the nesting limit, as each entry of the loop does: a native
+// that calls back into the machine nests two levels deeper.
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
                       SQObjectPtr& retval, bool& suspend) {
-    return CallNativeInline(nclosure, nargs, newbase, retval, suspend);
+    if (SQ_UNLIKELY(sq_cnesting >= SQ_MAX_NESTING)) {
+        suspend = false;
+        Raise_Error(L"Native stack overflow");
+        return false;
+    }
+    sq_cnesting++;
+    const bool ok = CallNativeInline(nclosure, nargs, newbase, retval, suspend);
+    sq_cnesting--;
+    return ok;
 }
 
 // The body of CallNative, inlined into the interpreter loop's call instruction.
@@ -501,14 +514,7 @@ bool SQVM::Call(SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQ
         case OT_NATIVECLOSURE: {
             bool suspend;
             SQObjectPtr c = closure;
-            if (sq_cnesting >= SQ_MAX_NESTING) {
-                Raise_Error(L"Native stack overflow");
-                if (raiseerror) CallErrorHandler(_lasterror);
-                return false;
-            }
-            sq_cnesting++;
             bool ok = CallNative(_nativeclosure(c), nparams, stackbase, outres, suspend);
-            sq_cnesting--;
             if (!ok && raiseerror) {
                 SQObjectPtr e = _lasterror;
                 CallErrorHandler(e);

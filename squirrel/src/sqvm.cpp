@@ -22,7 +22,8 @@ SQVM::~SQVM() {
     Finalize();
     for (SQInteger i = 0; i < _stackcap; i++) _stack[i].~SQObjectPtr();
     free((void*)_stack);
-    delete[] _callsstack;
+    for (SQInteger i = 0; i < _alloccallsstacksize; i++) _callsstack[i].~CallInfo();
+    ::operator delete(_callsstack);
 }
 
 void SQVM::Destroy() { delete this; }
@@ -30,9 +31,9 @@ void SQVM::Destroy() { delete this; }
 bool SQVM::Init(SQVM* friendvm, SQInteger stacksize) {
     (void)friendvm;
     Realloc(stacksize < 256 ? 256 : stacksize);
-    _alloccallsstacksize = 16;
-    _callsstack = new CallInfo[(size_t)_alloccallsstacksize];
-    _fastcallslimit = _alloccallsstacksize < SQ_MAX_CALLS ? _alloccallsstacksize : SQ_MAX_CALLS;
+    _callsstack = static_cast<CallInfo*>(::operator new(sizeof(CallInfo) * (size_t)SQ_CALLS_CAPACITY));
+    _alloccallsstacksize = 0;
+    ConstructFrames();
     _callsstacksize = 0;
     ci = nullptr;
     _top = 0;
@@ -46,6 +47,12 @@ void SQVM::Realloc(SQInteger needed) {
     _stack = (SQObjectPtr*)realloc((void*)_stack, sizeof(SQObjectPtr) * (size_t)newcap);
     for (SQInteger i = _stackcap; i < newcap; i++) new (&_stack[i]) SQObjectPtr();
     _stackcap = newcap;
+}
+
+void SQVM::PushGrowing(const SQObject& o) {
+    SQObjectPtr keep(o);
+    Realloc(_top + 1);
+    _stack[_top++] = std::move(keep);
 }
 
 void SQVM::Traverse(SQGCVisitor visit, void* ud) {
@@ -923,14 +930,8 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
 // that holds the native keeps it alive, and metamethods cannot suspend, so this skips what Call
 // does for the general case.
 static SQ_INLINE bool CallNativeMeta(SQVM* v, SQNativeClosure* nc, SQInteger nparams, SQObjectPtr& out) {
-    bool ok = false, suspend;
-    if (SQ_LIKELY(sq_cnesting < SQ_MAX_NESTING)) {
-        sq_cnesting++;
-        ok = v->CallNative(nc, nparams, v->_top - nparams, out, suspend);
-        sq_cnesting--;
-    } else {
-        v->Raise_Error(L"Native stack overflow");
-    }
+    bool suspend;
+    const bool ok = v->CallNative(nc, nparams, v->_top - nparams, out, suspend);
     v->Pop(nparams);
     return ok;
 }
@@ -2078,10 +2079,11 @@ next_instr:
             SQObjectPtr& it = stk[kr + 2];
             SQInteger idx = sqtype(it) == OT_INTEGER ? _integer(it) : 0;
             if (idx >= a->Size()) { ip += i->_arg1; FAST(); }
+            // the iterator first: a value released below may run a hook that moves the stack
+            it.SetInt(idx + 1);
             stk[kr].SetInt(idx);
             stk[kr + 1] = a->_vals[idx];
             sq_realval(stk[kr + 1]);
-            it.SetInt(idx + 1);
             FAST();
         }
         if (sqtype(stk[i->_arg0]) == OT_TABLE) {
@@ -2089,10 +2091,10 @@ next_instr:
             SQObjectPtr& it = stk[kr + 2];
             SQInteger n = t->Next(sqtype(it) == OT_INTEGER ? _integer(it) : 0);
             if (n < 0) { ip += i->_arg1; FAST(); }
+            it.SetInt(n + 1);
             stk[kr] = t->_nodes[n].key;
             stk[kr + 1] = t->_nodes[n].val;
             sq_realval(stk[kr + 1]);
-            it.SetInt(n + 1);
             FAST();
         }
         SQObjectPtr o1 = stk[i->_arg0], k, v, it = stk[kr + 2];

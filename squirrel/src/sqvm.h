@@ -17,6 +17,8 @@
 #define SQ_MAX_STACK (1 << 21)
 #define SQ_STACK_SLACK 64
 #define SQ_HANDLER_CALLS 64
+// every frame a VM can open: the calls allowed and those of the error handler reporting their overflow
+#define SQ_CALLS_CAPACITY (SQ_MAX_CALLS + SQ_HANDLER_CALLS)
 
 struct CallInfo {
     CallInfo() { _closure._type = OT_NULL; _closure._unVal.pRaw = nullptr; }
@@ -44,8 +46,8 @@ struct SQVM : public SQCollectable {
     SQInteger _stackbase = 0;
     CallInfo* _callsstack = nullptr;
     SQInteger _callsstacksize = 0;
-    SQInteger _alloccallsstacksize = 0;
-    SQInteger _fastcallslimit = 0;  // frames the call fast paths may open: min(allocated, SQ_MAX_CALLS)
+    SQInteger _alloccallsstacksize = 0;  // frames made so far in the storage reserved for all
+    SQInteger _fastcallslimit = 0;  // frames the call fast paths may open: min(made, SQ_MAX_CALLS)
     CallInfo* ci = nullptr;
     std::vector<SQExceptionTrap> _etraps;
     std::vector<SQObjectPtr> _vargsstack;
@@ -73,7 +75,12 @@ struct SQVM : public SQCollectable {
     // stack
     SQ_INLINE void GrowStack(SQInteger needed) { if (SQ_UNLIKELY(needed > _stackcap)) Realloc(needed); }
     void Realloc(SQInteger needed);
-    SQ_INLINE void Push(const SQObject& o) { GrowStack(_top + 1); _stack[_top++] = o; }
+    // o may be a slot of this stack: it is copied before the stack can move
+    SQ_INLINE void Push(const SQObject& o) {
+        if (SQ_UNLIKELY(_top + 1 > _stackcap)) return PushGrowing(o);
+        _stack[_top++] = o;
+    }
+    void PushGrowing(const SQObject& o);
     SQ_INLINE void Pop() { _stack[--_top].Null(); }
     SQ_INLINE void Pop(SQInteger n) { for (SQInteger i = 0; i < n; i++) _stack[--_top].Null(); }
     SQ_INLINE SQObjectPtr& Top() { return _stack[_top - 1]; }
@@ -110,6 +117,7 @@ struct SQVM : public SQCollectable {
     // raiseerror: an error the generator leaves uncaught is reported while its frame is still live
     bool Resume(SQGenerator* gen, SQObjectPtr& dest, SQBool raiseerror = SQFalse);
     bool EnterFrame(SQInteger newbase, SQInteger newtop);
+    void ConstructFrames();
     void LeaveFrame();
     void CallDebugHook(SQInteger type, SQInteger forcedline = 0);
     void CallErrorHandler(SQObjectPtr& e);
