@@ -11,7 +11,11 @@
 // drawn as one textured quad per glyph. Every glyph is rasterised once and kept as a texture of
 // the device until the font is deleted, so drawing the same text every frame renders nothing
 // new; the cache is never trimmed while the font lives, because a quad drawn earlier in a scene
-// may still use any of its textures.
+// may still use any of its textures. It is bounded instead: past kGlyphBudget texels a font
+// caches no new glyph (and says so once), so one huge font cannot take all memory.
+//
+// A face file is read once, through the file layer, and every font made from it opens the same
+// bytes in memory: a font holds no descriptor, and a thousand fonts of one file share one copy.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
@@ -22,11 +26,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/File.h"
 #include "platform/Font.h"
+#include "platform/Utf8.h"
 #include "platform/sdl/SdlWindow.h"
 
 namespace Platform {
@@ -36,6 +43,36 @@ namespace {
 constexpr const char* kDefaultFamily = "IPAGothic";
 // Metrics are read at this em size (in pixels) to compute the scale of the real one.
 constexpr int kReferenceEm = 1000;
+// The texels a font's glyph cache may hold: 64 MB of 32-bit texels, some sixteen thousand
+// glyphs of a 32-pixel font.
+constexpr std::size_t kGlyphBudget = std::size_t{16} << 20;
+
+// The bytes of a face file, shared by every font open on it while any is.
+std::shared_ptr<const std::string> FaceBytes(const std::string& file)
+{
+    static std::unordered_map<std::string, std::weak_ptr<const std::string>> files;
+    if (auto kept = files[file].lock()) return kept;
+    auto bytes = std::make_shared<std::string>();
+    if (!Files().ReadWhole(Utf8ToWide(file), *bytes) || bytes->empty() || bytes->size() > INT_MAX) {
+        SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "font file unreadable: %s", file.c_str());
+        return nullptr;
+    }
+    files[file] = bytes;
+    return bytes;
+}
+
+// A font of the face at the given resolution, open on the shared bytes (kept in *keep).
+TTF_Font* OpenFace(const std::string& file, int index, unsigned hdpi, unsigned vdpi,
+                   std::shared_ptr<const std::string>* keep)
+{
+    std::shared_ptr<const std::string> bytes = FaceBytes(file);
+    if (!bytes) return nullptr;
+    SDL_RWops* source = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    if (source == nullptr) return nullptr;
+    TTF_Font* font = TTF_OpenFontIndexDPIRW(source, 1, 1, index, hdpi, vdpi);
+    if (font != nullptr) *keep = std::move(bytes);
+    return font;
+}
 
 std::string ToUtf8(std::wstring_view text, bool slashes = false)
 {
@@ -188,8 +225,10 @@ struct SLine {
 
 class CTextFont final : public ITextFont {
 public:
-    CTextFont(IRenderDevice& device, TTF_Font* font, SFontScale scale, int cellHeight)
-        : m_Device(device), m_Font(font), m_Scale(scale), m_CellHeight(cellHeight)
+    CTextFont(IRenderDevice& device, TTF_Font* font, std::shared_ptr<const std::string> bytes,
+              SFontScale scale, int cellHeight)
+        : m_Device(device), m_Font(font), m_Bytes(std::move(bytes)), m_Scale(scale),
+          m_CellHeight(cellHeight)
     {
         int advance = 0;
         if (TTF_GlyphMetrics32(m_Font, ' ', nullptr, nullptr, nullptr, nullptr, &advance) == 0) {
@@ -334,8 +373,8 @@ private:
             m_FallbackTried = true;
             SFaceFile face;
             if (TheFontSystem().Match(L"", 400, false, face)) {
-                m_Fallback = TTF_OpenFontIndexDPI(face.File.c_str(), 1, face.Index, m_Scale.HorizontalDpi,
-                                                  m_Scale.VerticalDpi);
+                m_Fallback = OpenFace(face.File, face.Index, m_Scale.HorizontalDpi,
+                                      m_Scale.VerticalDpi, &m_FallbackBytes);
                 if (m_Fallback) TTF_SetFontStyle(m_Fallback, m_Scale.Style);
             }
         }
@@ -376,10 +415,19 @@ private:
                 }
             }
             SDL_UnlockSurface(argb);
-            if (ink) {
+            const std::size_t texels = pixels.size();
+            if (ink && m_CachedTexels + texels > kGlyphBudget) {
+                if (!m_BudgetSpent) {
+                    SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION,
+                                "font glyph cache full (%zu texels): glyphs past it are not drawn",
+                                m_CachedTexels);
+                }
+                m_BudgetSpent = true;
+            } else if (ink) {
                 glyph.Texture = m_Device.CreateTexture(argb->w, argb->h, pixels.data(), EFilter::Linear);
                 glyph.Width = argb->w;
                 glyph.Height = argb->h;
+                if (glyph.Texture) m_CachedTexels += texels;
             }
         }
         if (argb != nullptr && argb != surface) SDL_FreeSurface(argb);
@@ -413,7 +461,11 @@ private:
 
     IRenderDevice& m_Device;
     TTF_Font* m_Font;
+    std::shared_ptr<const std::string> m_Bytes;  // what m_Font reads its face from
     TTF_Font* m_Fallback = nullptr;
+    std::shared_ptr<const std::string> m_FallbackBytes;
+    std::size_t m_CachedTexels = 0;
+    bool m_BudgetSpent = false;
     bool m_FallbackTried = false;
     SFontScale m_Scale;
     int m_CellHeight;
@@ -429,7 +481,8 @@ std::unique_ptr<ITextFont> CFontSystem::CreateFont(IRenderDevice& device, const 
 
     // Read the face's proportions at a large em size, then scale to the cell and width asked.
     const unsigned referenceDpi = 72u * kReferenceEm;
-    TTF_Font* font = TTF_OpenFontIndexDPI(face.File.c_str(), 1, face.Index, referenceDpi, referenceDpi);
+    std::shared_ptr<const std::string> bytes;
+    TTF_Font* font = OpenFace(face.File, face.Index, referenceDpi, referenceDpi, &bytes);
     if (font == nullptr) return nullptr;
     const int referenceCell = std::max(TTF_FontAscent(font) - TTF_FontDescent(font), 1);
     long advanceSum = 0;
@@ -469,7 +522,7 @@ std::unique_ptr<ITextFont> CFontSystem::CreateFont(IRenderDevice& device, const 
     TTF_SetFontKerning(font, 0);
 
     const int cellHeight = cell > 0 ? cell : std::max(TTF_FontHeight(font), 1);
-    return std::make_unique<CTextFont>(device, font, scale, cellHeight);
+    return std::make_unique<CTextFont>(device, font, std::move(bytes), scale, cellHeight);
 }
 
 }  // namespace

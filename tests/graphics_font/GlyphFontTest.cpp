@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <vector>
 
 #include "platform/Font.h"
 #include "platform/fake/FakeRender.h"
@@ -259,6 +261,38 @@ TEST_F(GlyphFontTest, LocalisedFamilyNameAndMissingGlyphs)
     auto quads = Layout(*latin, L"あ");
     ASSERT_EQ(quads.size(), 1u);
     EXPECT_NE(quads[0].Texture, nullptr);
+}
+
+// Fonts hold no descriptor of their face file: a game that makes fonts by the thousand does not
+// run the process out of them.
+TEST_F(GlyphFontTest, FontsKeepNoFileOpen)
+{
+    auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator{});
+    };
+    auto first = Make(Desc(20, 10));  // fontconfig opens its caches once, on the first font
+    const auto before = openFiles();
+    std::vector<std::unique_ptr<Platform::ITextFont>> fonts;
+    for (int i = 0; i < 40; ++i) fonts.push_back(Make(Desc(12 + i % 5, 6)));
+    EXPECT_EQ(openFiles(), before);
+}
+
+// A font's glyph cache is bounded: a font tall enough that a few glyphs fill it draws what fits
+// and caches nothing more, instead of taking memory without end.
+TEST_F(GlyphFontTest, AHugeFontStopsCachingAtItsBudget)
+{
+    auto font = Make(Desc(2600, 1300));
+    ASSERT_TRUE(font);
+    CRecordingSprite sprite;
+    font->DrawText(sprite, L"ABCDEFGHKMNOPRSW", -1, SRect{0, 0, 0, 0}, TF::NoClip, 0xFFFFFFFF);
+    std::size_t texels = 0;
+    std::set<Platform::Fake::CTexture*> textures;
+    for (const SGlyphQuad& q : sprite.Quads) textures.insert(q.Texture);
+    for (auto* t : textures) texels += static_cast<std::size_t>(t->Width()) * t->Height();
+    EXPECT_GT(textures.size(), 0u);
+    EXPECT_LT(textures.size(), 16u);
+    EXPECT_LE(texels, std::size_t{16} << 20);
 }
 
 }  // namespace

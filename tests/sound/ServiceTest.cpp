@@ -5,10 +5,13 @@
 #include "tests/sound/WaveFile.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 
 using namespace SoundTest;
 namespace Audio = Platform::Audio;
@@ -142,6 +145,22 @@ TEST_F(SoundService, StaticVoiceSubmitsWholeDataWithTheInfosRegions) {
         EXPECT_EQ(b.LoopCount, c.Expected) << c.LoopCount;
         EXPECT_TRUE(v->Started);
     }
+}
+
+// A static voice keeps its samples, not its file: thousands of effects hold no descriptor each.
+TEST_F(SoundService, StaticVoicesKeepNoFileOpen) {
+    auto openFiles = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator{});
+    };
+    Write("se.wav", 300, 2, 16);
+    const auto before = openFiles();
+    for (int i = 0; i < 30; ++i) ASSERT_NE(Load("se" + std::to_string(i), "se.wav", Info(2), true), nullptr);
+    EXPECT_EQ(openFiles(), before);
+    ISourceVoice2* v = Find("se0");
+    ASSERT_NE(v, nullptr);
+    v->Play();  // plays from memory
+    EXPECT_EQ(fake.Voices.front()->Submitted.size(), 1u);
 }
 
 TEST_F(SoundService, StaticPlayWhileSoundingRestartsAtTheNextStep) {

@@ -5,6 +5,7 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -162,7 +163,11 @@ void ISourceVoice2::Load(const std::wstring& file, bool isStatic) {
         }
         std::unique_ptr<Platform::IReadStream> stream =
             Platform::Files().OpenRead(L"data/sound/" + name);
-        if (!stream) throw L"ファイルが見つかりません";
+        if (!stream) {
+            // Out of descriptors is not a missing file: say which it was.
+            if (errno == EMFILE || errno == ENFILE) throw L"ファイルが開けませんでした (ファイル記述子が足りません)";
+            throw L"ファイルが見つかりません";
+        }
         if (m_Reader.Open(std::move(stream)) < 0) throw L"ファイルが開けませんでした";
 
         const Audio::SWaveFormat* format = m_Reader.GetFormat();
@@ -200,12 +205,16 @@ CSVStatic::~CSVStatic() { Release(); }
 
 void CSVStatic::LoadData() {
     std::uint32_t size = m_Reader.GetSize();
-    m_pData.reset(new std::uint8_t[size ? size : 1]);
+    m_pData.reset(new (std::nothrow) std::uint8_t[size ? size : 1]);
+    if (!m_pData) throw L"Not enough memory for the WAV data";
     std::uint32_t read = 0;
     if (m_Reader.Read(size, m_pData.get(), &read) < 0) throw L"Failed to read WAV data";
     m_Buffer.Flags = Audio::kEndOfStream;
     m_Buffer.AudioBytes = read - read % BlockAlign(m_Reader);
     m_Buffer.pAudioData = m_pData.get();
+    // Every sample is in memory now: the file is not needed again, and a game with thousands of
+    // effects must not hold a descriptor for each.
+    m_Reader.Close();
 }
 
 void CSVStatic::FreeData() {
