@@ -14,8 +14,10 @@
 // may still use any of its textures. It is bounded instead: past kGlyphBudget texels a font
 // caches no new glyph (and says so once), so one huge font cannot take all memory.
 //
-// A face file is read once, through the file layer, and every font made from it opens the same
-// bytes in memory: a font holds no descriptor, and a thousand fonts of one file share one copy.
+// A face file is read once and every font made from it opens the same bytes in memory: a font
+// holds no descriptor, and a thousand fonts of one file share one copy. Face files are the ones
+// fontconfig names (system fonts, or a program file that AddFontFile let through the file layer),
+// so they are read the way the font library would read them itself.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
@@ -33,7 +35,6 @@
 
 #include "platform/File.h"
 #include "platform/Font.h"
-#include "platform/Utf8.h"
 #include "platform/sdl/SdlWindow.h"
 
 namespace Platform {
@@ -52,8 +53,16 @@ std::shared_ptr<const std::string> FaceBytes(const std::string& file)
 {
     static std::unordered_map<std::string, std::weak_ptr<const std::string>> files;
     if (auto kept = files[file].lock()) return kept;
+    SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb");
+    if (in == nullptr) return nullptr;
+    const Sint64 size = SDL_RWsize(in);
     auto bytes = std::make_shared<std::string>();
-    if (!Files().ReadWhole(Utf8ToWide(file), *bytes) || bytes->empty() || bytes->size() > INT_MAX) {
+    if (size > 0 && size <= INT_MAX) {
+        bytes->resize(static_cast<std::size_t>(size));
+        if (SDL_RWread(in, bytes->data(), 1, bytes->size()) != bytes->size()) bytes->clear();
+    }
+    SDL_RWclose(in);
+    if (bytes->empty()) {
         SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "font file unreadable: %s", file.c_str());
         return nullptr;
     }
