@@ -1,13 +1,17 @@
 #!/bin/sh
-# Fuzzes the script compiler: builds squirrel/fuzz/fuzz_compile.cpp with the engine sources under
-# libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer into build-fuzz/, seeds the corpus
-# with the language test scripts and the benchmark scripts, and runs it.
+# Fuzzes the script compiler and the stage map reader: builds squirrel/fuzz/fuzz_compile.cpp with
+# the engine sources, and game/stage/fuzz/fuzz_map.cpp with the map reader, under libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer into build-fuzz/, seeds their corpora with the
+# language test scripts and the benchmark scripts, and with the map.dat fixtures, and runs them.
 #
-#   sh tools/fuzz.sh [seconds]        (no argument: run until stopped)
+#   sh tools/fuzz.sh [seconds]        (no argument: run both at once until stopped; with one,
+#                                      each target in turn for that many seconds)
 #
-# Crashing inputs land in build-fuzz/crashes/; replay one with
+# Crashing inputs land in build-fuzz/crashes/ (build-fuzz/crashes-map/ for the map reader);
+# replay one with
 #   build-fuzz/fuzz_compile build-fuzz/crashes/<file>
 # FUZZ_JOBS=N runs N fuzzing processes in parallel (libFuzzer's -fork mode).
+# FUZZ_TARGETS="compile map" chooses the targets (both by default).
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,7 +29,7 @@ if ! command -v "$CXX" >/dev/null 2>&1; then
   exit 1
 fi
 
-mkdir -p "$out/obj" "$out/corpus" "$out/crashes"
+mkdir -p "$out/obj" "$out/corpus" "$out/crashes" "$out/corpus-map" "$out/crashes-map"
 
 # The harness may use the standard library too; link it only when it does.
 sources="$root/squirrel/src/*.cpp"
@@ -77,13 +81,51 @@ for w in '::' '<-' '</' '/>' '...' '>>>' '<<' '>>' '==' '!=' '<=' '>=' '&&' '||'
   printf '"%s"\n' "$w" >>"$dict"
 done
 
-set -- -artifact_prefix="$out/crashes/" -dict="$dict" -max_len=8192 -timeout=10 -rss_limit_mb=2048
+# The map reader: its own sources only (it knows no files, textures or log).
+map_harness="$root/game/stage/fuzz/fuzz_map.cpp"
+echo "fuzz: compiling the map reader"
+$CXX $flags -fsanitize=fuzzer -I"$root" "$map_harness" "$root/game/stage/MapReader.cpp" \
+  "$root/platform/Utf8.cpp" -o "$out/fuzz_map"
+for f in "$root"/tests/stage/maps/*.dat; do
+  [ -f "$f" ] || continue
+  cp -n "$f" "$out/corpus-map/$(basename "$f")" 2>/dev/null || true
+done
+map_dict="$out/map.dict"
+: >"$map_dict"
+for w in ';' '*' 'm ' 'u ' 'o ' 'O ' 'U ' 'w ' 'h ' 't ' 'l ' 'i ' 'c ' ' -1' ' 4194304' ' 1e39' \
+         ' 2147483648' '.5'; do
+  printf '"%s"\n' "$w" >>"$map_dict"
+done
+
+common="-timeout=10 -rss_limit_mb=2048"
 if [ -n "$seconds" ]; then
-  set -- "$@" -max_total_time="$seconds"
+  common="$common -max_total_time=$seconds"
 fi
 if [ -n "${FUZZ_JOBS:-}" ]; then
-  set -- "$@" -fork="$FUZZ_JOBS" -ignore_crashes=1
+  common="$common -fork=$FUZZ_JOBS -ignore_crashes=1"
 fi
-echo "fuzz: running (crashes go to $out/crashes/)"
+run_compile() {
+  ./fuzz_compile -artifact_prefix="$out/crashes/" -dict="$dict" -max_len=8192 $common corpus
+}
+run_map() {
+  ./fuzz_map -artifact_prefix="$out/crashes-map/" -dict="$map_dict" -max_len=4096 $common corpus-map
+}
+
+targets=${FUZZ_TARGETS:-compile map}
+echo "fuzz: running $targets (crashes go to $out/crashes/ and $out/crashes-map/)"
 cd "$out"
-exec ./fuzz_compile "$@" corpus
+if [ -n "$seconds" ]; then
+  status=0
+  for t in $targets; do
+    "run_$t" || status=$?
+  done
+  exit $status
+fi
+# Until stopped: every target at once; stopping this script stops them all.
+pids=""
+trap 'kill $pids 2>/dev/null' EXIT INT TERM
+for t in $targets; do
+  "run_$t" &
+  pids="$pids $!"
+done
+wait

@@ -74,6 +74,16 @@ void DestroyCollisionData() {
 
 // ---- the map ----
 
+CInterface& Map() {
+    static CInterface map;
+    return map;
+}
+
+CChipRectTable& ChipRects() {
+    static CChipRectTable table;
+    return table;
+}
+
 void CInterface::Clear() {
     Links.clear();
     LayerMain = LayerUnder = LayerOver = LayerFront = nullptr;

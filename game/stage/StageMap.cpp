@@ -41,16 +41,6 @@ bool IsEdge(int code) {
 
 }  // namespace
 
-CInterface& Map() {
-    static CInterface map;
-    return map;
-}
-
-CChipRectTable& ChipRects() {
-    static CChipRectTable table;
-    return table;
-}
-
 std::wstring FindStagePath(int32_t stage) {
     return FindStageFile(stage, L"/map.dat");
 }
