@@ -217,4 +217,9 @@ public:
     virtual SScreenPoint GetClientOrigin(WindowHandle window) = 0;
 };
 
+// The process's input system: the SDL one unless a test installed its own.
+ISystem& System();
+// Installs an input system (null restores the real one). The caller keeps ownership.
+void SetSystem(ISystem* system);
+
 }  // namespace Platform::Input

@@ -80,9 +80,6 @@ CInterface* Application();
 Platform::EMessageBoxResult ShowMessageBox(Platform::IWindow* owner, const wchar_t* text,
                                            const wchar_t* caption, Platform::EMessageBoxKind kind);
 
-// The run of the program: start-up, the frame loop and shutdown. Answers the exit code (0).
-int WinMain(void* instance, void* previousInstance, const wchar_t* commandLine, int showCommand);
-
 }  // namespace My::DX
 
 namespace My {

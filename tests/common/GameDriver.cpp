@@ -11,6 +11,7 @@
 #include "framework/Interface.h"
 #include "framework/Text.h"
 #include "framework/dx/Interface.h"
+#include "framework/dx/Run.h"
 #include "framework/dx/graphics/Direct3D.h"
 #include "framework/dx/graphics/Fade.h"
 #include "framework/dx/graphics/Font.h"
@@ -120,6 +121,7 @@ CGameDriver::~CGameDriver() {
             My::g_pApplication = nullptr;
         }
         Platform::SetSystem(nullptr);
+        Platform::Input::SetSystem(nullptr);
     }
     std::error_code ignored;
     std::filesystem::current_path(m_Previous, ignored);
@@ -156,8 +158,8 @@ void CGameDriver::Start() {
     Graphics::Font::g_pInterface = new Graphics::Font::CInterface(
         Graphics::Font::CInterface::DeviceSource(&Graphics::Texture::CurrentDevice),
         m_Doubles->Fonts);
-    DX::Input::DirectInput::g_pInterface =
-        new DX::Input::DirectInput::CInterface(kInputWindow, {}, &m_Doubles->Input);
+    Platform::Input::SetSystem(&m_Doubles->Input);
+    DX::Input::DirectInput::g_pInterface = new DX::Input::DirectInput::CInterface(kInputWindow, {});
     DX::XAudio2::g_pInterface = new DX::XAudio2::CInterface(m_Doubles->Audio.NewEngine());
     m_Started = true;
 
@@ -176,22 +178,12 @@ bool CGameDriver::Frame(std::initializer_list<int> keys) {
     for (int key : keys) keyboard.SetKey(key, true);
     m_Texts.clear();
 
-    DX::CInterface& app = *m_Doubles->App;
-    if (!app.UpdateMessage()) {
+    DX::SGame game;
+    game.Update = [] { return GameManager::Update(); };
+    if (!DX::RunFrame(*m_Doubles->App, game)) {
         m_Ended = true;
         return false;
     }
-    if (!app.IsWindowHidden()) {
-        auto* device = Graphics::Direct3D::g_pInterface;
-        if (device && device->BeginFrame(DX::SColor(0.5f, 0.5f, 0.5f, 1.0f))) {
-            if (!GameManager::Update()) {
-                m_Ended = true;
-                return false;
-            }
-            if (Graphics::Fade::g_pInterface) Graphics::Fade::g_pInterface->Update();
-        }
-    }
-    app.WaitFrame();
     return true;
 }
 

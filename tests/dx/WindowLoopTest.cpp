@@ -2,12 +2,16 @@
 // on the test double of the system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "framework/Log.h"
+#include "framework/Text.h"
 #include "framework/dx/Interface.h"
+#include "framework/dx/Run.h"
 #include "framework/dx/graphics/Direct3D.h"
+#include "framework/dx/graphics/Font.h"
 #include "framework/dx/input/DirectInput.h"
 #include "platform/fake/FakeFile.h"
 #include "platform/fake/FakeInput.h"
@@ -63,8 +67,60 @@ protected:
     DX::CInterface* app = nullptr;
 };
 
-TEST_F(Window, AFramedWindowGetsA640By480ClientWhateverItsFrame)
-{
+// The frame loop's body: whether the game gets its frame, and what a turn paces and presents.
+TEST_F(Window, AHiddenOrMinimisedWindowSkipsTheGamesFrameButStillPaces) {
+    Open();
+    Win().Show(10);
+    int frames = 0;
+    DX::SGame game;
+    game.Update = [&frames] {
+        ++frames;
+        return true;
+    };
+    struct {
+        Platform::EShowState State;
+        int Frames;
+    } cases[] = {{Platform::EShowState::Normal, 1},
+                 {Platform::EShowState::Minimized, 0},
+                 {Platform::EShowState::Hidden, 0},
+                 {Platform::EShowState::Maximized, 1}};
+    for (const auto& c : cases) {
+        Win().State = c.State;
+        frames = 0;
+        system.Sleeps.clear();
+        system.Device()->Calls.clear();
+        DX::g_Loop.LastFrameEnd = system.Now;  // the frame just ended: this one waits its interval
+        EXPECT_TRUE(DX::RunFrame(*app, game));
+        EXPECT_EQ(frames, c.Frames) << static_cast<int>(c.State);
+        EXPECT_EQ(system.Sleeps, std::vector<std::uint32_t>{17}) << static_cast<int>(c.State);
+        EXPECT_EQ(system.Device()->CallCount("BeginScene"), c.Frames) << static_cast<int>(c.State);
+        EXPECT_EQ(system.Device()->CallCount("Present"), 1) << static_cast<int>(c.State);
+    }
+}
+
+TEST_F(Window, TheGamesFalseAnswerEndsTheLoopWithoutWaitingOrPresenting) {
+    Open();
+    Win().Show(10);
+    Win().State = Platform::EShowState::Normal;
+    int frames = 0;
+    DX::SGame game;
+    game.Update = [&frames] { return ++frames < 3; };
+    DX::g_Loop.LastFrameEnd = system.Now;
+    int turns = 0;
+    while (DX::RunFrame(*app, game)) ++turns;
+    EXPECT_EQ(turns, 2);
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(system.Sleeps.size(), 2u);                  // the last turn neither waits
+    EXPECT_EQ(system.Device()->CallCount("Present"), 2);  // nor ends its frame
+
+    // A quit message ends the loop before the game is asked.
+    system.PostQuit(0);
+    frames = 0;
+    EXPECT_FALSE(DX::RunFrame(*app, game));
+    EXPECT_EQ(frames, 0);
+}
+
+TEST_F(Window, AFramedWindowGetsA640By480ClientWhateverItsFrame) {
     struct {
         int frameWidth, frameHeight;
     } frames[] = {{6, 28}, {0, 0}, {16, 39}};
@@ -244,7 +300,8 @@ TEST_F(Window, F1StepsTheTargetFrameRate)
     Platform::Fake::CFakeSystem input;
     app->RegisterWindowClass();
     app->CreateAppWindow();
-    DX::Input::DirectInput::g_pInterface = new DX::Input::DirectInput::CInterface(nullptr, {}, &input);
+    Platform::Input::SetSystem(&input);
+    DX::Input::DirectInput::g_pInterface = new DX::Input::DirectInput::CInterface(nullptr, {});
     std::vector<int> targets;
     for (int press = 0; press < 5; ++press) {
         input.Keyboard->SetKey(0x3B, true);
@@ -258,6 +315,7 @@ TEST_F(Window, F1StepsTheTargetFrameRate)
     EXPECT_EQ(targets, (std::vector<int>{45, 30, 15, 60, 45}));
     delete DX::Input::DirectInput::g_pInterface;
     DX::Input::DirectInput::g_pInterface = nullptr;
+    Platform::Input::SetSystem(nullptr);
 }
 
 TEST_F(Window, TwoAltEntersGiveTheFramedWindowBackWithANewDeviceEachTime)
@@ -367,14 +425,47 @@ TEST(Run, InitializeMovesToTheExecutablesFolderBeforeAnythingIsRead)
     }
 }
 
-TEST(Run, WithoutADisplayAdapterTheFailureIsShownAndTheProgramEndsWithZero)
-{
+TEST(Run, TheGameIsStartedRunAndFinishedInOrderWithTheStartupFontsMade) {
+    Platform::Fake::CSystem system;
+    Platform::SetSystem(&system);
+    Platform::Fake::CFileSystem files;  // no init.nut: the start-up goes on
+    Platform::SetFiles(&files);
+    Platform::Fake::CFakeSystem input;
+    Platform::Input::SetSystem(&input);
+    Log::CCapture log;
+    std::vector<std::string> calls;
+    std::vector<std::wstring> fonts;
+    DX::SGame game;
+    game.Start = [&] { calls.push_back("start"); };
+    game.Update = [&] {
+        calls.push_back("update");
+        for (const auto& [key, font] : DX::Graphics::Font::g_pInterface->Fonts)
+            fonts.push_back(key);
+        return false;
+    };
+    game.Finish = [&] { calls.push_back("finish"); };
+    game.Save = [&] { calls.push_back("save"); };
+    EXPECT_EQ(DX::Run(nullptr, nullptr, L"", 10, game), 0);
+    for (auto& b : system.Boxes) ADD_FAILURE() << My::WideToUtf8(b.Text);
+    EXPECT_EQ(calls, (std::vector<std::string>{"start", "update", "finish", "save"}));
+    std::vector<std::wstring> startup;
+    for (const auto& f : DX::Graphics::Font::kStartupFonts) startup.push_back(f.Key);
+    std::sort(startup.begin(), startup.end());
+    EXPECT_EQ(fonts, startup);
+    EXPECT_EQ(files.Opened, (std::vector<std::wstring>{L"./data/squirrel/init.nut"}));
+    EXPECT_EQ(My::g_pApplication, nullptr);
+    Platform::Input::SetSystem(nullptr);
+    Platform::SetFiles(nullptr);
+    Platform::SetSystem(nullptr);
+}
+
+TEST(Run, WithoutADisplayAdapterTheFailureIsShownAndTheProgramEndsWithZero) {
     Platform::Fake::CSystem system;
     Platform::SetSystem(&system);
     system.DisplayAdapter = false;
     system.Answers = {EMessageBoxResult::Ok};
     Log::CCapture log;
-    EXPECT_EQ(DX::WinMain(nullptr, nullptr, L"", 10), 0);
+    EXPECT_EQ(DX::Run(nullptr, nullptr, L"", 10, DX::SGame{}), 0);
     ASSERT_EQ(system.Boxes.size(), 1u);
     EXPECT_EQ(system.Boxes[0].Text, L"Direct3D生成失敗");
     EXPECT_EQ(system.Boxes[0].Caption, L"Error");

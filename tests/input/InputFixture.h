@@ -21,7 +21,7 @@ class InputTest : public ::testing::Test {
 protected:
     // Builds the service; the test scripts the double before.
     DI::DirectInput::CInterface& Start(DI::Mouse::ClientOriginFn origin = {}) {
-        m_pInput = std::make_unique<DI::DirectInput::CInterface>(kWindow, std::move(origin), &System);
+        m_pInput = std::make_unique<DI::DirectInput::CInterface>(kWindow, std::move(origin));
         return *m_pInput;
     }
     void Stop() { m_pInput.reset(); }
@@ -33,7 +33,13 @@ protected:
     DI::Joystick::CInterface& Joysticks() { return *DI::Joystick::g_pInterface; }
     DI::Pad::CPad& Pad() { return *DI::Pad::g_pInterface->GetPad(0); }
 
+    // Installed for the test's whole life, the service made last and released first.
+    struct SInstalled {
+        explicit SInstalled(PI::ISystem& system) { PI::SetSystem(&system); }
+        ~SInstalled() { PI::SetSystem(nullptr); }
+    };
     Platform::Fake::CFakeSystem System;
+    SInstalled m_Installed{System};
     My::Log::CCapture Log;
     std::unique_ptr<DI::DirectInput::CInterface> m_pInput;
 };

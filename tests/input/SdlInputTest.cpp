@@ -138,7 +138,7 @@ protected:
         SDL_Quit();
     }
 
-    void Start() { m_pInput = std::make_unique<DI::DirectInput::CInterface>(m_pWindow, nullptr, &SdlSystem()); }
+    void Start() { m_pInput = std::make_unique<DI::DirectInput::CInterface>(m_pWindow, nullptr); }
     void Frame() { m_pInput->Update(); }
     std::uint32_t WindowId() const { return SDL_GetWindowID(m_pWindow); }
 

@@ -148,17 +148,10 @@ void CInterface::Recreate()
     }
 }
 
-void CreateStartupFonts(IInterface& fonts)
-{
-    struct SStartupFont {
-        const wchar_t* Key;
-        int Height, Width;
-        std::uint8_t Italic;
-    };
-    static constexpr SStartupFont kFonts[] = {{L"", 20, 10, 0}, {L"title", 32, 16, 0}, {L"time", 20, 10, 1}};
-    for (const SStartupFont& f : kFonts) {
-        fonts.CreateFont(f.Key, nullptr, 90000, f.Height, f.Width, DefaultWeight, DefaultMipLevels, f.Italic,
-                         DefaultCharSet, 0, 0, DefaultPitchAndFamily);
+void CreateStartupFonts(IInterface& fonts) {
+    for (const SStartupFont& f : kStartupFonts) {
+        fonts.CreateFont(f.Key, nullptr, StartupFontPriority, f.Height, f.Width, DefaultWeight,
+                         DefaultMipLevels, f.Italic, DefaultCharSet, 0, 0, DefaultPitchAndFamily);
     }
 }
 

@@ -137,7 +137,15 @@ inline constexpr std::uint8_t DefaultCharSet = 1;   // DEFAULT_CHARSET
 inline constexpr std::uint8_t DefaultPitchAndFamily = 0x31;  // FIXED_PITCH | FF_MODERN
 
 // The three fonts of the start-up: "" (20 by 10), "title" (32 by 16) and "time" (20 by 10,
-// italic), all with no face and priority 90000.
+// italic), all with no face and priority 90000, made in this order.
+struct SStartupFont {
+    const wchar_t* Key;
+    int Height, Width;
+    std::uint8_t Italic;
+};
+inline constexpr SStartupFont kStartupFonts[] = {
+    {L"", 20, 10, 0}, {L"title", 32, 16, 0}, {L"time", 20, 10, 1}};
+inline constexpr int StartupFontPriority = 90000;
 void CreateStartupFonts(IInterface& fonts);
 
 extern CInterface* g_pInterface;

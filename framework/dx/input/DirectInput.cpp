@@ -9,8 +9,8 @@ using namespace Platform::Input;
 
 CInterface* g_pInterface = nullptr;
 
-CInterface::CInterface(WindowHandle window, Mouse::ClientOriginFn clientOrigin, ISystem* system) {
-    ISystem& platform = system ? *system : Platform::Input::SdlSystem();
+CInterface::CInterface(WindowHandle window, Mouse::ClientOriginFn clientOrigin) {
+    ISystem& platform = Platform::Input::System();
     if (Failed(platform.DirectInput8Create(DIRECTINPUT_VERSION, m_pInput)) || !m_pInput) {
         m_pInput.reset();
         throw L"DirectInput生成失敗";

@@ -21,11 +21,11 @@ public:
 class CInterface : public IInterface {
 public:
     // `window` is the game window. `clientOrigin` answers the screen position of its client
-    // area (the application's own measure); without one the platform's is used. `system` is the
-    // platform's input layer, the SDL backend when null. Raises L"DirectInput生成失敗" when
+    // area (the application's own measure); without one the platform's is used. The input layer
+    // is the process's (Platform::Input::System()). Raises L"DirectInput生成失敗" when
     // the input object cannot be made, and the keyboard's and mouse's own texts.
-    explicit CInterface(Platform::Input::WindowHandle window, Mouse::ClientOriginFn clientOrigin = {},
-                        Platform::Input::ISystem* system = nullptr);
+    explicit CInterface(Platform::Input::WindowHandle window,
+                        Mouse::ClientOriginFn clientOrigin = {});
     // Deletes the joystick, keyboard, mouse and pad services in this order, then the input object.
     ~CInterface() override;
     CInterface(const CInterface&) = delete;

@@ -7,11 +7,11 @@
 #include "framework/Log.h"
 #include "framework/Text.h"
 #include "framework/dx/Interface.h"
+#include "framework/dx/Run.h"
 #include "framework/dx/graphics/Direct3D.h"
 #include "framework/dx/graphics/Fade.h"
 #include "framework/dx/graphics/Font.h"
 #include "framework/script/Squirrel.h"
-#include "game/GameManager.h"
 #include "platform/File.h"
 
 namespace My {
@@ -40,19 +40,7 @@ namespace My::DX {
 
 namespace {
 
-void CreateStartFonts()
-{
-    auto* fonts = Graphics::Font::g_pInterface;
-    if (!fonts) return;
-    // key, face, priority, height, width, weight, mip levels, italic, character set,
-    // output precision, quality, pitch and family
-    fonts->CreateFont(L"", nullptr, 90000, 20, 10, 500, -1, 0, 1, 0, 0, 0x31);
-    fonts->CreateFont(L"title", nullptr, 90000, 32, 16, 500, -1, 0, 1, 0, 0, 0x31);
-    fonts->CreateFont(L"time", nullptr, 90000, 20, 10, 500, -1, 1, 1, 0, 0, 0x31);
-}
-
-void RunStartScript()
-{
+void RunStartScript() {
     Squirrel::CInterface::Open();
     My::Register_Sq();
     // A missing or failing script is reported by the host and does not stop the start-up.
@@ -61,30 +49,36 @@ void RunStartScript()
 
 }  // namespace
 
-int WinMain(void* instance, void* previousInstance, const wchar_t* commandLine, int showCommand)
-{
+bool RunFrame(CInterface& app, const SGame& game) {
+    if (!app.UpdateMessage()) return false;
+    if (!app.IsWindowHidden()) {
+        auto* device = Graphics::Direct3D::g_pInterface;
+        if (device && device->BeginFrame(SColor(0.5f, 0.5f, 0.5f, 1.0f))) {
+            if (game.Update && !game.Update())
+                return false;  // the title menu's quit: no pacing, no frame end
+            if (Graphics::Fade::g_pInterface) Graphics::Fade::g_pInterface->Update();
+        }
+    }
+    app.WaitFrame();
+    return true;
+}
+
+int Run(void* instance, void* previousInstance, const wchar_t* commandLine, int showCommand,
+        const SGame& game) {
     auto* app = new CInterface(instance, previousInstance, commandLine, showCommand,
                                SPoint2D<unsigned long>(640, 480));
     My::g_pApplication = app;
 
     if (My::Initialize()) {
-        CreateStartFonts();
+        if (Graphics::Font::g_pInterface)
+            Graphics::Font::CreateStartupFonts(*Graphics::Font::g_pInterface);
         RunStartScript();
-        GameManager::CBestTime::Load();
+        if (game.Start) game.Start();
 
-        while (app->UpdateMessage()) {
-            if (!app->IsWindowHidden()) {
-                auto* device = Graphics::Direct3D::g_pInterface;
-                if (device && device->BeginFrame(SColor(0.5f, 0.5f, 0.5f, 1.0f))) {
-                    if (!GameManager::Update()) break;  // the title menu's quit: no pacing, no frame end
-                    if (Graphics::Fade::g_pInterface) Graphics::Fade::g_pInterface->Update();
-                }
-            }
-            app->WaitFrame();
-        }
+        while (RunFrame(*app, game)) {}
 
-        GameManager::Finalize();
-        GameManager::CBestTime::Save();
+        if (game.Finish) game.Finish();
+        if (game.Save) game.Save();
     }
 
     if (My::g_pApplication) {

@@ -1,8 +1,7 @@
 // The quorvath executable. The command line is ignored; the window is shown the default way.
-#include "framework/dx/Interface.h"
+#include "app/WinMain.h"
 
-int main()
-{
+int main() {
     constexpr int SW_SHOWDEFAULT = 10;
     return My::DX::WinMain(nullptr, nullptr, L"", SW_SHOWDEFAULT);
 }

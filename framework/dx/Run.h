@@ -1,0 +1,34 @@
+// The run of the program, from the application object's creation to its deletion. The game sits
+// above the framework and is handed in as a set of functions, so the framework calls nothing of
+// it by name; the executable's entry point puts the two together.
+#pragma once
+
+#include <functional>
+
+namespace My::DX {
+
+class CInterface;
+
+// What the run asks of the game, at the points the run fixes. An empty function is skipped (an
+// empty Update counts as a frame that goes on).
+struct SGame {
+    std::function<void()> Start;   // after the start script: the game's records (best times)
+    std::function<bool()> Update;  // one frame of the game; false ends the loop at once
+    std::function<void()> Finish;  // after the loop: the game's teardown
+    std::function<void()>
+        Save;  // the game's saves: after Finish, and alone when the display is lost
+};
+
+// One turn of the frame loop: messages, input and sound; then, unless the window is hidden or
+// minimised or the device cannot begin a frame, one frame of the game and the fade; then the
+// pacing and the frame end. False when the loop ends: a quit message (before anything else), or
+// the game's false answer (at once, with no pacing and no frame end).
+bool RunFrame(CInterface& app, const SGame& game);
+
+// Start-up, the loop and the shutdown, in their fixed order; answers the exit code (0). When the
+// display goes away under the running program, the game's saves are written, a log line says
+// so, and the process ends at once with 0, touching nothing of the display.
+int Run(void* instance, void* previousInstance, const wchar_t* commandLine, int showCommand,
+        const SGame& game);
+
+}  // namespace My::DX
