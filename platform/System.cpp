@@ -1,6 +1,11 @@
 // The process's system object: the SDL2 one, unless a test installed a double.
 #include "platform/System.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
 namespace Platform {
 
 ISystem& SdlSystem();  // platform/sdl/SdlWindowSystem.cpp
@@ -10,6 +15,25 @@ ISystem* g_Installed = nullptr;
 }
 
 ISystem& System() { return g_Installed ? *g_Installed : SdlSystem(); }
+
+namespace {
+std::atomic<DisplayLostHandler> g_DisplayLost{nullptr};
+std::atomic<bool> g_Ending{false};
+}  // namespace
+
+void SetDisplayLostHandler(DisplayLostHandler handler) {
+    g_DisplayLost = handler;
+}
+
+void DisplayLost() {
+    // A second thread that finds the dead connection waits for the first to end the process.
+    if (!g_Ending.exchange(true)) {
+        if (DisplayLostHandler handler = g_DisplayLost.load()) handler();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    for (;;) pause();
+}
 
 void SetSystem(ISystem* system) { g_Installed = system; }
 

@@ -83,7 +83,19 @@ public:
                                                               int backBufferWidth,
                                                               int backBufferHeight,
                                                               EDeviceKind kind) = 0;
+
+    // Releases what is left of the backend (windows, the display connection) at the end of the
+    // run. The backend tears nothing down at process exit by itself.
+    virtual void Shutdown() = 0;
 };
+
+// Called when the connection to the display is lost for good (the X server went away): on the
+// thread that found it, once. Whatever the handler does, the process then ends at once with
+// status 0, running no exit-time destructors, so nothing touches the dead display again.
+using DisplayLostHandler = void (*)();
+void SetDisplayLostHandler(DisplayLostHandler handler);
+// What the backend calls on a lost display: the handler, then the end of the process.
+[[noreturn]] void DisplayLost();
 
 // The process's system: the SDL2 one unless a test installed its own.
 ISystem& System();

@@ -47,6 +47,15 @@ void RunStartScript() {
     Squirrel::CInterface::RunFile(L"./data/squirrel/init.nut");
 }
 
+const SGame* g_pRunningGame = nullptr;
+
+// The display is gone: nothing can be shown or released any more, but the game's saves can
+// still be written before the process ends.
+void SaveOnDisplayLost() {
+    Log::Line(L"●ディスプレイとの接続が切れたため、保存して終了します");
+    if (g_pRunningGame && g_pRunningGame->Save) g_pRunningGame->Save();
+}
+
 }  // namespace
 
 bool RunFrame(CInterface& app, const SGame& game) {
@@ -65,6 +74,8 @@ bool RunFrame(CInterface& app, const SGame& game) {
 
 int Run(void* instance, void* previousInstance, const wchar_t* commandLine, int showCommand,
         const SGame& game) {
+    g_pRunningGame = &game;
+    Platform::SetDisplayLostHandler(&SaveOnDisplayLost);
     auto* app = new CInterface(instance, previousInstance, commandLine, showCommand,
                                SPoint2D<unsigned long>(640, 480));
     My::g_pApplication = app;
@@ -85,6 +96,9 @@ int Run(void* instance, void* previousInstance, const wchar_t* commandLine, int 
         delete My::g_pApplication;
         My::g_pApplication = nullptr;
     }
+    Platform::SetDisplayLostHandler(nullptr);
+    g_pRunningGame = nullptr;
+    Platform::System().Shutdown();
     return 0;
 }
 

@@ -87,6 +87,7 @@ public:
     bool GetDisplayMode(SDisplayMode& mode) override;
     std::unique_ptr<IRenderDevice> CreateRenderDevice(IWindow* window, bool windowed, int width,
                                                       int height, EDeviceKind kind) override;
+    void Shutdown() override { ++Shutdowns; }
 
     // A message for the queue, as the desktop would send it.
     void Send(IWindow* window, EMessage type, std::uint32_t param1 = 0, std::intptr_t param2 = 0);
@@ -103,6 +104,7 @@ public:
     std::vector<std::wstring> Directories;
     std::vector<SDeviceRequest> DeviceRequests;
     int WindowsCreated = 0;
+    int Shutdowns = 0;
     int DevicesCreated = 0;
 
     // Injected.

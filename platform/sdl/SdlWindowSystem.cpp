@@ -273,6 +273,13 @@ int TolerateGoneWindows(Display* display, XErrorEvent* error)
     return g_PreviousXErrorHandler ? g_PreviousXErrorHandler(display, error) : 0;
 }
 
+// A connection that broke (the server went away) is answered by Xlib's I/O error handler, whose
+// default ends the process through exit(), whose destructors then wait on the dead connection.
+// The program's own handler ends it without going back to the display.
+int ConnectionLost(Display*) {
+    DisplayLost();
+}
+
 void TolerateGoneX11Windows()
 {
     // Xlib is already loaded by SDL; it is looked up rather than linked.
@@ -281,6 +288,10 @@ void TolerateGoneX11Windows()
     using SetHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
     auto set = reinterpret_cast<SetHandlerFn>(dlsym(xlib, "XSetErrorHandler"));
     if (set) g_PreviousXErrorHandler = set(TolerateGoneWindows);
+    using XIOErrorHandlerFn = int (*)(Display*);
+    using SetIOHandlerFn = XIOErrorHandlerFn (*)(XIOErrorHandlerFn);
+    auto setIO = reinterpret_cast<SetIOHandlerFn>(dlsym(xlib, "XSetIOErrorHandler"));
+    if (setIO) setIO(ConnectionLost);
 }
 
 }  // namespace
@@ -326,13 +337,18 @@ std::uint32_t ToKeyCode(SDL_Keycode key)
 
 class CSystem final : public ISystem {
 public:
-    ~CSystem() override
-    {
+    // Nothing of SDL at exit: a display that went away would hold its teardown for ever.
+    ~CSystem() override = default;
+
+    void Shutdown() override {
         for (auto* w : m_Windows) {
             w->NotifyDestroy();
             SDL_DestroyWindow(w->Handle());
             delete w;
         }
+        m_Windows.clear();
+        m_Posted.clear();
+        SDL_Quit();
     }
 
     bool RegisterClass(std::wstring_view name, WindowProc procedure) override

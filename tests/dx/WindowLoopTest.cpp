@@ -448,6 +448,7 @@ TEST(Run, TheGameIsStartedRunAndFinishedInOrderWithTheStartupFontsMade) {
     EXPECT_EQ(DX::Run(nullptr, nullptr, L"", 10, game), 0);
     for (auto& b : system.Boxes) ADD_FAILURE() << My::WideToUtf8(b.Text);
     EXPECT_EQ(calls, (std::vector<std::string>{"start", "update", "finish", "save"}));
+    EXPECT_EQ(system.Shutdowns, 1);
     std::vector<std::wstring> startup;
     for (const auto& f : DX::Graphics::Font::kStartupFonts) startup.push_back(f.Key);
     std::sort(startup.begin(), startup.end());
