@@ -1,5 +1,6 @@
 #include "game/objects/Object.h"
 
+#include <climits>
 #include <cwchar>
 
 #include "framework/Log.h"
@@ -47,6 +48,7 @@ IObject::IObject(std::int32_t list, const IObjectParam& templ, const My::SPoint2
         head->Previous = this;
     }
     Enter(list);
+    Link.Self = MakeRef(this);
     try {
         if (!Action.Init.IsNull() && s_Callbacks) s_Callbacks->Call(Action.Init, *this);
         Col.UpdateWorld(*this);
@@ -66,7 +68,6 @@ void IObject::Enter(std::int32_t list) {
     TaskSystem::CTaskList* pool = CInterface::List(list);
     m_Slot = pool ? pool->SlotOf(static_cast<ITask*>(this)) : -1;
     if (m_Slot >= 0) pool->MarkLive(m_Slot);
-    Link.Self = MakeRef(this);
 }
 
 std::uint32_t IObject::Stamp() const {
@@ -283,6 +284,9 @@ void CInterface::New(const SEntry* entries) {
     try {
         s_Lists = new TaskSystem::CTaskList*[wanted > 0 ? wanted : 1]();
         for (std::int32_t i = 0; i < wanted; ++i) {
+            // A list keeps its sizes in 32 signed bits; more cannot be had anyway.
+            if (entries[i].Count > INT32_MAX - 2 || entries[i].SlotSize > INT32_MAX)
+                throw std::bad_alloc();
             s_Lists[i] = new TaskSystem::CTaskList(static_cast<std::int32_t>(entries[i].Count),
                                                    static_cast<std::int32_t>(entries[i].SlotSize));
             // Counted as made, so the passes and releases never reach a list that is missing.

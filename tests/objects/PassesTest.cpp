@@ -178,7 +178,7 @@ TEST_F(CObjects, TheDummyIsResetEachTimeItIsHandedOut) {
 
 TEST_F(CObjects, ListCountAfterAFailedNewNamesOnlyTheListsMade) {
     CInterface::Release();
-    const CInterface::SEntry entries[] = {{64, 2}, {0x7fffffff, 0x7fffffff}, {0, 0}};
+    const CInterface::SEntry entries[] = {{64, 2}, {0x80000000u, 1}, {0, 0}};
     Log.Clear();
     CInterface::New(entries);
     EXPECT_EQ(CInterface::ListCount(), 1);
