@@ -122,7 +122,14 @@ public:
     {
         m_Quads.clear();
         if (!Usable()) return false;
-        SDL_SetRenderTarget(m_Renderer, m_BackBuffer);
+        // A window the size of the picture is drawn into directly. Drawing into the back buffer
+        // and copying it to the window costs a full-screen pass more every frame, which a
+        // software renderer feels; the back buffer is needed only to fit the picture into an
+        // output of another size (the full screen).
+        int ow = 0, oh = 0;
+        SDL_GetRendererOutputSize(m_Renderer, &ow, &oh);
+        m_Direct = ow == m_Width && oh == m_Height;
+        SDL_SetRenderTarget(m_Renderer, FrameTarget());
         SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_Renderer, (color >> 16) & 255, (color >> 8) & 255, color & 255,
                                color >> 24);
@@ -155,6 +162,10 @@ public:
     {
         if (m_DriverError || !m_Renderer) return EPresentResult::DriverError;
         if (m_Lost) return EPresentResult::DeviceLost;
+        if (m_Direct) {
+            SDL_RenderPresent(m_Renderer);
+            return EPresentResult::Ok;
+        }
         SDL_SetRenderTarget(m_Renderer, nullptr);
         SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_Renderer, 0, 0, 0, 255);
@@ -229,7 +240,7 @@ public:
     bool ReadBackBuffer(ARGB* pixels) override
     {
         if (!Usable() || !pixels) return false;
-        SDL_SetRenderTarget(m_Renderer, m_BackBuffer);
+        SDL_SetRenderTarget(m_Renderer, FrameTarget());
         return SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, m_Width * 4) == 0;
     }
 
@@ -249,6 +260,8 @@ private:
     };
 
     bool Usable() const { return m_Renderer && !m_Lost && !m_DriverError; }
+    // Where this frame is drawn: the window itself, or the back buffer (null is the window).
+    SDL_Texture* FrameTarget() const { return m_Direct ? nullptr : m_BackBuffer; }
 
     void DrawScene()
     {
@@ -262,7 +275,7 @@ private:
             const float da = m_Quads[a].Depth, db = m_Quads[b].Depth;
             return da > db || (!(db > da) && a < b);
         });
-        SDL_SetRenderTarget(m_Renderer, m_BackBuffer);
+        SDL_SetRenderTarget(m_Renderer, FrameTarget());
         std::vector<SDL_Vertex>& vertices = m_Vertices;
         std::vector<int>& indices = m_Indices;
         size_t i = 0;
@@ -332,6 +345,7 @@ private:
     std::vector<SDL_Vertex> m_Vertices;  // one run of the scene, handed to the renderer
     std::vector<int> m_Indices;
     bool m_InScene = false;
+    bool m_Direct = false;
     bool m_Lost = false;
     bool m_DriverError = false;
 };
