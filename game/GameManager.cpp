@@ -27,7 +27,7 @@ constexpr int DIK_F1 = 0x3B;
 const SColor Black(0, 0, 0, 1);
 const SColor White(1, 1, 1, 1);
 
-SFlow g_Flow;
+SFlow& g_Flow = Flow();
 // The warning about stages past the title's rows is written once a run.
 bool g_TooManyStagesLogged = false;
 
@@ -192,10 +192,6 @@ void SceneChange(int next) {
 }
 
 }  // namespace
-
-SFlow& Flow() {
-    return g_Flow;
-}
 
 void ResetFlow() {
     g_Flow = SFlow{};

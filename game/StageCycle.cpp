@@ -74,7 +74,7 @@ void LoadSteps() {
     SFlow& flow = Flow();
     My::Squirrel::CInterface::Open();
     My::Register_Sq();
-    // TODO(flow): GameObject::Register_Sq() here once the object script API is defined.
+    GameObject::Register_Sq();
     StageMap::Register_Sq();
     StageMap::SetMapID(flow.StageToLoad);
     StageMap::SetStageClear(false);
@@ -132,10 +132,6 @@ GameObject::CPlayer* CurrentPlayer() {
             SetPlayer(nullptr);
     }
     return flow.Player;
-}
-
-void PlayerDestroyed(const GameObject::CPlayer* player) {
-    if (Flow().Player == player) SetPlayer(nullptr);
 }
 
 void LoadStage() {
@@ -243,7 +239,7 @@ void Teardown(bool final) {
     MakeTable::CInterface::Clear();
     My::Log::Line(L"終了");
     // Objects that scripts made live in pool slots: they go while the pools and the machine do.
-    // TODO(flow): GameObject::ReleaseScriptObjects_Sq() here once the object script API is defined.
+    GameObject::ReleaseScriptObjects_Sq();
     SetPlayer(nullptr);
     if (final)
         GameObject::CInterface::Release();

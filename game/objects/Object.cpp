@@ -5,6 +5,7 @@
 
 #include "framework/Log.h"
 #include "framework/dx/graphics/Texture.h"
+#include "game/GameManager.h"
 #include "game/objects/MakeTable.h"
 #include "game/objects/Register.h"
 #include "game/objects/World.h"
@@ -120,7 +121,8 @@ CPlayer::CPlayer(const IObjectParam& templ)
     ObjectType = 1;
 }
 
-CPlayer::~CPlayer() = default;
+// The game flow stops taking this as its current player at once.
+CPlayer::~CPlayer() { GameManager::PlayerDestroyed(this); }
 void* CPlayer::operator new(std::size_t size) noexcept {
     return TakeSlot(List, size);
 }

@@ -20,6 +20,7 @@
 #include "framework/dx/sound/Sound.h"
 #include "framework/script/Bind.h"
 #include "framework/script/Squirrel.h"
+#include "game/objects/GameObject_Sq.h"
 #include "platform/fake/FakeAudio.h"
 #include "platform/fake/FakeInput.h"
 #include "platform/fake/FakeRender.h"
@@ -214,6 +215,8 @@ std::wstring CGameDriver::Eval(const std::wstring& code) {
     HSQUIRRELVM v = My::Squirrel::CInterface::VM();
     if (!v) return L"<error: no machine>";
     My::Log::CCapture capture;
+    // Objects that died in the last frame must not be reachable through their old references.
+    GameObject::ForgetDeadObjects_Sq();
     try {
         My::Squirrel::CScript script(v);
         script.CompileString(code, L"driver");

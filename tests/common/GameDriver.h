@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/Log.h"
+#include "game/Camera.h"
 #include "game/GameManager.h"
 
 namespace Platform::Fake {
@@ -69,6 +70,8 @@ public:
 
     GameManager::SFlow& Flow() const { return GameManager::Flow(); }
     GameObject::CPlayer* Player() const { return GameManager::CurrentPlayer(); }
+    const My::SPoint2D<float>& EasedCamera() const { return Camera::EasedPos; }
+    const My::SPoint2D<float>& ViewCamera() const { return Camera::ViewPos; }
     int Clock() const { return GameManager::CBestTime::Clock; }
     int TargetFrameRate() const;
     // Everything logged since the driver was made (or the last ClearLog).

@@ -1,0 +1,292 @@
+// The stage cycle on the driver: the load and its failures, the load-error screen and F1, the
+// clock, gates, clears and deaths with their fades, records and saves.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "framework/dx/graphics/Fade.h"
+#include "framework/dx/graphics/Texture.h"
+#include "game/Camera.h"
+#include "game/objects/Object.h"
+#include "platform/InputKeys.h"
+#include "platform/fake/FakeAudio.h"
+#include "platform/fake/FakeSystem.h"
+#include "tests/common/GameDriver.h"
+
+namespace {
+
+using namespace Platform::Input;
+using GameManager::CBestTime;
+using TestCommon::CGameDriver;
+namespace Fade = My::DX::Graphics::Fade;
+
+std::string Fixture(const char* name) {
+    return std::string(QV_GAME_FIXTURES) + "/" + name;
+}
+
+// A short 8 kHz mono PCM sound.
+std::string Wave() {
+    std::string data(64, '\0');
+    auto u32 = [](std::uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
+    auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    return "RIFF" + u32(36 + data.size()) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) +
+           u32(8000) + u32(16000) + u16(2) + u16(16) + "data" + u32(data.size()) + data;
+}
+
+class Stage : public ::testing::Test {
+protected:
+    void SetUp() override { game.WriteFile("data/sound/clear.wav", Wave()); }
+    // From the start to the first frame of stage 1 (the title's fade done first).
+    void Enter(int row = 0) {
+        game.Start();
+        ASSERT_TRUE(game.RunUntilScene(GameManager::SceneTitle));
+        ASSERT_TRUE(game.Frames(30));
+        for (int i = 0; i < row; ++i) ASSERT_TRUE(game.Tap(DIK_DOWN));
+        ASSERT_TRUE(game.Frame({DIK_Z}));
+        ASSERT_TRUE(game.RunUntilScene(GameManager::SceneStageLoad));
+        ASSERT_TRUE(game.Frame());
+    }
+    // Until the fade-in after the load has cleared and the clock runs.
+    void Play() {
+        Enter();
+        ASSERT_EQ(game.Flow().Scene, GameManager::SceneStageFrame);
+        for (int i = 0; i < 200 && !game.Flow().StageStarted; ++i) ASSERT_TRUE(game.Frame());
+        ASSERT_TRUE(game.Flow().StageStarted);
+    }
+    CGameDriver game{Fixture("play")};
+};
+
+TEST_F(Stage, TheLoadPutsThePlayerAtTheEntryAndTheCameraOnIt) {
+    Enter();
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneStageFrame);
+    EXPECT_NE(game.Log().find(L"stageload: 1\n"), std::wstring::npos);
+    ASSERT_NE(game.Player(), nullptr);
+    EXPECT_EQ(game.Player()->Pos.X, 64.0f);
+    EXPECT_EQ(game.Player()->Pos.Y, 320.0f);
+    EXPECT_EQ(game.Eval(L"print(mapID + \" \" + stageClear);"), L"1 false");
+    EXPECT_NE(My::DX::Graphics::Texture::g_pInterface->Find(L"colrect"), nullptr);
+    EXPECT_NE(My::DX::Graphics::Texture::g_pInterface->Find(L"colcircle"), nullptr);
+}
+
+TEST_F(Stage, TheClockWaitsForTheFadeInThenCountsFrames) {
+    Enter();
+    int framesBeforeStart = 0;
+    while (!game.Flow().StageStarted) {
+        EXPECT_EQ(game.Clock(), 0);
+        ASSERT_TRUE(game.Frame());
+        ++framesBeforeStart;
+    }
+    EXPECT_GT(framesBeforeStart, 20);  // the choice's fade holds, then clears
+    EXPECT_EQ(game.Clock(), 1);
+    ASSERT_TRUE(game.Frames(59));
+    EXPECT_EQ(game.Clock(), 60);
+    EXPECT_EQ(game.FindText(L"time", L" 0: 1:"), L" 0: 1: 0");
+}
+
+TEST_F(Stage, AGateLoadsItsStageAtItsEntryWithTheClockRestartedAndNoFade) {
+    Play();
+    ASSERT_TRUE(game.Frames(10));
+    game.Eval(L"GameObject.GetPlayer().Pos.X = 610.0; GameObject.GetPlayer().Pos.Y = 100.0;");
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneReload);
+    EXPECT_EQ(game.Flow().StageToLoad, 2);
+    EXPECT_EQ(game.Flow().EntryLink, 5);
+    EXPECT_EQ(game.Clock(), 0);
+    EXPECT_FALSE(game.Flow().StageStarted);
+    EXPECT_EQ(game.Player(), nullptr);
+    EXPECT_FALSE(Fade::g_pInterface->IsBusy());
+    ASSERT_TRUE(game.Frame());  // the teardown
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneStageLoad);
+    ASSERT_TRUE(game.Frame());  // the load of stage 2
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneStageFrame);
+    EXPECT_NE(game.Log().find(L"stageload: 2\n"), std::wstring::npos);
+    ASSERT_NE(game.Player(), nullptr);
+    EXPECT_EQ(game.Player()->Pos.X, 200.0f);
+    EXPECT_EQ(game.Player()->Pos.Y, 40.0f);
+    // No fade-in after a gate: the clock runs on the next frame, still filed under row 0.
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(game.Clock(), 1);
+    EXPECT_EQ(CBestTime::Index, 0u);
+}
+
+TEST_F(Stage, AClearPlaysTheJingleFadesAfter120FramesAndRecordsTheTime) {
+    Play();
+    ASSERT_TRUE(game.Frames(99));
+    game.Eval(L"::stageClear <- 1;");
+    ASSERT_TRUE(game.Frame());
+    const int clockAtClear = game.Clock();
+    EXPECT_EQ(clockAtClear, 101);
+    auto* voice = game.Audio().Last();
+    ASSERT_NE(voice, nullptr);
+    EXPECT_TRUE(voice->Started);
+    EXPECT_EQ(Fade::g_pInterface->Wait, 120 - 1);
+    EXPECT_EQ(Fade::g_pInterface->State, Fade::CInterface::StateWaitOut);
+    int frames = 0;
+    while (game.Flow().Scene == GameManager::SceneStageFrame) {
+        ASSERT_TRUE(game.Frame());
+        if (game.Flow().Scene == GameManager::SceneStageFrame) {
+            EXPECT_EQ(game.Clock(), clockAtClear);
+        }
+        ++frames;
+    }
+    EXPECT_GE(frames, 140);
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneBackToTitle);
+    EXPECT_EQ(CBestTime::Times[0], clockAtClear);
+    EXPECT_EQ(game.Clock(), 0);
+    // Saved at once, before the program ends.
+    std::string expected = " " + std::to_string(clockAtClear);
+    for (int i = 0; i < 19; ++i) expected += " -1";
+    EXPECT_EQ(game.ReadFile("save/time.dat"), expected);
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneTitle);
+    EXPECT_TRUE(voice->Destroyed);  // the teardown stopped and released every voice
+    game.Finish();
+    EXPECT_EQ(game.ReadFile("save/time.dat"), expected);
+}
+
+TEST_F(Stage, AJingleThatCannotStartIsLoggedAndTheClearGoesOn) {
+    // The jingle streamed, and its first piece refused by the engine.
+    std::ifstream in(Fixture("play") + "/data/squirrel/stageload.nut");
+    std::string script((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    script.replace(script.find("info, true)"), 11, "info, false)");
+    game.WriteFile("data/squirrel/stageload.nut", script);
+    Play();
+    auto* voice = game.Audio().Last();
+    ASSERT_NE(voice, nullptr);
+    voice->SubmitResult = -1;
+    game.ClearLog();
+    game.Eval(L"::stageClear <- 1;");
+    ASSERT_TRUE(game.Frame());
+    EXPECT_NE(game.Log().find(L"\"clear.wav\""), std::wstring::npos);
+    EXPECT_EQ(Fade::g_pInterface->State, Fade::CInterface::StateWaitOut);
+    ASSERT_TRUE(game.RunUntilScene(GameManager::SceneBackToTitle, 300));
+    EXPECT_GE(CBestTime::Times[0], 1);
+}
+
+TEST_F(Stage, ADeathFadesAtOnceAndRecordsNothing) {
+    Play();
+    ASSERT_TRUE(game.Frames(30));
+    game.Eval(L"GameObject.GetPlayer().Valid = false;");
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(game.Player(), nullptr);  // deleted by pass 3 and no longer current
+    EXPECT_EQ(Fade::g_pInterface->State, Fade::CInterface::StateDarken);
+    ASSERT_TRUE(game.RunUntilScene(GameManager::SceneBackToTitle, 100));
+    EXPECT_EQ(CBestTime::Times[0], -1);
+    EXPECT_EQ(game.Clock(), 0);
+    EXPECT_FALSE(game.Exists("save/time.dat"));
+}
+
+TEST_F(Stage, AClearAndADeathInOneFrameCountAsAClear) {
+    Play();
+    game.Eval(L"::stageClear <- true; GameObject.GetPlayer().Valid = false;");
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(Fade::g_pInterface->State, Fade::CInterface::StateWaitOut);
+    ASSERT_TRUE(game.RunUntilScene(GameManager::SceneBackToTitle, 300));
+    EXPECT_GE(CBestTime::Times[0], 1);
+}
+
+TEST_F(Stage, StageClearIsReadByTheScriptTruthRule) {
+    Play();
+    const struct {
+        const wchar_t* value;
+        bool clears;
+    } cases[] = {{L"1", true},    {L"\"\"", true},   {L"\"x\"", true}, {L"0", false},
+                 {L"0.0", false}, {L"false", false}, {L"null", false}};
+    for (const auto& c : cases) {
+        game.Eval(std::wstring(L"::stageClear <- ") + c.value + L";");
+        EXPECT_EQ(GameManager::IsStageCleared(), c.clears) << c.value;
+    }
+    game.Eval(L"delete ::stageClear;");
+    EXPECT_FALSE(GameManager::IsStageCleared());
+    ASSERT_TRUE(game.Frames(5));
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneStageFrame);
+    EXPECT_TRUE(game.Flow().EndFadeNotStarted);
+}
+
+TEST_F(Stage, EachLoadFailureIsShownAndLeadsToTheErrorScreen) {
+    const struct {
+        const char* name;
+        const char* file;
+        const char* contents;  // null: removed
+        const wchar_t* text;
+        const wchar_t* logged;
+    } cases[] = {
+        {"script", "data/squirrel/stageload.nut", "this is not a script (",
+         L"nutファイルの読み込みに失敗", L"■Squirrel エラー"},
+        {"map", "data/dat/stage_1/map.dat", "0 ; w 0 h 4 t 32 ; * ", L"マップ読み込みに失敗",
+         L"\n●ステージマップの読み込み\n  \"./data/dat/stage_1/map.dat\"\n  info: "
+         L"ファイルが異常です\n"},
+        {"make table", "data/dat/stage_1/maketable.dat", nullptr, L"メイクテーブル読み込みに失敗",
+         L""},
+        {"player", "data/squirrel/stageload.nut", "StageMap().NewCollsionData();",
+         L"プレイヤーの生成に失敗", L""},
+    };
+    for (const auto& c : cases) {
+        CGameDriver run{Fixture("play")};
+        run.WriteFile("data/sound/clear.wav", Wave());
+        if (c.contents)
+            run.WriteFile(c.file, c.contents);
+        else
+            run.RemoveFile(c.file);
+        run.Start();
+        ASSERT_TRUE(run.RunUntilScene(GameManager::SceneTitle));
+        ASSERT_TRUE(run.Frame({DIK_Z}));
+        ASSERT_TRUE(run.RunUntilScene(GameManager::SceneStageLoad)) << c.name;
+        ASSERT_TRUE(run.Frame());
+        EXPECT_EQ(run.Flow().Scene, GameManager::SceneLoadError) << c.name;
+        ASSERT_EQ(run.System().Boxes.size(), 1u) << c.name;
+        EXPECT_EQ(run.System().Boxes[0].Text, c.text) << c.name;
+        EXPECT_EQ(run.System().Boxes[0].Caption, L"Error");
+        // No display: the text is logged.
+        EXPECT_NE(run.Log().find(std::wstring(c.text) + L"\n"), std::wstring::npos) << c.name;
+        EXPECT_NE(run.Log().find(c.logged), std::wstring::npos) << c.name;
+        ASSERT_TRUE(run.Frame());
+        EXPECT_EQ(run.FindText(L"", L"F1"), L"F1 でリロードするよ！") << c.name;
+    }
+}
+
+TEST_F(Stage, F1OnTheErrorScreenReloadsTheStageWithAFreshMachineAndStepsTheFrameRate) {
+    game.WriteFile("data/dat/stage_1/map.dat", "0 ; w 0 h 4 t 32 ; * ");
+    Enter();
+    ASSERT_EQ(game.Flow().Scene, GameManager::SceneLoadError);
+    ASSERT_TRUE(game.Frames(3));
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneLoadError);
+    game.Eval(L"::leftOver <- 1;");
+    std::filesystem::copy_file(Fixture("play") + "/data/dat/stage_1/map.dat",
+                               game.Folder() / "data/dat/stage_1/map.dat",
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(game.Frame({DIK_F1}));
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneReload);
+    EXPECT_EQ(game.TargetFrameRate(), 45);
+    game.ClearLog();
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneStageLoad);
+    EXPECT_NE(game.Log().find(L"○MakeTable::CInterface::Clear() : メイクテーブル解放 ... 終了\n"),
+              std::wstring::npos);
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneStageFrame);
+    EXPECT_EQ(game.Eval(L"print(\"leftOver\" in getroottable());"), L"false");
+}
+
+TEST_F(Stage, QuittingAfterAStageTearsDownTwiceAndTheSecondFindsNothing) {
+    Play();
+    game.Eval(L"GameObject.GetPlayer().Valid = false;");
+    ASSERT_TRUE(game.RunUntilScene(GameManager::SceneTitle, 200));
+    ASSERT_TRUE(game.Frames(30));
+    ASSERT_TRUE(game.Tap(DIK_UP));
+    ASSERT_TRUE(game.Frame({DIK_Z}));
+    while (game.Frame()) {}
+    game.ClearLog();
+    game.Finish();
+    EXPECT_EQ(game.Log(),
+              L"○MakeTable::CInterface::Clear() : メイクテーブル解放 ... 終了\n"
+              L"○オブジェクトリスト解放 ... 終了\n"
+              L"○登録オブジェクト解放 ... 終了\n"
+              L"○テクスチャ解放 ... 終了\n");
+}
+
+}  // namespace
