@@ -195,12 +195,14 @@ void ForgetAll() {
     }
 }
 
-// The cache of a live pool object, null for anything else.
+// The cache of a live pool object, null for anything else. Objects that die are cut by the
+// engine's Forget (and, should that not come, by the callbacks' look at the free rings).
 SSlotCache* CacheFor(const SObjectRef& ref) {
-    if (ref.List < 0 || ref.List >= kWatchedLists || ref.Ptr == nullptr) return nullptr;
-    CheckPool(ref.List, false);
-    SPoolWatch& w = g_Pools[ref.List];
-    if (!w.List || ref.Slot < 0 || static_cast<size_t>(ref.Slot) >= w.Slots.size()) return nullptr;
+    const unsigned index = static_cast<unsigned>(ref.List);
+    if (index >= kWatchedLists || ref.Ptr == nullptr) return nullptr;
+    SPoolWatch& w = g_Pools[index];
+    if (w.List != CInterface::List(ref.List)) CheckPool(ref.List, false);
+    if (!w.List || static_cast<size_t>(ref.Slot) >= w.Slots.size()) return nullptr;
     if (w.List->Stamp(ref.Slot) != ref.Stamp) return nullptr;
     SSlotCache& c = w.Slots[static_cast<size_t>(ref.Slot)];
     if (c.Stamp != ref.Stamp) {
@@ -211,10 +213,12 @@ SSlotCache* CacheFor(const SObjectRef& ref) {
 }
 
 // Pushes the instance held in slot, or a new one made by make() and kept there.
+// Every cache is emptied when a machine is registered into, so what it holds for this machine
+// is alive.
 template <class Make>
 void PushCached(HSQUIRRELVM v, CObjectRef& slot, Make&& make) {
-    if (!slot.IsNull() && slot.GetVM() == v) {
-        slot.Push(v);
+    if (slot.GetVM() == v && sq_type(slot.GetObject()) != OT_NULL) {
+        sq_pushobject(v, slot.GetObject());
         return;
     }
     make();
@@ -242,8 +246,15 @@ void PushPlayer(HSQUIRRELVM v, const SObjectRef& ref) {
     PushView<CPlayer_Sq>(v, ref, &SSlotCache::Player);
 }
 
+// The reference MakeRef would give, straight from what the object knows of its slot.
 SObjectRef RefOf(IObject& object) {
-    return MakeRef(static_cast<IObjectParam*>(&object));
+    SObjectRef ref;
+    ref.Ptr = static_cast<IObjectParam*>(&object);
+    ref.List = object.ListIndex();
+    ref.Slot = object.SlotIndex();
+    if (ref.List < 0) return MakeRef(ref.Ptr);
+    ref.Stamp = object.Stamp();
+    return ref;
 }
 
 void CutSlot(std::int32_t list, std::int32_t slot) {
@@ -256,6 +267,17 @@ void CutSlot(std::int32_t list, std::int32_t slot) {
 
 }  // namespace
 
+// Resolve, with the pool case inline.
+IObjectParam* FastResolve(const SObjectRef& ref) {
+    if (ref.List >= 0) {
+        TaskSystem::CTaskList* list = CInterface::List(ref.List);
+        if (!list || ref.Stamp == 0 || ref.Slot < 0 || ref.Slot >= list->Count() + 2)
+            return nullptr;
+        return list->Stamp(ref.Slot) == ref.Stamp ? ref.Ptr : nullptr;
+    }
+    return Resolve(ref);
+}
+
 template <class M>
 void PushMember(HSQUIRRELVM v, const SMemberRef<M>& r) {
     CBindClassBase* p = const_cast<std::remove_const_t<M>*>(r.Ptr);
@@ -267,7 +289,7 @@ void PushMember(HSQUIRRELVM v, const SMemberRef<M>& r) {
         Detail::PushInstance(v, Detail::ClassTag<std::remove_const_t<M>>(), p, false, 1);
         return;
     }
-    SSlotCache* c = r.View->Peek() ? CacheFor(r.View->Ref()) : nullptr;
+    SSlotCache* c = CacheFor(r.View->Ref());
     auto make = [&] {
         Detail::PushInstance(v, Detail::ClassTag<std::remove_const_t<M>>(), p, false, 0);
     };
@@ -329,7 +351,7 @@ IObjectParam& CObjectView_Sq::Record() {
     if (m_Owned) return *m_Owned;
     if (m_Made) return *m_Made;
     if (m_Unusable) throw CException(kNoObject);
-    if (IObjectParam* p = Resolve(m_Ref)) return *p;
+    if (IObjectParam* p = Sq::FastResolve(m_Ref)) return *p;
     return CInterface::GetDummyParam();
 }
 
@@ -403,6 +425,7 @@ template <class PushArgs>
 void Invoke(const CFunction& f, PushArgs&& pushArgs) {
     HSQUIRRELVM v = DefaultVM();
     if (!v || f.IsNull() || f.Function().GetVM() != v) return;
+    Sq::CheckPools(false);
     const SQInteger top = sq_gettop(v);
     f.Function().Push(v);
     if (f.Environment().IsNull())
