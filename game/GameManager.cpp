@@ -11,6 +11,7 @@
 #include "framework/dx/graphics/Font.h"
 #include "framework/dx/input/Keyboard.h"
 #include "framework/dx/input/Pad.h"
+#include "game/objects/Object.h"
 
 namespace GameManager {
 
@@ -195,6 +196,7 @@ void SceneChange(int next) {
 
 void ResetFlow() {
     g_Flow = SFlow{};
+    GameObject::StageStarted = false;
     g_TooManyStagesLogged = false;
     Config().Reset();
     CBestTime::Reset();

@@ -8,6 +8,7 @@
 
 #include "framework/dx/graphics/Fade.h"
 #include "framework/dx/graphics/Texture.h"
+#include "framework/dx/sound/Sound.h"
 #include "game/Camera.h"
 #include "game/objects/Object.h"
 #include "platform/InputKeys.h"
@@ -84,7 +85,25 @@ TEST_F(Stage, TheClockWaitsForTheFadeInThenCountsFrames) {
     EXPECT_EQ(game.Clock(), 1);
     ASSERT_TRUE(game.Frames(59));
     EXPECT_EQ(game.Clock(), 60);
-    EXPECT_EQ(game.FindText(L"time", L" 0: 1:"), L" 0: 1: 0");
+    // Best time and clock, each with its shadow first.
+    const struct {
+        const wchar_t* text;
+        float x, y;
+        std::uint32_t color;
+    } lines[] = {{L"--:--:--", 546, 12, 0xFFE60000},
+                 {L" 0: 1: 0", 546, 42, 0xFF000000},
+                 {L"--:--:--", 544, 10, 0xFFFFE6E6},
+                 {L" 0: 1: 0", 544, 40, 0xFFFFFFFF}};
+    std::vector<TestCommon::SDrawnText> drawn;
+    for (const auto& t : game.Texts())
+        if (t.Font == L"time") drawn.push_back(t);
+    ASSERT_EQ(drawn.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(drawn[i].Text, lines[i].text) << i;
+        EXPECT_EQ(drawn[i].X, lines[i].x) << i;
+        EXPECT_EQ(drawn[i].Y, lines[i].y) << i;
+        EXPECT_EQ(drawn[i].Color, lines[i].color) << i;
+    }
 }
 
 TEST_F(Stage, AGateLoadsItsStageAtItsEntryWithTheClockRestartedAndNoFade) {
@@ -270,6 +289,16 @@ TEST_F(Stage, F1OnTheErrorScreenReloadsTheStageWithAFreshMachineAndStepsTheFrame
     ASSERT_TRUE(game.Frame());
     EXPECT_EQ(game.Flow().Scene, GameManager::SceneStageFrame);
     EXPECT_EQ(game.Eval(L"print(\"leftOver\" in getroottable());"), L"false");
+}
+
+TEST_F(Stage, WhatTheStartScriptLoadedIsGoneAfterTheFirstTeardown) {
+    game.WriteFile("data/squirrel/init.nut",
+                   "My.CXAudio().LoadFile(\"title\", \"clear.wav\", SSoundInfo(), true);");
+    Play();
+    EXPECT_NE(My::DX::XAudio2::g_pInterface->Find(L"title"), nullptr);
+    game.Eval(L"GameObject.GetPlayer().Valid = false;");
+    ASSERT_TRUE(game.RunUntilScene(GameManager::SceneTitle, 200));
+    EXPECT_EQ(My::DX::XAudio2::g_pInterface->Find(L"title"), nullptr);
 }
 
 TEST_F(Stage, QuittingAfterAStageTearsDownTwiceAndTheSecondFindsNothing) {
