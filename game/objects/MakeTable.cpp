@@ -29,6 +29,7 @@ void DropRetired(std::vector<std::unique_ptr<SRecord>>& retired) {
     std::unordered_set<const GameObject::SFreeParam*> used;
     for (std::int32_t i = 0; i < GameObject::CInterface::ListCount(); ++i) {
         TaskSystem::CTaskList* list = GameObject::CInterface::List(i);
+        if (!list) continue;
         for (std::int32_t slot = 2; slot < list->Count() + 2; ++slot) {
             if (list->Stamp(slot) == 0) continue;
             auto* task = static_cast<GameObject::ITask*>(list->SlotAddress(slot));

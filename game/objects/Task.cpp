@@ -93,11 +93,13 @@ void CTaskList::Delete(void* p) {
 }
 
 std::int32_t CTaskList::SlotOf(const void* p) const {
-    const auto* b = static_cast<const std::byte*>(p);
-    const std::byte* first = m_Buffer + 2 * static_cast<std::ptrdiff_t>(m_SlotSize);
-    const std::byte* end = m_Buffer + (static_cast<std::ptrdiff_t>(m_Count) + 2) * m_SlotSize;
-    if (b < first || b >= end) return -1;
-    return static_cast<std::int32_t>((b - m_Buffer) / m_SlotSize);
+    // As integers: the address may belong to no pool at all.
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const auto base = reinterpret_cast<std::uintptr_t>(m_Buffer);
+    const auto size = static_cast<std::uintptr_t>(m_SlotSize);
+    if (at < base + 2 * size || at >= base + (static_cast<std::uintptr_t>(m_Count) + 2) * size)
+        return -1;
+    return static_cast<std::int32_t>((at - base) / size);
 }
 
 std::uint32_t CTaskList::MarkLive(std::int32_t slot) {

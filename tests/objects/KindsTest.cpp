@@ -1,5 +1,8 @@
 // Object kinds: the blink while invincible, the death tests and the alive area, the player's
-// overrides and its fall before the stage starts, the draw step's texture and priority.
+// overrides and its fall before the stage starts, the draw step's texture and priority, and the
+// drawing of the collision shapes.
+#include <algorithm>
+
 #include "ObjectFixture.h"
 
 namespace ObjectTest {
@@ -170,6 +173,36 @@ TEST_F(CObjects, DestructionReportsToTheMakeTableThenRunsDead) {
     EXPECT_EQ(deads, 1);
     EXPECT_EQ(Host.Forgotten, 1);
     EXPECT_EQ(Resolve(ref), nullptr);
+}
+
+TEST_F(CObjects, DrawCollisionCoversEachWorldShape) {
+    SDrawRecorder draws(32, 32);
+    My::DX::Graphics::Texture::CTexture rectRegion(5, My::SRectS<long>(0, 0, 10, 10), &draws.Slot);
+    IObjectParam p;
+    p.Col.PushDetail(SDetail(My::SCircle<float>(0, 0, 8)));
+    p.Col.PushDetail(SDetail(My::SRect<float>(0, 0, 40, 20)));
+    p.Col.PushDetail(SDetail());
+    World::SetCamera(Point(50, 0), Point());
+    CObject& o = Spawn(p, Point(100, 100));
+    o.DrawCollision(rectRegion, draws.Region);
+    draws.Sprite.Flush();
+    ASSERT_EQ(draws.Device.Quads.size(), 2u);
+    struct SBox {
+        float sx, sy, ex, ey;
+    } expected[] = {{42, 92, 58, 108}, {50, 100, 90, 120}};
+    for (int i = 0; i < 2; ++i) {
+        const auto& v = draws.Device.Quads[i].Vertices;
+        float sx = v[0].X, sy = v[0].Y, ex = v[0].X, ey = v[0].Y;
+        for (const auto& corner : v) {
+            sx = std::min(sx, corner.X), sy = std::min(sy, corner.Y);
+            ex = std::max(ex, corner.X), ey = std::max(ey, corner.Y);
+        }
+        EXPECT_NEAR(sx, expected[i].sx, 0.01) << i;
+        EXPECT_NEAR(sy, expected[i].sy, 0.01) << i;
+        EXPECT_NEAR(ex, expected[i].ex, 0.01) << i;
+        EXPECT_NEAR(ey, expected[i].ey, 0.01) << i;
+        EXPECT_EQ(v[0].Color >> 24, 51u);
+    }
 }
 
 }  // namespace
