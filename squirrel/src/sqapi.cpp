@@ -87,6 +87,7 @@ void sq_close(HSQUIRRELVM v) {
     ss->_metamethodsmap.Null();
     for (auto& m : ss->_metamethodnames) m.Null();
     ss->_constructoridx.Null();
+    ss->_outofmemory.Null();
     ss->CollectGarbage(root);
     ss->FinalizeAll();
     root->_uiRef = 0;

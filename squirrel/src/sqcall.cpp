@@ -514,7 +514,18 @@ bool SQVM::Call(SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQ
         case OT_NATIVECLOSURE: {
             bool suspend;
             SQObjectPtr c = closure;
-            bool ok = CallNative(_nativeclosure(c), nparams, stackbase, outres, suspend);
+            const SQInteger calls = _callsstacksize, top = _top, base = _stackbase;
+            bool ok;
+            try {
+                ok = CallNative(_nativeclosure(c), nparams, stackbase, outres, suspend);
+            } catch (const std::bad_alloc&) {
+                // the native's frame, if it made one, ends as a failed call's would
+                while (_callsstacksize > calls) LeaveFrame();
+                _top = top;
+                _stackbase = base;
+                RaiseOutOfMemory();
+                ok = false;
+            }
             if (!ok && raiseerror) {
                 SQObjectPtr e = _lasterror;
                 CallErrorHandler(e);

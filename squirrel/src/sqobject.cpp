@@ -62,9 +62,11 @@ SQStringTable::~SQStringTable() {
 }
 
 void SQStringTable::Resize(SQInteger size) {
+    SQString** grown = (SQString**)calloc((size_t)size, sizeof(SQString*));
+    if (!grown) return;  // longer chains, but every string still found
     SQString** old = _strings;
     SQUnsignedInteger oldn = _numofslots;
-    _strings = (SQString**)calloc((size_t)size, sizeof(SQString*));
+    _strings = grown;
     _numofslots = (SQUnsignedInteger)size;
     for (SQUnsignedInteger i = 0; i < oldn; i++) {
         SQString* s = old[i];
@@ -98,6 +100,7 @@ SQString* SQStringTable::Add(SQSharedState* ss, const SQChar* s, SQInteger len) 
     } else {
         mem = malloc(sizeof(SQString) + (size_t)len * sizeof(SQChar));
     }
+    if (!mem) throw std::bad_alloc();
     SQString* t = new (mem) SQString();
     t->_sharedstate = ss;
     t->_len = len;
@@ -154,8 +157,12 @@ SQCollectable::~SQCollectable() {
 
 void SQCollectable::Release() {
     if (g_releasing) {
-        if (!g_pending) g_pending = new std::vector<SQCollectable*>();
-        g_pending->push_back(this);
+        try {
+            if (!g_pending) g_pending = new std::vector<SQCollectable*>();
+            g_pending->push_back(this);
+        } catch (const std::bad_alloc&) {
+            Destroy();  // no room to defer it: freed at once, which only recurses deeper
+        }
         return;
     }
     g_releasing = true;
@@ -232,6 +239,7 @@ void SQTable::Resize(SQUnsignedInteger newcap) {
     Node* old = _nodes;
     SQUnsignedInteger oldcap = old ? _mask + 1 : 0;
     Node* nodes = (Node*)malloc(sizeof(Node) * newcap);
+    if (!nodes) throw std::bad_alloc();  // the table keeps its old nodes
     InitEmptyNodes(nodes, newcap);
     SQUnsignedInteger mask = newcap - 1;
     for (SQUnsignedInteger i = 0; i < oldcap; i++) {
@@ -330,18 +338,29 @@ void SQArray::Destroy() { delete this; }
 void SQArray::Traverse(SQGCVisitor visit, void* ud) {
     for (SQUnsignedInteger i = 0; i < _size; i++) visit(_vals[i], ud);
 }
+// Throws std::bad_alloc when the memory is not there; the array is unchanged then.
 void SQArray::Reserve(SQUnsignedInteger n) {
     if (n <= _cap) return;
-    _vals = (SQObjectPtr*)realloc((void*)_vals, sizeof(SQObjectPtr) * n);
+    if ((size_t)n > SIZE_MAX / sizeof(SQObjectPtr)) throw std::bad_alloc();
+    void* p = realloc((void*)_vals, sizeof(SQObjectPtr) * (size_t)n);
+    if (!p) throw std::bad_alloc();
+    _vals = (SQObjectPtr*)p;
     _cap = n;
+}
+void SQArray::AppendGrowing(const SQObject& o) {
+    SQObjectPtr keep(o);
+    Reserve(_cap ? _cap * 2 : 4);
+    new (&_vals[_size]) SQObjectPtr(std::move(keep));
+    _size++;
 }
 void SQArray::ShrinkToFit() {
     if (_size == 0) { free(_vals); _vals = nullptr; _cap = 0; }
 }
 void SQArray::Resize(SQUnsignedInteger n, const SQObject& fill) {
     if (n > _size) {
+        SQObjectPtr keep(fill);  // the fill may be an element of this array
         Reserve(n);
-        for (SQUnsignedInteger i = _size; i < n; i++) new (&_vals[i]) SQObjectPtr(fill);
+        for (SQUnsignedInteger i = _size; i < n; i++) new (&_vals[i]) SQObjectPtr(keep);
         _size = n;
     } else {
         // Trailing elements without a count need no work. From the last counted one down,
@@ -382,6 +401,7 @@ SQArray* SQArray::Clone() {
 // ------------------------------------------------------------------------------------------------
 SQUserData* SQUserData::Create(SQSharedState* ss, SQInteger size) {
     void* mem = malloc(sizeof(SQUserData) + (size_t)size);
+    if (!mem) throw std::bad_alloc();
     SQUserData* ud = new (mem) SQUserData(ss);
     ud->_size = size;
     memset(ud->_val, 0, (size_t)size + 1);
@@ -646,6 +666,7 @@ SQInstance* SQInstance::Create(SQSharedState* ss, SQClass* cls) {
     size_t size = sizeof(SQInstance) + sizeof(SQObjectPtr) * (n ? n - 1 : 0);
     size_t udoff = (size + 15) & ~(size_t)15;
     void* mem = malloc(udoff + (size_t)cls->_udsize);
+    if (!mem) throw std::bad_alloc();
     SQInstance* inst = new (mem) SQInstance(ss);
     inst->_class = cls;
     cls->_uiRef++;
@@ -712,6 +733,7 @@ void SQSharedState::Init() {
         _table(_metamethodsmap)->NewSlot(_metamethodnames[i], SQObjectPtr((SQInteger)i));
     }
     _constructoridx = SQObjectPtr(Str(L"constructor"));
+    _outofmemory = SQObjectPtr(Str(L"out of memory"));
     _registry = SQObjectPtr(SQTable::Create(this, 0));
     _consttable = SQObjectPtr(SQTable::Create(this, 0));
     _refs_table = SQObjectPtr(SQTable::Create(this, 0));
@@ -731,10 +753,13 @@ SQInteger SQSharedState::GetMetaMethodIdxByName(const SQObjectPtr& name) {
 SQChar* SQSharedState::GetScratchPad(SQInteger size) {
     if (size > 0 && _scratchpadsize < size) {
         SQInteger newsize = size + (size >> 1);
-        _scratchpad = (SQChar*)realloc(_scratchpad, sizeof(SQChar) * (size_t)newsize);
+        void* p = realloc(_scratchpad, sizeof(SQChar) * (size_t)newsize);
+        if (!p) throw std::bad_alloc();
+        _scratchpad = (SQChar*)p;
         _scratchpadsize = newsize;
     } else if (!_scratchpad) {
         _scratchpad = (SQChar*)malloc(sizeof(SQChar) * 16);
+        if (!_scratchpad) throw std::bad_alloc();
         _scratchpadsize = 16;
     }
     return _scratchpad;

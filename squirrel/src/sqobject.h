@@ -359,10 +359,12 @@ struct SQArray : public SQCollectable {
     void Reserve(SQUnsignedInteger n);
     void ShrinkToFit();
     SQ_INLINE void Append(const SQObject& o) {
-        if (SQ_UNLIKELY(_size == _cap)) Reserve(_cap ? _cap * 2 : 4);
+        if (SQ_UNLIKELY(_size == _cap)) { AppendGrowing(o); return; }
         new (&_vals[_size]) SQObjectPtr(o);
         _size++;
     }
+    // Growing frees the buffer that `o` may live in (an element of this very array).
+    void AppendGrowing(const SQObject& o);
     void Resize(SQUnsignedInteger n, const SQObject& fill = _null_);
     void Pop() { _size--; _vals[_size].~SQObjectPtr(); }
     bool Insert(SQInteger idx, const SQObject& val);
@@ -672,6 +674,7 @@ struct SQSharedState {
     SQObjectPtr _metamethodnames[MT_LAST];
     SQObjectPtr _metamethodsmap;  // name -> index
     SQObjectPtr _constructoridx;  // the string "constructor"
+    SQObjectPtr _outofmemory;     // the error text of a failed allocation
     SQObjectPtr _errorhandler;
     SQObjectPtr _debughook;
     SQCOMPILERERROR _compilererrorhandler = nullptr;

@@ -44,7 +44,9 @@ bool SQVM::Init(SQVM* friendvm, SQInteger stacksize) {
 void SQVM::Realloc(SQInteger needed) {
     SQInteger newcap = _stackcap ? _stackcap : 256;
     while (newcap < needed) newcap *= 2;
-    _stack = (SQObjectPtr*)realloc((void*)_stack, sizeof(SQObjectPtr) * (size_t)newcap);
+    void* p = realloc((void*)_stack, sizeof(SQObjectPtr) * (size_t)newcap);
+    if (!p) throw std::bad_alloc();  // the stack stays as it was
+    _stack = (SQObjectPtr*)p;
     for (SQInteger i = _stackcap; i < newcap; i++) new (&_stack[i]) SQObjectPtr();
     _stackcap = newcap;
 }
@@ -100,6 +102,9 @@ void SQVM::Raise_Error(const SQChar* s, ...) {
 
 void SQVM::Raise_Error(const SQObjectPtr& desc) { _lasterror = desc; }
 
+// Its text was made at the start: there may be no memory left to make it now.
+void SQVM::RaiseOutOfMemory() { _lasterror = _ss(this)->_outofmemory; }
+
 SQString* SQVM::PrintObjVal(const SQObject& o) {
     SQChar buf[64];
     switch (sqtype(o)) {
@@ -143,10 +148,15 @@ void SQVM::CallErrorHandler(SQObjectPtr& error) {
     SQObjectPtr out, err = error, saved = _lasterror;
     SQInteger headroom = _callsheadroom;
     _callsheadroom = SQ_HANDLER_CALLS;
+    const SQInteger top = _top;
     Push(_ss(this)->_roottable);
     Push(err);
-    Call(eh, 2, _top - 2, out, SQFalse);
-    Pop(2);
+    try {
+        Call(eh, 2, _top - 2, out, SQFalse);
+    } catch (const std::bad_alloc&) {
+        // the error being reported goes on; the handler's own failure is dropped
+    }
+    Pop(_top - top);
     _callsheadroom = headroom;
     _lasterror = saved;
 }
@@ -1277,16 +1287,25 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
     }
     }
 
-    {
+    // Memory running out anywhere below (a table, an array, a string, a native's work) fails
+    // the script like any error: the loop is entered again at the error handling, and the frames
+    // and traps above are unwound as for a thrown value.
+    for (bool outofmemory = false;;) {
+    try {
     static void* dispatch[] = {
 #define SQ_LABEL(name) &&L_##name,
         SQ_OPCODES(SQ_LABEL)
 #undef SQ_LABEL
     };
-    const SQInstruction* ip;
+    const SQInstruction* ip = nullptr;
     SQObjectPtr* stk;
     SQObjectPtr* lits;
     const SQInstruction* i;
+    if (SQ_UNLIKELY(outofmemory)) {
+        outofmemory = false;
+        RaiseOutOfMemory();
+        goto exception_trap;
+    }
 
 resume_frame:
     ip = ci->_ip;
@@ -2194,6 +2213,9 @@ exception_trap:
         }
         _lasterror = currerror;
         return false;
+    }
+    } catch (const std::bad_alloc&) {
+        outofmemory = true;
     }
     }
 exception_trap_entry:

@@ -154,6 +154,7 @@ struct SQVM : public SQCollectable {
     // errors
     void Raise_Error(const SQChar* s, ...);
     void Raise_Error(const SQObjectPtr& desc);
+    void RaiseOutOfMemory();
     void Raise_IdxError(const SQObject& o);
     void Raise_CompareError(const SQObject& o1, const SQObject& o2);
     void Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type);
