@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -126,8 +127,8 @@ public:
         Sign(digits);
         if (!Digits(digits)) throw TextBadParameter;
         int32_t value = 0;
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        const char* first = digits.data() + (digits[0] == '+' ? 1 : 0);
+        const auto [end, error] = std::from_chars(first, digits.data() + digits.size(), value);
         if (error != std::errc() || end != digits.data() + digits.size()) throw TextBadParameter;
         return value;
     }
@@ -135,11 +136,16 @@ public:
     float Float() {
         std::string text;
         Sign(text);
-        bool mantissa = Digits(text);
+        // The digits around the point may be missing on either side; the conversion wants both.
+        const bool integer = Digits(text);
+        bool mantissa = integer;
+        if (!integer) text += '0';
         if (m_Pos < m_Text.size() && m_Text[m_Pos] == L'.') {
             text += '.';
             ++m_Pos;
-            mantissa = Digits(text) || mantissa;
+            const bool fraction = Digits(text);
+            if (!fraction) text += '0';
+            mantissa = fraction || mantissa;
         }
         if (!mantissa) throw TextBadParameter;
         if (m_Pos < m_Text.size() && (m_Text[m_Pos] == L'e' || m_Text[m_Pos] == L'E')) {
@@ -150,11 +156,15 @@ public:
         }
         const char* first = text.data();
         if (*first == '+') ++first;
-        float value = 0.0f;
-        const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+        // Read wide, so that a value too small for a float becomes 0 as a stream makes it,
+        // while one too large fails as it does there.
+        double wide = 0.0;
+        const auto [end, error] = std::from_chars(first, text.data() + text.size(), wide);
+        if (error != std::errc() || end != text.data() + text.size() ||
+            !(std::fabs(wide) <= static_cast<double>(std::numeric_limits<float>::max()))) {
             throw TextBadParameter;
         }
+        const float value = static_cast<float>(wide);
         return value;
     }
 

@@ -196,6 +196,16 @@ TEST_F(MapLoad, LinksKeepTheFirstRecordOfAnIdAndEndAtANegativeOrMissingId) {
 
     ASSERT_TRUE(LoadText("0 ; w 1 h 1 t 16 ; t 1 ; m 2 0 ;")) << log.Text();
     EXPECT_TRUE(Map().Links.empty());
+
+    // Numbers as a text stream reads them; a number runs into the next token.
+    ASSERT_TRUE(LoadText("0 ; w 1 h 1 t 16 ; l3t4o.5 5. +2 i 1 -2 1e-50 +2 -.5 1.5e1 ; * m2 0c17;"))
+        << log.Text();
+    const StageMap::SGate& gate = Map().Links.at(3);
+    EXPECT_EQ(gate.Point, My::SPoint2D<float>(0.5f, 5.0f));
+    EXPECT_EQ(gate.Dir, 2);
+    EXPECT_EQ(gate.DestLink, -2);
+    EXPECT_EQ(gate.Area, My::SRectS<float>(0.0f, 2.0f, -0.5f, 15.0f));
+    EXPECT_EQ(Map().At(0, 0).Scroll, 17);
 }
 
 TEST_F(MapLoad, OmittedParametersKeepThoseOfThePreviousMapAndRepeatsTakeTheLast) {
