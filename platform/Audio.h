@@ -128,4 +128,16 @@ protected:
 // The real engine (on the system's audio output).
 Result CreateEngine(IEngine** engine);
 
+// What the sound service needs of the system: an audio engine.
+class ISystem {
+public:
+    virtual ~ISystem() = default;
+    virtual Result CreateEngine(IEngine** engine) = 0;
+};
+
+// The process's audio system: the real one unless a test installed its own.
+ISystem& System();
+// Installs an audio system (null restores the real one). The caller keeps ownership.
+void SetSystem(ISystem* system);
+
 }  // namespace Platform::Audio

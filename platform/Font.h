@@ -61,4 +61,9 @@ public:
 // The system's fonts (FreeType faces named through the font configuration).
 IFontSystem& SystemFonts();
 
+// The process's font system: the system's fonts unless a test installed its own.
+IFontSystem& Fonts();
+// Installs a font system (null restores the real one). The caller keeps ownership.
+void SetFonts(IFontSystem* fonts);
+
 }  // namespace Platform

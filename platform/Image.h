@@ -34,7 +34,8 @@ enum class EImageFilter {
 EImageFilter ImageFilterFromFlags(std::uint32_t flags);
 
 // Decodes an image file (PNG, BMP, JPEG, TGA, GIF and whatever else the decoder reads) into
-// straight-alpha ARGB. The path may use backslashes. False when the file cannot be read.
+// straight-alpha ARGB, through the process's decoder. The path may use backslashes. False when
+// the file cannot be read.
 bool DecodeImageFile(const std::wstring& path, SImage& image);
 
 // The width and height an image file declares in its header (PNG, BMP, GIF and JPEG), read
@@ -56,8 +57,17 @@ int RoundUpToPowerOfTwo(int n);
 // is used as it is.
 int TextureExtent(int requested, int imageExtent);
 
-// Replaces the file decoder, for tests; null restores the real one. Answers the previous one.
-using ImageDecoder = bool (*)(const std::wstring& path, SImage& image);
-ImageDecoder SetImageDecoder(ImageDecoder decoder);
+// What reads image files: the real one decodes them with the image library.
+class IImageDecoder {
+public:
+    virtual ~IImageDecoder() = default;
+    // False when the file cannot be read or decoded.
+    virtual bool Decode(const std::wstring& path, SImage& image) = 0;
+};
+
+// The process's image decoder: the real one unless a test installed its own.
+IImageDecoder& ImageDecoder();
+// Installs an image decoder (null restores the real one). The caller keeps ownership.
+void SetImageDecoder(IImageDecoder* decoder);
 
 }  // namespace Platform

@@ -100,6 +100,12 @@ Audio::Result CFakeEngine::CreateSourceVoice(Audio::ISourceVoice** voice, const 
 
 const char* CFakeEngine::SilentFallbackReason() const { return m_Owner.FallbackReason; }
 
+Audio::Result CFakeAudio::CreateEngine(Audio::IEngine** engine) {
+    if (!engine) return Audio::kInvalidArg;
+    *engine = EngineResult < 0 ? nullptr : NewEngine();
+    return EngineResult;
+}
+
 CFakeEngine* CFakeAudio::NewEngine() {
     Engines.push_back(std::make_unique<CFakeEngine>(*this));
     return Engines.back().get();

@@ -80,14 +80,17 @@ private:
     CFakeAudio& m_Owner;
 };
 
-class CFakeAudio {
+// Installed with Platform::Audio::SetSystem: every engine it makes is a CFakeEngine it keeps.
+class CFakeAudio final : public Audio::ISystem {
 public:
+    Audio::Result CreateEngine(Audio::IEngine** engine) override;
     // A new engine for a service to own (the service "releases" it; this keeps it).
     CFakeEngine* NewEngine();
     // One pass of the engine over every live voice.
     void Pass();
 
     // Scripted failures and answers.
+    Audio::Result EngineResult = Audio::kOk;
     Audio::Result MasteringResult = Audio::kOk;
     Audio::Result SourceVoiceResult = Audio::kOk;
     const char* FallbackReason = nullptr;

@@ -1,28 +1,12 @@
 #include "platform/fake/FakeImage.h"
 
 namespace Platform::Fake {
-namespace {
-
-CImageFiles* g_Current = nullptr;
-
-bool Decode(const std::wstring& path, SImage& image)
-{
-    if (g_Current == nullptr) return false;
-    ++g_Current->DecodeCounts[path];
-    auto found = g_Current->Images.find(path);
-    if (found == g_Current->Images.end()) return false;
+bool CImageFiles::Decode(const std::wstring& path, SImage& image) {
+    ++DecodeCounts[path];
+    auto found = Images.find(path);
+    if (found == Images.end()) return false;
     image = found->second;
     return true;
-}
-
-}  // namespace
-
-CImageFiles::CImageFiles() : m_Previous(SetImageDecoder(&Decode)) { g_Current = this; }
-
-CImageFiles::~CImageFiles()
-{
-    g_Current = nullptr;
-    SetImageDecoder(m_Previous);
 }
 
 int CImageFiles::Decodes(const std::wstring& path) const

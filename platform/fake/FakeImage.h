@@ -1,5 +1,5 @@
 // An image decoder double: serves images held in memory by path and counts the decodes.
-// While one exists it replaces the file decoder of platform/Image.h.
+// Installed with Platform::SetImageDecoder.
 #pragma once
 
 #include <map>
@@ -9,12 +9,9 @@
 
 namespace Platform::Fake {
 
-class CImageFiles {
+class CImageFiles final : public IImageDecoder {
 public:
-    CImageFiles();
-    ~CImageFiles();
-    CImageFiles(const CImageFiles&) = delete;
-    CImageFiles& operator=(const CImageFiles&) = delete;
+    bool Decode(const std::wstring& path, SImage& image) override;
 
     // path exactly as the loader will ask for it.
     void Add(const std::wstring& path, SImage image) { Images[path] = std::move(image); }
@@ -23,9 +20,6 @@ public:
 
     std::map<std::wstring, SImage> Images;
     std::map<std::wstring, int> DecodeCounts;  // asked paths, found or not
-
-private:
-    ImageDecoder m_Previous;
 };
 
 // A width by height image of one colour.

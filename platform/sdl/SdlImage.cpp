@@ -51,7 +51,14 @@ bool DecodeWithSdlImage(const std::wstring& path, SImage& image) {
     return image.Width > 0 && image.Height > 0;
 }
 
-ImageDecoder g_Decoder = nullptr;
+class CSdlImageDecoder final : public IImageDecoder {
+public:
+    bool Decode(const std::wstring& path, SImage& image) override {
+        return DecodeWithSdlImage(path, image);
+    }
+};
+
+IImageDecoder* g_Decoder = nullptr;
 
 struct SChannels {
     float A = 0, R = 0, G = 0, B = 0;
@@ -145,14 +152,16 @@ EImageFilter ImageFilterFromFlags(std::uint32_t flags)
 bool DecodeImageFile(const std::wstring& path, SImage& image)
 {
     image = SImage{};
-    return g_Decoder ? g_Decoder(path, image) : DecodeWithSdlImage(path, image);
+    return ImageDecoder().Decode(path, image);
 }
 
-ImageDecoder SetImageDecoder(ImageDecoder decoder)
-{
-    ImageDecoder previous = g_Decoder;
+IImageDecoder& ImageDecoder() {
+    static CSdlImageDecoder real;
+    return g_Decoder ? *g_Decoder : real;
+}
+
+void SetImageDecoder(IImageDecoder* decoder) {
     g_Decoder = decoder;
-    return previous;
 }
 
 void KeyOutColor(SImage& image, ARGB key)

@@ -123,6 +123,8 @@ CGameDriver::~CGameDriver() {
         }
         Platform::SetSystem(nullptr);
         Platform::Input::SetSystem(nullptr);
+        Platform::Audio::SetSystem(nullptr);
+        Platform::SetFonts(nullptr);
     }
     std::error_code ignored;
     std::filesystem::current_path(m_Previous, ignored);
@@ -156,12 +158,12 @@ void CGameDriver::Start() {
         new Graphics::Direct3D::CInterface(app->Window, app->Windowed);
     // The fonts record what they draw in place of drawing glyphs.
     delete Graphics::Font::g_pInterface;
-    Graphics::Font::g_pInterface = new Graphics::Font::CInterface(
-        Graphics::Font::CInterface::DeviceSource(&Graphics::Texture::CurrentDevice),
-        m_Doubles->Fonts);
+    Platform::SetFonts(&m_Doubles->Fonts);
+    Graphics::Font::g_pInterface = new Graphics::Font::CInterface();
     Platform::Input::SetSystem(&m_Doubles->Input);
     DX::Input::DirectInput::g_pInterface = new DX::Input::DirectInput::CInterface(kInputWindow, {});
-    DX::XAudio2::g_pInterface = new DX::XAudio2::CInterface(m_Doubles->Audio.NewEngine());
+    Platform::Audio::SetSystem(&m_Doubles->Audio);
+    DX::XAudio2::g_pInterface = new DX::XAudio2::CInterface();
     m_Started = true;
 
     Graphics::Font::CreateStartupFonts(*Graphics::Font::g_pInterface);

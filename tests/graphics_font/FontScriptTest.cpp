@@ -2,6 +2,8 @@
 // and device doubles.
 #include <gtest/gtest.h>
 
+#include "tests/common/Installed.h"
+
 #include "framework/Interface.h"
 #include "framework/Log.h"
 #include "framework/dx/graphics/Font.h"
@@ -31,8 +33,7 @@ public:
 
 class FontScriptTest : public ::testing::Test {
 protected:
-    FontScriptTest() : fonts([this] { return &device; }, system), sprite(&device)
-    {
+    FontScriptTest() : fonts([this] { return &device; }), sprite(&device) {
         Font::g_pInterface = &fonts;
         Sprite::g_pInterface = &sprite;
         My::g_pApplication = &app;
@@ -55,6 +56,7 @@ protected:
     My::Log::CCapture log;
     Platform::Fake::CRenderDevice device;
     Platform::Fake::CFontSystem system;
+    QvTest::CInstalled<Platform::IFontSystem, &Platform::SetFonts> installed{system};
     Font::CInterface fonts;
     Sprite::CInterface sprite;
     CTestApplication app;

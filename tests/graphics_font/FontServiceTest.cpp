@@ -2,6 +2,8 @@
 // Clear and the re-create in place.
 #include <gtest/gtest.h>
 
+#include "tests/common/Installed.h"
+
 #include "framework/Log.h"
 #include "framework/dx/graphics/Font.h"
 #include "framework/dx/graphics/Sprite.h"
@@ -16,8 +18,7 @@ using namespace My::DX::Graphics;
 
 class FontServiceTest : public ::testing::Test {
 protected:
-    FontServiceTest() : fonts([this] { return deviceOn ? &device : nullptr; }, system), sprite(&device)
-    {
+    FontServiceTest() : fonts([this] { return deviceOn ? &device : nullptr; }), sprite(&device) {
         Sprite::g_pInterface = &sprite;
     }
     ~FontServiceTest() override { Sprite::g_pInterface = nullptr; }
@@ -36,6 +37,7 @@ protected:
     Platform::Fake::CRenderDevice device;
     Platform::Fake::CFontSystem system;
     bool deviceOn = true;
+    QvTest::CInstalled<Platform::IFontSystem, &Platform::SetFonts> installed{system};
     Font::CInterface fonts;
     Sprite::CInterface sprite;
 };

@@ -2,6 +2,8 @@
 // service on the device and image doubles.
 #include <gtest/gtest.h>
 
+#include "tests/common/Installed.h"
+
 #include <algorithm>
 
 #include "framework/Interface.h"
@@ -58,6 +60,7 @@ protected:
 
     My::Log::CCapture log;
     Platform::Fake::CImageFiles files;
+    QvTest::CInstalled<Platform::IImageDecoder, &Platform::SetImageDecoder> installed{files};
     Platform::Fake::CRenderDevice device;
     Texture::CInterface textures;
     Sprite::CInterface sprite;

@@ -2,6 +2,8 @@
 // and the re-create that regions see without being found again.
 #include <gtest/gtest.h>
 
+#include "tests/common/Installed.h"
+
 #include "framework/Log.h"
 #include "framework/dx/graphics/Sprite.h"
 #include "framework/dx/graphics/Texture.h"
@@ -45,6 +47,7 @@ protected:
 
     Log::CCapture log;
     Platform::Fake::CImageFiles files;
+    QvTest::CInstalled<Platform::IImageDecoder, &Platform::SetImageDecoder> installed{files};
     Platform::Fake::CRenderDevice device;
     bool deviceOn = true;
     Texture::CInterface textures;

@@ -1,6 +1,8 @@
 // How a texture state becomes texels: sizes, scaling, the colour key and the fill callback.
 #include <gtest/gtest.h>
 
+#include "tests/common/Installed.h"
+
 #include <cmath>
 
 #include "framework/DXTypes.h"
@@ -45,6 +47,7 @@ TEST(TextureStateTest, FileSizeRules)
     };
     for (const SCase& c : cases) {
         Platform::Fake::CImageFiles files;
+        QvTest::CInstalled<Platform::IImageDecoder, &Platform::SetImageDecoder> installed{files};
         files.Add(L"img", Platform::Fake::SolidImage(c.ImageW, c.ImageH, 0xFF808080));
         Platform::Fake::CRenderDevice device;
         STextureState state;
@@ -64,6 +67,7 @@ TEST(TextureStateTest, ImageIsScaledIntoTheWholeTexture)
     // Left column red, right column blue, 2 by 1: a 4 by 1 texture keeps red at the left edge
     // and blue at the right, with the linear mix between.
     Platform::Fake::CImageFiles files;
+    QvTest::CInstalled<Platform::IImageDecoder, &Platform::SetImageDecoder> installed{files};
     files.Add(L"img", Pattern(2, 1, {0xFFFF0000, 0xFF0000FF}));
     Platform::Fake::CRenderDevice device;
     STextureState state;
@@ -97,6 +101,7 @@ TEST(TextureStateTest, ColorKeyComparesTheFullValue)
     };
     for (const SCase& c : cases) {
         Platform::Fake::CImageFiles files;
+        QvTest::CInstalled<Platform::IImageDecoder, &Platform::SetImageDecoder> installed{files};
         files.Add(L"img", Pattern(2, 2, {0xFFFF00FF, 0xFEFF00FF, 0x80FF00FF, 0xFF00FF00}));
         Platform::Fake::CRenderDevice device;
         STextureState state;
@@ -110,6 +115,7 @@ TEST(TextureStateTest, ColorKeyComparesTheFullValue)
 TEST(TextureStateTest, UnreadableFileOrImpossibleSizeGivesNoTexture)
 {
     Platform::Fake::CImageFiles files;
+    QvTest::CInstalled<Platform::IImageDecoder, &Platform::SetImageDecoder> installed{files};
     files.Add(L"img", Platform::Fake::SolidImage(2, 2, 0xFFFFFFFF));
     Platform::Fake::CRenderDevice device;
     EXPECT_EQ(Load(device, STextureState(), L"nothing"), nullptr);
@@ -124,6 +130,7 @@ TEST(TextureStateTest, UnreadableFileOrImpossibleSizeGivesNoTexture)
 TEST(TextureStateTest, SourceInfoReportsTheImage)
 {
     Platform::Fake::CImageFiles files;
+    QvTest::CInstalled<Platform::IImageDecoder, &Platform::SetImageDecoder> installed{files};
     files.Add(L"img", Platform::Fake::SolidImage(3, 5, 0xFFFFFFFF));
     Platform::Fake::CRenderDevice device;
     My::DX::SImageInfo info;

@@ -5,6 +5,7 @@
 #include "framework/script/Bind.h"
 #include "framework/script/Squirrel.h"
 #include "platform/fake/FakeAudio.h"
+#include "tests/common/Installed.h"
 #include "tests/sound/WaveFile.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,7 @@ namespace {
 // The script classes on a service over the engine double, in a fresh machine.
 class SoundScript : public ::testing::Test {
 protected:
-    SoundScript() : service(fake.NewEngine()) {
+    SoundScript() {
         XAudio2::g_pInterface = &service;
         My::Squirrel::CInterface::Open();
         My::Squirrel::RegisterRecordClasses_Sq(My::Squirrel::CInterface::VM());
@@ -40,6 +41,7 @@ protected:
     CTempDir dir;
     My::Log::CCapture log;
     CFakeAudio fake;
+    QvTest::CInstalled<Platform::Audio::ISystem, &Platform::Audio::SetSystem> installed{fake};
     XAudio2::CInterface service;
 };
 

@@ -2,6 +2,7 @@
 #include "framework/Text.h"
 #include "framework/dx/sound/Sound.h"
 #include "platform/fake/FakeAudio.h"
+#include "tests/common/Installed.h"
 #include "tests/sound/WaveFile.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ std::vector<std::uint8_t> Repeat(const std::vector<std::uint8_t>& v, int times) 
 // A service on the test double, in a temporary current directory with data/sound/ in it.
 class SoundService : public ::testing::Test {
 protected:
-    SoundService() : service(fake.NewEngine()) {}
+    SoundService() = default;
 
     // 8-bit mono at 8000 Hz: one second is 8000 bytes, so streamed pieces are 8000 bytes.
     std::vector<std::uint8_t> Write(const std::string& file, std::size_t bytes, std::uint16_t channels = 1,
@@ -73,22 +74,26 @@ protected:
     CTempDir dir;
     My::Log::CCapture log;
     CFakeAudio fake;
+    QvTest::CInstalled<Platform::Audio::ISystem, &Platform::Audio::SetSystem> installed{fake};
     CInterface service;
 };
 
 TEST(SoundServiceCreation, FailuresRaiseTheirTextsAndReleaseWhatWasMade) {
     My::Log::CCapture log;
+    CFakeAudio fake;
+    QvTest::CInstalled<Platform::Audio::ISystem, &Platform::Audio::SetSystem> installed{fake};
+    fake.EngineResult = Audio::kFail;
     try {
-        CInterface s(nullptr);
+        CInterface s;
         ADD_FAILURE() << "no engine must fail";
     } catch (const wchar_t* text) {
         EXPECT_STREQ(text, L"Failed to init XAudio2 engine");
     }
 
-    CFakeAudio fake;
+    fake.EngineResult = Audio::kOk;
     fake.MasteringResult = Audio::kFail;
     try {
-        CInterface s(fake.NewEngine());
+        CInterface s;
         ADD_FAILURE() << "no mastering voice must fail";
     } catch (const wchar_t* text) {
         EXPECT_STREQ(text, L"Failed creating mastering voice");
@@ -104,7 +109,7 @@ TEST(SoundServiceCreation, FailuresRaiseTheirTextsAndReleaseWhatWasMade) {
     fake.MasteringResult = Audio::kOk;
     fake.FallbackReason = "no device";
     {
-        CInterface s(fake.NewEngine());
+        CInterface s;
         EXPECT_EQ(Lines(log.Text()), 1) << My::WideToUtf8(log.Text());
     }
     EXPECT_TRUE(fake.Masters.back()->Destroyed);

@@ -55,12 +55,10 @@ CFont* CFont::DrawAt(const wchar_t* text, const SPoint3D<float>& position, const
 
 // ---- the service ----
 
-CInterface::CInterface() : CInterface(DeviceSource(&Texture::CurrentDevice), Platform::SystemFonts()) {}
+CInterface::CInterface() : CInterface(DeviceSource(&Texture::CurrentDevice)) {}
 
-CInterface::CInterface(DeviceSource device, Platform::IFontSystem& fonts)
-    : m_Device(std::move(device)), m_Fonts(fonts)
-{
-}
+CInterface::CInterface(DeviceSource device)
+    : m_Device(std::move(device)), m_Fonts(Platform::Fonts()) {}
 
 CInterface::~CInterface()
 {

@@ -102,9 +102,10 @@ class CInterface final : public IInterface {
 public:
     using DeviceSource = std::function<Platform::IRenderDevice*()>;
 
-    // The system's fonts on the Direct3D service's current device.
+    // The process's font system (Platform::Fonts()) on the Direct3D service's current device,
+    // or on the device the source answers.
     CInterface();
-    CInterface(DeviceSource device, Platform::IFontSystem& fonts);
+    explicit CInterface(DeviceSource device);
     ~CInterface() override;
     CInterface(const CInterface&) = delete;
     CInterface& operator=(const CInterface&) = delete;

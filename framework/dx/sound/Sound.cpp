@@ -383,11 +383,9 @@ void CSVStream::Refill() noexcept {
 
 CInterface::CInterface() {
     Audio::IEngine* engine = nullptr;
-    if (Audio::CreateEngine(&engine) < 0) engine = nullptr;
+    if (Audio::System().CreateEngine(&engine) < 0) engine = nullptr;
     Create(engine);
 }
-
-CInterface::CInterface(Audio::IEngine* engine) { Create(engine); }
 
 void CInterface::Create(Audio::IEngine* engine) {
     if (!engine) throw L"Failed to init XAudio2 engine";

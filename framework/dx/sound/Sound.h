@@ -173,11 +173,9 @@ public:
 
 class CInterface final : public IInterface {
 public:
-    // On the system's audio output. Raises "Failed to init XAudio2 engine" or
-    // "Failed creating mastering voice".
+    // On an engine of the process's audio system (Platform::Audio::System()). Raises "Failed to
+    // init XAudio2 engine" or "Failed creating mastering voice".
     CInterface();
-    // On the given engine (owned; null fails as the engine creation does). For tests.
-    explicit CInterface(Platform::Audio::IEngine* engine);
     ~CInterface() override;
     CInterface(const CInterface&) = delete;
     CInterface& operator=(const CInterface&) = delete;
