@@ -33,16 +33,13 @@ within() {
     done
 }
 
-display=
-for n in $(seq 71 120); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then
-        display=":$n"
-        break
-    fi
-done
-[ -n "$display" ] || fail "no free display number"
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# The server picks a free display itself and writes its number.
+number="$away/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
 xpid=$!
+has_number() { [ -s "$number" ]; }
+within 100 has_number || fail "the X server did not start"
+display=":$(head -n 1 "$number")"
 server_up() { DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1; }
 within 100 server_up || fail "the X server did not start"
 
@@ -56,6 +53,8 @@ sleep 1
 kill -9 "$xpid"
 wait "$xpid" 2>/dev/null
 xpid=
+# A server killed outright leaves its lock and socket behind.
+rm -f "/tmp/.X${display#:}-lock" "/tmp/.X11-unix/X${display#:}"
 ended() { ! kill -0 "$pid" 2>/dev/null; }
 within 30 ended || fail "the game was still running three seconds after the X server went away"
 wait "$pid"
