@@ -1,5 +1,6 @@
 // Every scripts/NAME.nut runs in a fresh machine with the framework's value classes and the
-// object script API registered, the two pools made and a small "Test" table to drive frames;
+// object script API registered, the texture service and the sprite queue on the render double,
+// the two pools made and a small "Test" table to drive frames;
 // what it prints must equal scripts/NAME.out.
 #include <gtest/gtest.h>
 
@@ -9,12 +10,16 @@
 #include <sstream>
 
 #include "framework/Log.h"
+#include "framework/dx/graphics/Sprite.h"
+#include "framework/dx/graphics/Texture.h"
+#include "framework/dx/graphics/Texture_Sq.h"
 #include "framework/Text.h"
 #include "framework/script/Bind.h"
 #include "framework/script/Squirrel.h"
 #include "game/objects/GameObject_Sq.h"
 #include "game/objects/Register.h"
 #include "game/objects/World.h"
+#include "platform/fake/FakeRender.h"
 
 namespace {
 
@@ -75,7 +80,11 @@ void RegisterDriver(HSQUIRRELVM v) {
 
 class ObjectScripts : public testing::TestWithParam<std::string> {
 protected:
+    ObjectScripts() : m_Textures([this] { return &m_Device; }), m_Sprite(&m_Device) {}
+
     void SetUp() override {
+        My::DX::Graphics::Texture::g_pInterface = &m_Textures;
+        My::DX::Graphics::Sprite::g_pInterface = &m_Sprite;
         const GameObject::CInterface::SEntry entries[] = {
             {sizeof(CPlayer), 1}, {sizeof(CObject), 1000}, {0, 0}};
         GameObject::CInterface::New(entries);
@@ -85,6 +94,9 @@ protected:
         HSQUIRRELVM v = My::Squirrel::DefaultVM();
         My::Squirrel::RegisterValueClasses_Sq(v);
         My::Squirrel::RegisterRecordClasses_Sq(v);
+        My::Squirrel::CTable my(v);
+        My::DX::Graphics::Texture::Register_Sq(my);
+        My::Squirrel::CRootTable(v).Bind(L"My", my);
         GameObject::Register_Sq();
         RegisterDriver(v);
     }
@@ -97,8 +109,13 @@ protected:
         My::Squirrel::CInterface::Close();
         GameObject::CInterface::Release();
         StageStarted = false;
+        My::DX::Graphics::Texture::g_pInterface = nullptr;
+        My::DX::Graphics::Sprite::g_pInterface = nullptr;
     }
 
+    Platform::Fake::CRenderDevice m_Device;
+    My::DX::Graphics::Texture::CInterface m_Textures;
+    My::DX::Graphics::Sprite::CInterface m_Sprite;
     My::Log::CCapture m_Capture;
 };
 
