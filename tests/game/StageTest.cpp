@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "framework/Text.h"
 #include "framework/dx/graphics/Fade.h"
 #include "framework/dx/graphics/Texture.h"
 #include "framework/dx/sound/Sound.h"
@@ -142,7 +143,10 @@ TEST_F(Stage, AClearPlaysTheJingleFadesAfter120FramesAndRecordsTheTime) {
     auto* voice = game.Audio().Last();
     ASSERT_NE(voice, nullptr);
     EXPECT_TRUE(voice->Started);
-    EXPECT_EQ(Fade::g_pInterface->Wait, 120 - 1);
+    EXPECT_EQ(Fade::g_pInterface->Wait, 120 - 1);  // one waiting frame has passed
+    EXPECT_EQ(Fade::g_pInterface->Hold, 20);
+    EXPECT_FLOAT_EQ(Fade::g_pInterface->Step, 1.0f / 20);
+    EXPECT_FLOAT_EQ(Fade::g_pInterface->StepOut, -1.0f / 20);
     EXPECT_EQ(Fade::g_pInterface->State, Fade::CInterface::StateWaitOut);
     int frames = 0;
     while (game.Flow().Scene == GameManager::SceneStageFrame) {
@@ -299,6 +303,19 @@ TEST_F(Stage, WhatTheStartScriptLoadedIsGoneAfterTheFirstTeardown) {
     game.Eval(L"GameObject.GetPlayer().Valid = false;");
     ASSERT_TRUE(game.RunUntilScene(GameManager::SceneTitle, 200));
     EXPECT_EQ(My::DX::XAudio2::g_pInterface->Find(L"title"), nullptr);
+}
+
+TEST_F(Stage, TheFinalTeardownInAStageTakesObjectsScriptsStillHoldBeforeThePools) {
+    Play();
+    EXPECT_EQ(game.Eval(L"::held <- GameObject.CObject(); ::held.Action.Dead = function(o) { "
+                        L"print(\"dead\\n\"); };"),
+              L"");
+    game.ClearLog();
+    game.Finish();
+    const std::wstring log = game.Log();
+    ASSERT_NE(log.find(L"dead\n"), std::wstring::npos) << My::WideToUtf8(log);
+    EXPECT_LT(log.find(L"dead\n"), log.find(L"○オブジェクトリスト解放"));
+    GameManager::Finalize();  // the entry point's own, after the loop: nothing left to release
 }
 
 TEST_F(Stage, QuittingAfterAStageTearsDownTwiceAndTheSecondFindsNothing) {
