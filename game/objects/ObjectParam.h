@@ -2,7 +2,7 @@
 // callbacks (`SAction`), its links to a parent and children (`SLink`) and the make table's free
 // parameters (`SFreeParam`).
 //
-// One record type serves as a registered template, as the parameter part of a live object in a
+// One record type serves as a registered template, as the parameters of a live object in a
 // pool slot, as a value a script owns, and as the shared dummy answered by failed lookups.
 // Pool slots are reused by the next object, so nothing that can outlive an object points at it
 // directly: links, lists and script references hold an `SObjectRef` (a slot and the stamp the

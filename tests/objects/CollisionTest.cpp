@@ -262,13 +262,17 @@ TEST_F(CObjects, HitPassFiltersAndVisitsEachVictimOnce) {
     CObject& misses = Spawn(attacker(2), Point(160, 100));
     Frame();
     EXPECT_EQ(cols, 2);
-    // A victim marked dead is no victim for the others.
+    // An attacker marked dead still strikes; a victim marked dead is no victim for the others.
+    cols = 0;
+    hits.Valid = false;
+    CInterface::Move();
+    CInterface::Collide();
+    EXPECT_EQ(cols, 2);
     cols = 0;
     victim.Valid = false;
     CInterface::Move();
     CInterface::Collide();
     EXPECT_EQ(cols, 0);
-    (void)hits;
     (void)misses;
 }
 

@@ -3,7 +3,7 @@
 // until the stage has started.
 local t = GameObject.IObject();
 t.Flag = 1;
-GameObject.CRegister().Regist("Part", t, 2);
+GameObject.CRegister().Regist("Piece", t, 2);
 local p = GameObject.IObject();
 p.Flag = 1;
 local a = GameObject.SAction();
@@ -11,7 +11,7 @@ a.Move = function(o) { print("player moves\n"); }
 p.Action = a;
 GameObject.CRegister().Regist("PlayerVesker", p, 0);
 
-function make(x) { return GameObject.CreateObjectFromName("Part", SPoint2DF.ctor(x, 0), 0); }
+function make(x) { return GameObject.CreateObjectFromName("Piece", SPoint2DF.ctor(x, 0), 0); }
 function names(o) {
     local s = "";
     for (local l = o.Link.Child; !l.is_end(); l.next()) s += " " + l.get.Pos.X;
