@@ -14,6 +14,7 @@
 #include "game/objects/Object.h"
 #include "platform/InputKeys.h"
 #include "platform/fake/FakeAudio.h"
+#include "platform/fake/FakeRender.h"
 #include "platform/fake/FakeSystem.h"
 #include "tests/common/GameDriver.h"
 
@@ -70,8 +71,23 @@ TEST_F(Stage, TheLoadPutsThePlayerAtTheEntryAndTheCameraOnIt) {
     EXPECT_EQ(game.Player()->Pos.X, 64.0f);
     EXPECT_EQ(game.Player()->Pos.Y, 320.0f);
     EXPECT_EQ(game.Eval(L"print(mapID + \" \" + stageClear);"), L"1 false");
-    EXPECT_NE(My::DX::Graphics::Texture::g_pInterface->Find(L"colrect"), nullptr);
-    EXPECT_NE(My::DX::Graphics::Texture::g_pInterface->Find(L"colcircle"), nullptr);
+    // 128 x 128: "colrect" opaque red, "colcircle" a red disc touching the edges.
+    const struct {
+        const wchar_t* name;
+        int x, y;
+        std::uint32_t argb;
+    } texels[] = {{L"colrect", 0, 0, 0xFFFF0000},     {L"colrect", 127, 127, 0xFFFF0000},
+                  {L"colcircle", 64, 64, 0xFFFF0000}, {L"colcircle", 64, 1, 0xFFFF0000},
+                  {L"colcircle", 0, 0, 0x00000000},   {L"colcircle", 127, 127, 0x00000000}};
+    for (const auto& t : texels) {
+        auto* region = My::DX::Graphics::Texture::g_pInterface->Find(t.name);
+        ASSERT_NE(region, nullptr);
+        EXPECT_EQ(region->Priority, 100000);
+        auto* texture = dynamic_cast<Platform::Fake::CTexture*>(region->Current());
+        ASSERT_NE(texture, nullptr);
+        ASSERT_EQ(texture->Width(), 128);
+        EXPECT_EQ(texture->Pixels()[t.y * 128 + t.x], t.argb) << t.x << "," << t.y;
+    }
 }
 
 TEST_F(Stage, TheClockWaitsForTheFadeInThenCountsFrames) {
