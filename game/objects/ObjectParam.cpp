@@ -134,9 +134,18 @@ void SLink::ClearLinked() {
     }
 }
 
+std::int32_t SLink::ChildNum() const {
+    std::int32_t n = 0;
+    for (const SObjectRef& ref : Children) n += Resolve(ref) != nullptr;
+    return n;
+}
+
 CObjectList SLink::Child() const {
     CObjectList list;
-    list.Items = Children;
+    list.Items.reserve(Children.size());
+    for (const SObjectRef& ref : Children) {
+        if (Resolve(ref)) list.Items.push_back(ref);
+    }
     return list;
 }
 

@@ -120,7 +120,9 @@ public:
         ClearLink();
         ClearLinked();
     }
-    std::int32_t ChildNum() const { return static_cast<std::int32_t>(Children.size()); }
+    // Children that are gone (one whose parent was rewritten leaves its entry when it dies)
+    // are not counted or listed.
+    std::int32_t ChildNum() const;
     // A copy of the children with `Cursor` 0.
     CObjectList Child() const;
     bool HasParent() const { return GetParent() != nullptr; }

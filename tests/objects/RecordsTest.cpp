@@ -134,6 +134,14 @@ TEST_F(CObjects, LinkRules) {
     EXPECT_FALSE(child.Link.HasParent());
     EXPECT_EQ(a.Link.ChildNum(), 0);
 
+    // A child whose parent was rewritten leaves a stale entry when it dies; it is not counted.
+    CObject* moved = &Spawn(t);
+    a.Link.Link(moved);
+    moved->Link.SetParent(&b);
+    delete moved;
+    EXPECT_EQ(a.Link.ChildNum(), 0);
+    EXPECT_TRUE(a.Link.Child().Items.empty());
+
     // A copy of a live record names the object; its end unlinks nothing.
     a.Link.Link(&b);
     {
