@@ -90,7 +90,7 @@ std::string ToUtf8(std::wstring_view text, bool slashes = false)
     for (wchar_t wc : text) {
         auto c = static_cast<std::uint32_t>(wc);
         if (slashes && c == '\\') c = '/';
-        Sdl::AppendUtf8(out, c);
+        AppendUtf8(out, c);
     }
     return out;
 }

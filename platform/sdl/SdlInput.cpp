@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/InputSdl.h"
+#include "platform/sdl/SdlWindow.h"
 
 namespace Platform::Input {
 
@@ -52,87 +53,43 @@ std::uint32_t FocusWindowId() {
 }
 
 std::wstring Widen(const char* utf8) {
-    std::wstring out;
-    if (!utf8) return out;
-    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
-    while (*p) {
-        unsigned c = *p++;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (c >= 0x80 && extra == 0) {
-            out += L'\uFFFD';
-            continue;
-        }
-        char32_t cp = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : extra == 1 ? (c & 0x1F) : c;
-        bool bad = false;
-        for (int i = 0; i < extra; ++i) {
-            if ((*p & 0xC0) != 0x80) {
-                bad = true;
-                break;
-            }
-            cp = (cp << 6) | (*p++ & 0x3F);
-        }
-        out += bad ? L'\uFFFD' : static_cast<wchar_t>(cp);
-    }
-    return out;
+    return Utf8ToWide(utf8 ? utf8 : "");
 }
 
 // --- event filter --------------------------------------------------------------------------
 
-struct SFilterChain {
-    SDL_EventFilter Previous = nullptr;
-    void* PreviousData = nullptr;
-    bool Installed = false;
-};
-SFilterChain g_Filter;
-
-int SDLCALL FilterEvent(void*, SDL_Event* event) {
-    switch (event->type) {
+void RecordEvent(const SDL_Event& event) {
+    switch (event.type) {
         case SDL_MOUSEWHEEL: {
-            float notches = event->wheel.preciseY != 0.0f ? event->wheel.preciseY : static_cast<float>(event->wheel.y);
-            if (event->wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+            float notches = event.wheel.preciseY != 0.0f ? event.wheel.preciseY
+                                                         : static_cast<float>(event.wheel.y);
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
             g_WheelTotal += static_cast<std::int32_t>(std::lround(notches * 120.0f));
-            return 0;
+            break;
         }
-        case SDL_MOUSEMOTION:
-            return 0;  // the cursor is read from SDL's mouse state
         case SDL_MOUSEBUTTONDOWN:
-            if (event->button.button >= 1 && event->button.button <= 32) {
-                g_ButtonTapped |= SDL_BUTTON(event->button.button);
+            if (event.button.button >= 1 && event.button.button <= 32) {
+                g_ButtonTapped |= SDL_BUTTON(event.button.button);
             }
             break;
         case SDL_KEYDOWN:
-            if (!event->key.repeat && event->key.keysym.scancode > 0 && event->key.keysym.scancode < SDL_NUM_SCANCODES) {
-                g_KeyTapped[event->key.keysym.scancode] = 1;
+            if (!event.key.repeat && event.key.keysym.scancode > 0 &&
+                event.key.keysym.scancode < SDL_NUM_SCANCODES) {
+                g_KeyTapped[event.key.keysym.scancode] = 1;
             }
             break;
         default:
             break;
     }
-    // Joystick and game-controller events: the devices are read by polling.
-    if (event->type >= SDL_JOYAXISMOTION && event->type < SDL_FINGERDOWN) return 0;
-    return g_Filter.Previous ? g_Filter.Previous(g_Filter.PreviousData, event) : 1;
 }
 
 void InstallFilter() {
-    if (g_Filter.Installed) return;
-    SDL_EventFilter previous = nullptr;
-    void* data = nullptr;
-    if (SDL_GetEventFilter(&previous, &data) == SDL_TRUE && previous != FilterEvent) {
-        g_Filter.Previous = previous;
-        g_Filter.PreviousData = data;
-    }
-    SDL_SetEventFilter(FilterEvent, nullptr);
-    g_Filter.Installed = true;
+    Sdl::SetInputEventSink(&RecordEvent);
+    Sdl::InstallEventFilter();
 }
 
 void RemoveFilter() {
-    if (!g_Filter.Installed) return;
-    SDL_EventFilter current = nullptr;
-    void* data = nullptr;
-    if (SDL_GetEventFilter(&current, &data) == SDL_TRUE && current == FilterEvent) {
-        SDL_SetEventFilter(g_Filter.Previous, g_Filter.PreviousData);
-    }
-    g_Filter = SFilterChain{};
+    Sdl::SetInputEventSink(nullptr);
 }
 
 // --- devices -------------------------------------------------------------------------------

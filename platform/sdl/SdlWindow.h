@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Utf8.h"
 #include "platform/Window.h"
 
 namespace Platform::Sdl {
@@ -51,12 +52,21 @@ private:
     int m_NextListener = 1;
 };
 
-// UTF-8 conversions of the platform layer (it cannot use the framework's).
-std::wstring FromUtf8(const char* text);
-std::string ToUtf8(std::wstring_view text);
-// Appends c's UTF-8 bytes (one to four, by its size); callers decide first what to do with
-// characters that are no code point.
-void AppendUtf8(std::string& out, std::uint32_t c);
+// SDL's text is UTF-8, converted by the program's one pair (platform/Utf8.h).
+inline std::wstring FromUtf8(const char* text) {
+    return Utf8ToWide(text ? text : "");
+}
+inline std::string ToUtf8(std::wstring_view text) {
+    return WideToUtf8(text);
+}
+
+// SDL has one event filter, and it belongs to the window layer: it keeps the events that come in
+// bursts out of the one-event-per-frame queue. The input backend sees every event first through
+// this sink (to count the wheel and the taps), whichever of the two starts first.
+using InputEventSink = void (*)(const SDL_Event& event);
+void SetInputEventSink(InputEventSink sink);
+// Installs the filter (once; the video start does it too).
+void InstallEventFilter();
 
 // Render events reach the devices through these (the devices register themselves).
 class IRenderEventSink {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <deque>
 #include <map>
@@ -25,58 +26,6 @@ namespace Platform::Sdl {
 
 std::unique_ptr<IRenderDevice> CreateRenderDevice(CWindow* window, bool windowed, int width,
                                                   int height, EDeviceKind kind);  // SdlRenderDevice.cpp
-
-// ---- text ----------------------------------------------------------------------------------
-
-std::wstring FromUtf8(const char* text)
-{
-    std::wstring out;
-    if (!text) return out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    while (*s) {
-        unsigned c = *s++;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (c >= 0x80 && extra == 0) { out += L'\uFFFD'; continue; }
-        unsigned cp = extra == 3 ? c & 7 : extra == 2 ? c & 15 : extra == 1 ? c & 31 : c;
-        bool bad = false;
-        for (int i = 0; i < extra; ++i) {
-            if ((*s & 0xC0) != 0x80) { bad = true; break; }
-            cp = (cp << 6) | (*s++ & 0x3F);
-        }
-        out += bad ? L'\uFFFD' : static_cast<wchar_t>(cp);
-    }
-    return out;
-}
-
-void AppendUtf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-std::string ToUtf8(std::wstring_view text)
-{
-    std::string out;
-    for (wchar_t wc : text) {
-        auto c = static_cast<std::uint32_t>(wc);
-        if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) c = 0xFFFD;
-        AppendUtf8(out, c);
-    }
-    return out;
-}
 
 // ---- window --------------------------------------------------------------------------------
 
@@ -226,35 +175,42 @@ void RemoveRenderEventSink(IRenderEventSink* sink) { std::erase(Sinks(), sink); 
 
 namespace {
 
-// Drops the events that arrive in bursts; their state is read directly by the input code.
+std::atomic<InputEventSink> g_InputSink{nullptr};
+
+// Drops the events that arrive in bursts; their state is read directly by the input code, which
+// has seen each event first.
 int SDLCALL DropBurstEvents(void*, SDL_Event* event)
 {
+    if (InputEventSink sink = g_InputSink.load()) sink(*event);
+    // Joystick and game-controller events: the devices are read by polling.
+    if (event->type >= SDL_JOYAXISMOTION && event->type < SDL_FINGERDOWN) return 0;
     switch (event->type) {
-    case SDL_MOUSEMOTION:
-    case SDL_FINGERMOTION:
-    case SDL_MULTIGESTURE:
-    case SDL_JOYAXISMOTION:
-    case SDL_JOYBALLMOTION:
-    case SDL_JOYHATMOTION:
-    case SDL_JOYBUTTONDOWN:
-    case SDL_JOYBUTTONUP:
-    case SDL_JOYBATTERYUPDATED:
-    case SDL_CONTROLLERAXISMOTION:
-    case SDL_CONTROLLERBUTTONDOWN:
-    case SDL_CONTROLLERBUTTONUP:
-    case SDL_CONTROLLERTOUCHPADMOTION:
-    case SDL_CONTROLLERSENSORUPDATE:
-    case SDL_SENSORUPDATE:
-    case SDL_TEXTINPUT:
-    case SDL_TEXTEDITING:
-    case SDL_TEXTEDITING_EXT:
-        return 0;
-    case SDL_SYSWMEVENT:
-        // Only a window destroyed from outside the program matters (see Translate).
-        return event->syswm.msg && event->syswm.msg->subsystem == SDL_SYSWM_X11 &&
-               event->syswm.msg->msg.x11.event.type == DestroyNotify;
-    default:
-        return 1;
+        case SDL_MOUSEWHEEL:  // counted by the input code
+        case SDL_MOUSEMOTION:
+        case SDL_FINGERMOTION:
+        case SDL_MULTIGESTURE:
+        case SDL_JOYAXISMOTION:
+        case SDL_JOYBALLMOTION:
+        case SDL_JOYHATMOTION:
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+        case SDL_JOYBATTERYUPDATED:
+        case SDL_CONTROLLERAXISMOTION:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERTOUCHPADMOTION:
+        case SDL_CONTROLLERSENSORUPDATE:
+        case SDL_SENSORUPDATE:
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING:
+        case SDL_TEXTEDITING_EXT:
+            return 0;
+        case SDL_SYSWMEVENT:
+            // Only a window destroyed from outside the program matters (see Translate).
+            return event->syswm.msg && event->syswm.msg->subsystem == SDL_SYSWM_X11 &&
+                   event->syswm.msg->msg.x11.event.type == DestroyNotify;
+        default:
+            return 1;
     }
 }
 
@@ -296,6 +252,14 @@ void TolerateGoneX11Windows()
 
 }  // namespace
 
+void SetInputEventSink(InputEventSink sink) {
+    g_InputSink = sink;
+}
+
+void InstallEventFilter() {
+    SDL_SetEventFilter(DropBurstEvents, nullptr);
+}
+
 bool EnsureVideo()
 {
     static int state = 0;  // 0 not tried, 1 running, -1 failed
@@ -306,7 +270,7 @@ bool EnsureVideo()
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
             state = 1;
-            SDL_SetEventFilter(DropBurstEvents, nullptr);
+            InstallEventFilter();
             SDL_StopTextInput();
             const char* driver = SDL_GetCurrentVideoDriver();
             if (driver && SDL_strcmp(driver, "x11") == 0) {

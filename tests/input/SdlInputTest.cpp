@@ -11,6 +11,7 @@
 #include "framework/dx/input/DirectInput.h"
 #include "platform/InputKeys.h"
 #include "platform/InputSdl.h"
+#include "platform/sdl/SdlWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -350,25 +351,37 @@ TEST_F(SdlInputTest, ClickShorterThanAFrameReadsAsOnePress) {
     EXPECT_FALSE(mouse.IsPull(1));
 }
 
-TEST_F(SdlInputTest, EarlierEventFilterStillSeesTheOtherEvents) {
-    static int seen = 0;
-    seen = 0;
-    SDL_SetEventFilter(
-        [](void*, SDL_Event* event) {
-            if (event->type == SDL_USEREVENT) ++seen;
-            return event->type == SDL_USEREVENT ? 0 : 1;
-        },
-        nullptr);
-    Start();
-    SDL_Event user{};
-    user.type = SDL_USEREVENT;
-    SDL_PushEvent(&user);
-    EXPECT_EQ(seen, 1);
-    m_pInput.reset();
-    // The input object gives the filter back.
-    SDL_PushEvent(&user);
-    EXPECT_EQ(seen, 2);
-    SDL_SetEventFilter(nullptr, nullptr);
+TEST_F(SdlInputTest, TheWindowLayersOneFilterFeedsTheInputWhicheverStartsFirst) {
+    for (bool windowFirst : {true, false}) {
+        SDL_SetEventFilter(nullptr, nullptr);
+        if (windowFirst) Platform::Sdl::InstallEventFilter();
+        Start();
+        if (!windowFirst) Platform::Sdl::InstallEventFilter();  // as the video start does
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        Frame();
+        SDL_Event wheel{};
+        wheel.type = SDL_MOUSEWHEEL;
+        wheel.wheel.y = 1;
+        wheel.wheel.preciseY = 1.0f;
+        wheel.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        SDL_PushEvent(&wheel);
+        Frame();
+        EXPECT_EQ(DI::Mouse::g_pInterface->GetDeltaZ(), 120) << windowFirst;
+        m_pInput.reset();
+
+        // Without the input object the filter still keeps the bursts out of the queue.
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        SDL_Event user{};
+        user.type = SDL_USEREVENT;
+        SDL_PushEvent(&motion);
+        SDL_PushEvent(&wheel);
+        SDL_PushEvent(&user);
+        SDL_Event queued[4];
+        const int n = SDL_PeepEvents(queued, 4, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ASSERT_EQ(n, 1) << windowFirst;
+        EXPECT_EQ(queued[0].type, static_cast<Uint32>(SDL_USEREVENT)) << windowFirst;
+    }
 }
 
 TEST_F(SdlInputTest, VirtualJoystickIsEnumeratedAndReadBackScaled) {
