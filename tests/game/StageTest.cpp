@@ -90,6 +90,21 @@ TEST_F(Stage, TheLoadPutsThePlayerAtTheEntryAndTheCameraOnIt) {
     }
 }
 
+TEST(StageRuns, TheSameSeedGivesTheSameRun) {
+    std::wstring draws[2];
+    for (auto& drawn : draws) {
+        CGameDriver run{Fixture("play"), 7};
+        run.WriteFile("data/sound/clear.wav", Wave());
+        run.Start();
+        ASSERT_TRUE(run.RunUntilScene(GameManager::SceneTitle));
+        ASSERT_TRUE(run.Frame({DIK_Z}));
+        ASSERT_TRUE(run.RunUntilScene(GameManager::SceneStageFrame));
+        drawn = run.Eval(L"print(rand() + \" \" + rand());");
+    }
+    EXPECT_EQ(draws[0], draws[1]);
+    EXPECT_NE(draws[0].find(L" "), std::wstring::npos);
+}
+
 TEST_F(Stage, TheClockWaitsForTheFadeInThenCountsFrames) {
     Enter();
     int framesBeforeStart = 0;
