@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/dx/graphics/Fade.h"
+#include "framework/dx/graphics/Font.h"
 #include "framework/dx/sound/Sound.h"
 #include "platform/InputKeys.h"
 #include "tests/common/GameDriver.h"
@@ -168,6 +169,17 @@ TEST_F(Menu, QuitKeepsTheTitleUntilTheFadeIsOpaqueThenEndsAfterTheTeardown) {
     game.Finish();
     EXPECT_EQ(Count(game.Log(), kTeardownLine), 2u);
     EXPECT_TRUE(game.Exists("save/time.dat"));
+}
+
+TEST_F(Menu, AMissingFontLeavesOutOnlyItsTexts) {
+    My::DX::Graphics::Font::g_pInterface->Fonts.erase(L"time");
+    My::DX::Graphics::Font::g_pInterface->Fonts.erase(L"title");
+    ASSERT_TRUE(game.Frame({DIK_DOWN}));
+    EXPECT_TRUE(Draws(game, L"Quorvath").empty());
+    EXPECT_EQ(game.FindText(L"time", L""), L"");
+    EXPECT_EQ(Draws(game, L"◆").size(), 1u);
+    EXPECT_EQ(game.Flow().TitleCursor, 1);
+    EXPECT_EQ(GameManager::CBestTime::Index, 1u);  // chosen even with nothing drawn
 }
 
 TEST(MenuStages, AtMost18StagesAreListedAndTheRestLoggedOnce) {
