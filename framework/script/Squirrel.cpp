@@ -1,11 +1,6 @@
 #include "framework/script/Squirrel.h"
 
 #include <sqstdaux.h>
-#include <sqstdblob.h>
-#include <sqstdio.h>
-#include <sqstdmath.h>
-#include <sqstdstring.h>
-#include <sqstdsystem.h>
 
 #include <cstdarg>
 #include <cwchar>
@@ -28,17 +23,10 @@ struct SCloseAtExit {
 
 void CInterface::Open() {
     Close();
-    HSQUIRRELVM v = sq_open(1024);
+    HSQUIRRELVM v = sqstd_openwithlibs(1024, &CInterface::Print);
     if (!v) return;
-    // The root table stays pushed: the libraries register into it.
+    // The root table stays pushed, as registrations into it expect.
     sq_pushroottable(v);
-    sq_setprintfunc(v, &CInterface::Print);
-    sqstd_register_bloblib(v);
-    sqstd_register_iolib(v);
-    sqstd_register_systemlib(v);
-    sqstd_register_mathlib(v);
-    sqstd_register_stringlib(v);
-    sqstd_seterrorhandlers(v);
     s_VM = v;
     SetDefaultVM(v);
 }

@@ -15,6 +15,11 @@ SQUIRREL_API void sqstd_seterrorhandlers(HSQUIRRELVM v);
 /* Prints the CALLSTACK and LOCALS sections for the frames above the current one. */
 SQUIRREL_API void sqstd_printcallstack(HSQUIRRELVM v);
 
+/* A machine as every host here wants it: the blob, io, system, math and string libraries in its
+   root table, the error handlers installed and `printfunc` as its print function (null keeps the
+   default). The stack is left empty; null when the machine cannot be made. */
+SQUIRREL_API HSQUIRRELVM sqstd_openwithlibs(SQInteger initialstacksize, SQPRINTFUNCTION printfunc);
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif

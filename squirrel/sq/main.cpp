@@ -6,11 +6,7 @@
 // error reports use the same channel so a golden test sees them in order.
 #include "squirrel.h"
 #include "sqstdaux.h"
-#include "sqstdblob.h"
 #include "sqstdio.h"
-#include "sqstdmath.h"
-#include "sqstdstring.h"
-#include "sqstdsystem.h"
 #include "squirrel/stdlib/sqstdtext.h"
 
 #include <cstdarg>
@@ -181,20 +177,11 @@ int RunInteractive(HSQUIRRELVM v)
 
 int main(int argc, char** argv)
 {
-    HSQUIRRELVM v = sq_open(1024);
+    HSQUIRRELVM v = sqstd_openwithlibs(1024, PrintFunc);
     if (!v) {
         fputs("sq: cannot create the virtual machine\n", stderr);
         return 2;
     }
-    sq_setprintfunc(v, PrintFunc);
-    sq_pushroottable(v);
-    sqstd_register_bloblib(v);
-    sqstd_register_iolib(v);
-    sqstd_register_systemlib(v);
-    sqstd_register_mathlib(v);
-    sqstd_register_stringlib(v);
-    sqstd_seterrorhandlers(v);
-    sq_pop(v, 1);
 
     int rc = argc >= 2 ? RunFile(v, argc, argv) : RunInteractive(v);
     fflush(stdout);

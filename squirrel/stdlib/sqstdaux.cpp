@@ -3,6 +3,11 @@
 // through the VM's print function (nothing at all if the host set none); wide strings are passed
 // with %ls because the print functions format with wide printf.
 #include "sqstdaux.h"
+#include "sqstdblob.h"
+#include "sqstdio.h"
+#include "sqstdmath.h"
+#include "sqstdstring.h"
+#include "sqstdsystem.h"
 
 namespace {
 
@@ -109,4 +114,19 @@ void sqstd_seterrorhandlers(HSQUIRRELVM v)
     sq_setcompilererrorhandler(v, CompilerErrorHandler);
     sq_newclosure(v, RuntimeErrorHandler, 0);
     sq_seterrorhandler(v);
+}
+
+HSQUIRRELVM sqstd_openwithlibs(SQInteger initialstacksize, SQPRINTFUNCTION printfunc) {
+    HSQUIRRELVM v = sq_open(initialstacksize);
+    if (!v) return nullptr;
+    if (printfunc) sq_setprintfunc(v, printfunc);
+    sq_pushroottable(v);
+    sqstd_register_bloblib(v);
+    sqstd_register_iolib(v);
+    sqstd_register_systemlib(v);
+    sqstd_register_mathlib(v);
+    sqstd_register_stringlib(v);
+    sqstd_seterrorhandlers(v);
+    sq_pop(v, 1);
+    return v;
 }

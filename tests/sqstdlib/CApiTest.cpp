@@ -44,17 +44,8 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_dir = tmpl;
         g_printed.clear();
-        v = sq_open(1024);
+        v = sqstd_openwithlibs(1024, CapturePrint);
         ASSERT_NE(v, nullptr);
-        sq_setprintfunc(v, CapturePrint);
-        sq_pushroottable(v);
-        sqstd_register_bloblib(v);
-        sqstd_register_iolib(v);
-        sqstd_register_systemlib(v);
-        sqstd_register_mathlib(v);
-        sqstd_register_stringlib(v);
-        sqstd_seterrorhandlers(v);
-        sq_pop(v, 1);
     }
     void TearDown() override
     {
