@@ -328,6 +328,12 @@ namespace {
 
 // The script-made objects alive, so that the teardown can destroy them while the pools live.
 CObjectView_Sq* g_MadeHead = nullptr;
+// While the teardown destroys them, a Dead callback that makes another would never let it end.
+bool g_ReleasingMade = false;
+
+bool MayMake() {
+    return !g_ReleasingMade && !CInterface::Releasing();
+}
 
 constexpr const SQChar* kNoObject = L"the object has no pool slot";
 
@@ -349,15 +355,15 @@ CObjectView_Sq::~CObjectView_Sq() {
 
 IObjectParam& CObjectView_Sq::Record() {
     if (m_Owned) return *m_Owned;
-    if (m_Made) return *m_Made;
-    if (m_Unusable) throw CException(kNoObject);
+    // a pool released under the object (with no teardown of script-made objects first) took it
+    if (m_Made && Sq::FastResolve(m_Ref) == static_cast<IObjectParam*>(m_Made)) return *m_Made;
+    if (m_Made || m_Unusable) throw CException(kNoObject);
     if (IObjectParam* p = Sq::FastResolve(m_Ref)) return *p;
     return CInterface::GetDummyParam();
 }
 
 IObjectParam* CObjectView_Sq::Peek() const {
     if (m_Owned) return m_Owned.get();
-    if (m_Made) return m_Made;
     return Resolve(m_Ref);
 }
 
@@ -389,11 +395,11 @@ void CObjectView_Sq::DestroyMade() {
 }
 
 CObject_Sq::CObject_Sq() : CObjectView_Sq(SNoRecord{}) {
-    Adopt(CInterface::Releasing() ? nullptr : new CObject());
+    Adopt(MayMake() ? new CObject() : nullptr);
 }
 
 CPlayer_Sq::CPlayer_Sq() : CObjectView_Sq(SNoRecord{}) {
-    CPlayer* p = CInterface::Releasing() ? nullptr : new CPlayer();
+    CPlayer* p = MayMake() ? new CPlayer() : nullptr;
     if (p) {
         // a player made by a script starts with none of the stage player's numbers
         p->MaxHP = 0.0f;
@@ -409,7 +415,9 @@ CPlayer* CPlayer_Sq::PlayerOrNull() {
 }
 
 void ReleaseScriptObjects_Sq() {
+    g_ReleasingMade = true;
     while (g_MadeHead) g_MadeHead->DestroyMade();
+    g_ReleasingMade = false;
 }
 
 void ForgetDeadObjects_Sq() {

@@ -42,3 +42,15 @@ try {
 } catch (e) {
     print("after teardown: " + e + "\n");
 }
+// A Dead callback that makes another object while the teardown runs gets one that fails.
+local chain = GameObject.CObject();
+chain.Action.Dead = function(o) {
+    local next = GameObject.CObject();
+    try {
+        next.Valid;
+        print("made during the teardown\n");
+    } catch (e) {
+        print("during the teardown: " + e + "\n");
+    }
+};
+Test.ReleaseMade();
