@@ -1,5 +1,5 @@
 #include "framework/dx/sound/WaveReader.h"
-#include "tests/sound/WaveFile.h"
+#include "tests/framework/dx/sound/WaveFile.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "framework/Log.h"
 #include "framework/Text.h"
 #include "framework/dx/sound/Sound.h"
-#include "tests/sound/WaveFile.h"
+#include "tests/framework/dx/sound/WaveFile.h"
 
 #include <gtest/gtest.h>
 

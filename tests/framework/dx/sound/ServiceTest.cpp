@@ -3,7 +3,7 @@
 #include "framework/dx/sound/Sound.h"
 #include "platform/fake/FakeAudio.h"
 #include "tests/common/Installed.h"
-#include "tests/sound/WaveFile.h"
+#include "tests/framework/dx/sound/WaveFile.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "framework/script/Squirrel.h"
 #include "platform/fake/FakeAudio.h"
 #include "tests/common/Installed.h"
-#include "tests/sound/WaveFile.h"
+#include "tests/framework/dx/sound/WaveFile.h"
 
 #include <gtest/gtest.h>
 
