@@ -108,8 +108,9 @@ void PlayJingle() {
 }
 
 void ShowLoadError(const wchar_t* text) {
+    // OK alone, without the error icon of the start-up failures.
     My::DX::ShowMessageBox(Platform::System().ActiveWindow(), text, L"Error",
-                           Platform::EMessageBoxKind::Error);
+                           Platform::EMessageBoxKind::Ok);
     Flow().Scene = SceneLoadError;
 }
 

@@ -19,6 +19,7 @@ namespace Platform {
 enum class EMessageBoxKind {
     YesNo,  // a question with Yes and No
     Error,  // an error icon and OK
+    Ok,     // OK alone, no icon
 };
 
 // The current mode of a display: its size and its pixel format (the backend's own value).

@@ -31,8 +31,8 @@ Platform::EMessageBoxResult ShowMessageBox(Platform::IWindow* owner, const wchar
     auto answer = Platform::System().MessageBox(owner, text, caption, kind);
     if (answer != Platform::EMessageBoxResult::Unavailable) return answer;
     Log::Line(text);
-    return kind == Platform::EMessageBoxKind::Error ? Platform::EMessageBoxResult::Ok
-                                                    : Platform::EMessageBoxResult::No;
+    return kind == Platform::EMessageBoxKind::YesNo ? Platform::EMessageBoxResult::No
+                                                    : Platform::EMessageBoxResult::Ok;
 }
 
 CInterface::CInterface(void* instance, void* previousInstance, const wchar_t* commandLine,

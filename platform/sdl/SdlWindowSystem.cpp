@@ -413,16 +413,20 @@ public:
             {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"},
         };
         SDL_MessageBoxData data{};
-        data.flags = kind == EMessageBoxKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+        const bool okOnly = kind != EMessageBoxKind::YesNo;
+        // Flags 0 asks for no icon; the question keeps the information one.
+        data.flags = kind == EMessageBoxKind::Error   ? SDL_MESSAGEBOX_ERROR
+                     : kind == EMessageBoxKind::YesNo ? SDL_MESSAGEBOX_INFORMATION
+                                                      : 0;
         auto* w = Find(owner);
         data.window = w && !w->IsFullScreen() ? w->Handle() : nullptr;
         data.title = c.c_str();
         data.message = t.c_str();
-        data.numbuttons = kind == EMessageBoxKind::Error ? 1 : 2;
-        data.buttons = kind == EMessageBoxKind::Error ? ok : yesNo;
+        data.numbuttons = okOnly ? 1 : 2;
+        data.buttons = okOnly ? ok : yesNo;
         int pressed = -1;
         if (SDL_ShowMessageBox(&data, &pressed) != 0) return EMessageBoxResult::Unavailable;
-        if (kind == EMessageBoxKind::Error) return EMessageBoxResult::Ok;
+        if (okOnly) return EMessageBoxResult::Ok;
         return pressed == 1 ? EMessageBoxResult::Yes : EMessageBoxResult::No;
     }
 

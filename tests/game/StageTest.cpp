@@ -295,6 +295,7 @@ TEST_F(Stage, EachLoadFailureIsShownAndLeadsToTheErrorScreen) {
         ASSERT_EQ(run.System().Boxes.size(), 1u) << c.name;
         EXPECT_EQ(run.System().Boxes[0].Text, c.text) << c.name;
         EXPECT_EQ(run.System().Boxes[0].Caption, L"Error");
+        EXPECT_EQ(run.System().Boxes[0].Kind, Platform::EMessageBoxKind::Ok) << c.name;
         // No display: the text is logged.
         EXPECT_NE(run.Log().find(std::wstring(c.text) + L"\n"), std::wstring::npos) << c.name;
         EXPECT_NE(run.Log().find(c.logged), std::wstring::npos) << c.name;
