@@ -137,7 +137,8 @@ struct SPoolWatch {
 };
 
 constexpr int kWatchedLists = 2;
-SPoolWatch g_Pools[kWatchedLists];
+// Never destroyed: objects released by static destructors at exit still report their end here.
+SPoolWatch* const g_Pools = new SPoolWatch[kWatchedLists];
 
 // The member instances lose their record: every later use is a script error.
 void Cut(SSlotCache& c) {
@@ -189,7 +190,8 @@ void CheckPools(bool always) {
 }
 
 void ForgetAll() {
-    for (SPoolWatch& w : g_Pools) {
+    for (int i = 0; i < kWatchedLists; i++) {
+        SPoolWatch& w = g_Pools[i];
         for (SSlotCache& c : w.Slots) Cut(c);
         w = SPoolWatch();
     }
@@ -484,7 +486,8 @@ public:
     void Forget(IObject& object) override { Sq::CutSlot(object.ListIndex(), object.SlotIndex()); }
 };
 
-CCallbacks g_Callbacks;
+// Never destroyed, like the pools' watch: the engine may call it from static destructors.
+CCallbacks& g_Callbacks = *new CCallbacks;
 
 // ---------------------------------------------------------------------------------------------
 // Members shared by "IObject", "CPlayer" and "CObject".
