@@ -93,8 +93,8 @@ bool CInterface::Load(int32_t stage) {
             Texture::CInterface* textures = Texture::g_pInterface;
             if (textures == nullptr) return;
             const int size = static_cast<int>(ChipSize);
-            if (auto* region = textures->CreateTexture(name, My::DX::STextureState())) {
-                region->Regist(name, priority, 0, 0, size, size);
+            if (auto* regions = textures->CreateTexture(name, My::DX::STextureState())) {
+                regions->Regist(name, priority, 0, 0, size, size);
             }
             *field = textures->Find(name);
         });
