@@ -12,6 +12,8 @@ print("stageload.nut: stage " + ::mapID + "\n");
 ::G <- {
     lives = 3,
     coins = 0,
+    stomps = 0,
+    onLift = 0,          // frames since a lift last carried the player, counted down
     charge = 0,          // frames the shoot button has been held
     bossHits = 0,        // hits the boss can still take, 0 when there is none
     bossMaxHits = 8,
@@ -271,7 +273,9 @@ function PlayerMove(o) {
             o.Speed.Set(0.0);
         }
     }
-    if (grounded && o.Speed.Y >= 0) ::G.safe = ::Pt(o.Pos.X, o.Pos.Y);
+    // A lift moves on, so only the ground is a safe place to come back to.
+    if (::G.onLift > 0) ::G.onLift -= 1;
+    else if (grounded && o.Speed.Y >= 0) ::G.safe = ::Pt(o.Pos.X, o.Pos.Y);
 
     // Running.
     local want = 0.0;
@@ -502,6 +506,7 @@ function WalkerTreat(me, mover, sides) {
         me.Col.Valid = false;   // a flattened walker strikes no more in this frame
         me.Valid = false;
         mover.Speed.Y = -7.0;
+        ::G.stomps += 1;
         ::Play("stomp");
     }
 }
@@ -650,7 +655,9 @@ function LiftMove(o) {
 }
 
 function LiftTreat(me, mover, sides) {
-    if (sides & DIR_DOWN) mover.Pos.X += me.Speed.X;
+    if (!(sides & DIR_DOWN)) return;
+    mover.Pos.X += me.Speed.X;
+    if (mover.ObjectType == T_PLAYER) ::G.onLift = 3;
 }
 
 {
