@@ -189,8 +189,9 @@ void MakeUnder(CCanvas& c) {
         c.Fill(x, y + (top ? 12 : 0), C, top ? 20 : C, face);
         if (top) {
             for (int i = 0; i < C; ++i) {
-                int h = 6 + (i * 7 + seed) % 6;
-                c.Fill(x + i, y + 12 - h / 2, 1, h / 2, face);
+                int h = (i * 7 + seed) % 4;
+                c.Fill(x + i, y + 10 - h / 2, 1, 2 + h / 2, face);
+                c.Set(x + i, y + 10 - h / 2, Rgb(0x9ADBB8));
             }
         }
         for (int i = 0; i < 10; ++i)
@@ -199,6 +200,20 @@ void MakeUnder(CCanvas& c) {
     };
     hill(2 * C, 2 * C, Rgb(0x7CC7A0), Rgb(0x5FA985), true, 1);
     hill(3 * C, 2 * C, Rgb(0x7CC7A0), Rgb(0x5FA985), false, 2);
+    // Cells (6, 2) and (7, 2): the shoulders of a hill, rising from the left and falling to
+    // the right, against the same sky as its top.
+    for (int side = 0; side < 2; ++side) {
+        int x = (6 + side) * C, y = 2 * C;
+        c.Gradient(x, y, C, C, Mix(Rgb(0x3A7BD5), Rgb(0xBEE6FF), 10 * 256 / 15),
+                   Mix(Rgb(0x3A7BD5), Rgb(0xBEE6FF), 11 * 256 / 15));
+        for (int i = 0; i < C; ++i) {
+            int u = side == 0 ? i : C - 1 - i;
+            int top = 32 - (u * u) / 40 - u / 3;  // a curve from the ground up to the top's height
+            if (top < 10) top = 10;
+            c.Fill(x + i, y + top, 1, C - top, Rgb(0x7CC7A0));
+            c.Set(x + i, y + top, Rgb(0x9ADBB8));
+        }
+    }
     for (int part = 0; part < 2; ++part) {
         int x = (4 + part) * C, y = 2 * C;
         c.Gradient(x, y, C, C, Mix(Rgb(0x3A7BD5), Rgb(0xBEE6FF), 4 * 256 / 15),
