@@ -86,7 +86,7 @@ map_harness="$root/game/stage/fuzz/fuzz_map.cpp"
 echo "fuzz: compiling the map reader"
 $CXX $flags -fsanitize=fuzzer -I"$root" "$map_harness" "$root/game/stage/MapReader.cpp" \
   "$root/platform/Utf8.cpp" -o "$out/fuzz_map"
-for f in "$root"/tests/stage/maps/*.dat; do
+for f in "$root"/tests/game/stage/maps/*.dat; do
   [ -f "$f" ] || continue
   cp -n "$f" "$out/corpus-map/$(basename "$f")" 2>/dev/null || true
 done

@@ -1,7 +1,7 @@
 // The script class "StageMap": the collision set a stage script builds before its map is read.
 #include <gtest/gtest.h>
 
-#include "../common/ScriptRun.h"
+#include "tests/common/ScriptRun.h"
 #include "StageFixture.h"
 
 namespace {
