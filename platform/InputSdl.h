@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 
 #include "platform/Input.h"
@@ -41,10 +40,17 @@ std::span<const SSdlKey> SdlKeyTable();
 // (0x80 = down).
 void MapSdlKeyboardState(const std::uint8_t* sdlState, int count, std::uint8_t keys[KEYBOARD_STATE_SIZE]);
 
-// Where the keyboard device reads the key state and the focus (for tests; the defaults are
-// SDL_GetKeyboardState and the ID of SDL's keyboard-focus window, 0 for none). An empty function
-// restores the default.
-void SetSdlKeyboardSource(std::function<const std::uint8_t*(int* count)> state,
-                          std::function<std::uint32_t()> focusWindowId);
+// Where the keyboard device reads the key state and the focus: by default SDL's keyboard state
+// and the ID of SDL's keyboard-focus window (0 for none).
+class ISdlKeyboard {
+public:
+    virtual ~ISdlKeyboard() = default;
+    // `count` bytes by scancode, non-zero = down.
+    virtual const std::uint8_t* State(int* count) = 0;
+    virtual std::uint32_t FocusWindowId() = 0;
+};
+// Installs a keyboard for the SDL backend to read (null restores SDL's). The caller keeps
+// ownership.
+void SetSdlKeyboard(ISdlKeyboard* keyboard);
 
 }  // namespace Platform::Input

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -31,25 +30,29 @@ std::atomic<std::uint8_t> g_KeyTapped[SDL_NUM_SCANCODES];
 // Likewise for the mouse buttons (SDL_BUTTON masks); xdotool's clicks, for one, are that short.
 std::atomic<std::uint32_t> g_ButtonTapped{0};
 
-std::mutex g_SourceLock;
-std::function<const std::uint8_t*(int*)> g_KeyState;
-std::function<std::uint32_t()> g_FocusWindowId;
+class CSdlKeyboardState final : public ISdlKeyboard {
+public:
+    const std::uint8_t* State(int* count) override { return SDL_GetKeyboardState(count); }
+    std::uint32_t FocusWindowId() override {
+        SDL_Window* focus = SDL_GetKeyboardFocus();
+        return focus ? SDL_GetWindowID(focus) : 0;
+    }
+};
+
+std::atomic<ISdlKeyboard*> g_Keyboard{nullptr};
+
+ISdlKeyboard& Keyboard() {
+    static CSdlKeyboardState real;
+    ISdlKeyboard* installed = g_Keyboard.load();
+    return installed ? *installed : real;
+}
 
 const std::uint8_t* ReadKeyState(int* count) {
-    {
-        std::lock_guard lock(g_SourceLock);
-        if (g_KeyState) return g_KeyState(count);
-    }
-    return SDL_GetKeyboardState(count);
+    return Keyboard().State(count);
 }
 
 std::uint32_t FocusWindowId() {
-    {
-        std::lock_guard lock(g_SourceLock);
-        if (g_FocusWindowId) return g_FocusWindowId();
-    }
-    SDL_Window* focus = SDL_GetKeyboardFocus();
-    return focus ? SDL_GetWindowID(focus) : 0;
+    return Keyboard().FocusWindowId();
 }
 
 std::wstring Widen(const char* utf8) {
@@ -535,10 +538,8 @@ ISystem& SdlSystem() {
     return system;
 }
 
-void SetSdlKeyboardSource(std::function<const std::uint8_t*(int*)> state, std::function<std::uint32_t()> focusWindowId) {
-    std::lock_guard lock(g_SourceLock);
-    g_KeyState = std::move(state);
-    g_FocusWindowId = std::move(focusWindowId);
+void SetSdlKeyboard(ISdlKeyboard* keyboard) {
+    g_Keyboard = keyboard;
 }
 
 }  // namespace Platform::Input

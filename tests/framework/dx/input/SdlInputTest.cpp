@@ -124,16 +124,11 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         m_pWindow = SDL_CreateWindow("input test", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
         ASSERT_NE(m_pWindow, nullptr) << SDL_GetError();
-        SetSdlKeyboardSource(
-            [this](int* count) {
-                *count = SDL_NUM_SCANCODES;
-                return m_Keys;
-            },
-            [this] { return m_Focus; });
+        SetSdlKeyboard(&m_Keyboard);
     }
     void TearDown() override {
         m_pInput.reset();
-        SetSdlKeyboardSource({}, {});
+        SetSdlKeyboard(nullptr);
         for (SDL_Joystick* j : m_Virtual) SDL_JoystickClose(j);
         if (m_pWindow) SDL_DestroyWindow(m_pWindow);
         SDL_Quit();
@@ -175,6 +170,16 @@ protected:
     SDL_Window* m_pWindow = nullptr;
     std::uint8_t m_Keys[SDL_NUM_SCANCODES] = {};
     std::uint32_t m_Focus = 0;
+    // The keys and the focus the test sets, in place of SDL's.
+    struct SKeyboard final : ISdlKeyboard {
+        explicit SKeyboard(SdlInputTest& test) : Test(test) {}
+        const std::uint8_t* State(int* count) override {
+            *count = SDL_NUM_SCANCODES;
+            return Test.m_Keys;
+        }
+        std::uint32_t FocusWindowId() override { return Test.m_Focus; }
+        SdlInputTest& Test;
+    } m_Keyboard{*this};
     std::vector<SDL_Joystick*> m_Virtual;
     std::unique_ptr<DI::DirectInput::CInterface> m_pInput;
     My::Log::CCapture m_Log;
