@@ -372,6 +372,14 @@ SQUIRREL_API SQRESULT sq_getobjtypetag(HSQOBJECT* o, SQUserPointer* typetag);
 /* GC */
 SQUIRREL_API SQInteger sq_collectgarbage(HSQUIRRELVM v);
 
+/* A request to stop every running script, for a host that must end (a signal handler may make
+ * it: it only sets a flag). Each VM checks it at backward jumps and calls, where the script then
+ * fails with the error "script interrupted", which try/catch cannot hold off: the flag stays set
+ * until sq_clearinterrupt, so a script that catches the error fails again at once. */
+SQUIRREL_API void sq_interrupt(void);
+SQUIRREL_API void sq_clearinterrupt(void);
+SQUIRREL_API SQBool sq_isinterrupted(void);
+
 /* serialization */
 SQUIRREL_API SQRESULT sq_writeclosure(HSQUIRRELVM vm, SQWRITEFUNC writef, SQUserPointer up);
 SQUIRREL_API SQRESULT sq_readclosure(HSQUIRRELVM vm, SQREADFUNC readf, SQUserPointer up);

@@ -9,6 +9,7 @@
 #include "sqstdio.h"
 #include "squirrel/stdlib/sqstdtext.h"
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -173,6 +174,14 @@ int RunInteractive(HSQUIRRELVM v)
     return 0;
 }
 
+// SIGINT or SIGTERM stops the running script, which then fails with its report; a second one,
+// for a script stuck where no check is made, ends the process the default way.
+extern "C" void OnStopSignal(int sig)
+{
+    sq_interrupt();
+    std::signal(sig, SIG_DFL);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,6 +192,10 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    if (argc >= 2) {
+        std::signal(SIGINT, OnStopSignal);
+        std::signal(SIGTERM, OnStopSignal);
+    }
     int rc = argc >= 2 ? RunFile(v, argc, argv) : RunInteractive(v);
     fflush(stdout);
     sq_close(v);

@@ -5,6 +5,9 @@
  * or grow the stack.
  */
 #include "sqvm.h"
+
+#include <csignal>
+#include <type_traits>
 #include <cwchar>
 #include <string>
 #include <algorithm>
@@ -1071,3 +1074,10 @@ SQRESULT sq_getfunctioninfo(HSQUIRRELVM v, SQInteger level, SQFunctionInfo* fi) 
     fi->source = sqtype(f->_sourcename) == OT_STRING ? _stringval(f->_sourcename) : L"unknown";
     return SQ_OK;
 }
+
+static_assert(std::is_same<std::sig_atomic_t, int>::value, "the flag is written from signal handlers");
+volatile int g_sqinterrupt = 0;
+
+void sq_interrupt(void) { g_sqinterrupt = 1; }
+void sq_clearinterrupt(void) { g_sqinterrupt = 0; }
+SQBool sq_isinterrupted(void) { return g_sqinterrupt ? SQTrue : SQFalse; }

@@ -110,10 +110,7 @@ static SQ_INLINE void BindEnv(SQVM* v, const SQObjectPtr& env, SQInteger newbase
 bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger newbase,
                      bool tailcall) {
     (void)tailcall;
-    if (SQ_UNLIKELY(_ss(this)->_budgeton) && --_ss(this)->_budget < 0) {
-        Raise_Error(L"step budget exceeded");
-        return false;
-    }
+    if (MustStop()) return false;
     SQFunctionProto* f = closure->_function;
     SQInteger nvargs = AdaptArgs(this, closure, nargs, newbase);
     if (nvargs < 0) return false;

@@ -102,6 +102,18 @@ void SQVM::Raise_Error(const SQChar* s, ...) {
 
 void SQVM::Raise_Error(const SQObjectPtr& desc) { _lasterror = desc; }
 
+bool SQVM::StopHere() {
+    if (g_sqinterrupt) {
+        Raise_Error(L"script interrupted");
+        return true;
+    }
+    if (_ss(this)->_budgeton && --_ss(this)->_budget < 0) {
+        Raise_Error(L"step budget exceeded");
+        return true;
+    }
+    return false;
+}
+
 // Its text was made at the start: there may be no memory left to make it now.
 void SQVM::RaiseOutOfMemory() { _lasterror = _ss(this)->_outofmemory; }
 
@@ -1673,7 +1685,8 @@ next_instr:
             if (SQ_LIKELY(i->_arg3 == f->_nparameters && !f->_bgenerator && !f->_varparams &&
                           sqtype(c->_env) == OT_NULL && _callsstacksize < _fastcallslimit &&
                           newbase + f->_stacksize + SQ_STACK_SLACK <= _stackcap &&
-                          sqtype(_ss(this)->_debughook) == OT_NULL && !_ss(this)->_budgeton)) {
+                          sqtype(_ss(this)->_debughook) == OT_NULL && !_ss(this)->_budgeton &&
+                          !g_sqinterrupt)) {
                 // common case: exact arguments, no defaults, varargs or bound environment
                 CallInfo* nci = &_callsstack[_callsstacksize++];
                 nci->_closure = fn;
@@ -1874,10 +1887,7 @@ next_instr:
 #define TAKE_JUMP()                                                                                 \
     {                                                                                               \
         SQInt32 off = i->_arg1;                                                                     \
-        if (off < 0 && SQ_UNLIKELY(_ss(this)->_budgeton) && --_ss(this)->_budget < 0) {             \
-            Raise_Error(L"step budget exceeded");                                                   \
-            THROW();                                                                                \
-        }                                                                                           \
+        if (off < 0 && MustStop()) THROW();                                                         \
         ip += off;                                                                                  \
     }
     // A loop's step and test: the integer case adds in place (the old value is an integer, so

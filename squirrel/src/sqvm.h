@@ -11,6 +11,9 @@
 #include "sqobject.h"
 #include "sqopcodes.h"
 
+// Set by sq_interrupt, possibly from a signal handler (the type of sig_atomic_t).
+extern volatile int g_sqinterrupt;
+
 #define SQ_SUSPEND_FLAG -666
 #define SQ_MAX_NESTING 100
 #define SQ_MAX_CALLS 20000
@@ -110,6 +113,12 @@ struct SQVM : public SQCollectable {
                      const SQObject* args);
     bool CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
                     bool& suspend);
+    // A backward jump or a call: true when the script must stop there (interrupted, or out of
+    // its step budget), with the error raised.
+    SQ_INLINE bool MustStop() {
+        return SQ_UNLIKELY(_ss(this)->_budgeton | (g_sqinterrupt != 0)) && StopHere();
+    }
+    bool StopHere();
     bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
     bool CreateClassInstance(SQClass* theclass, SQObjectPtr& inst, SQObjectPtr& constructor);
     bool CallMetaMethod(SQDelegable* del, SQMetaMethod mm, SQInteger nparams, SQObjectPtr& outres);
