@@ -1,5 +1,6 @@
 // The run of the program: process set-up, the services, the start fonts and script, the frame
 // loop, and the shutdown in its fixed order.
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -13,11 +14,11 @@
 #include "framework/dx/graphics/Font.h"
 #include "framework/script/Squirrel.h"
 #include "platform/File.h"
+#include "squirrel.h"
 
 namespace My {
 
-bool Initialize()
-{
+bool Initialize() {
     auto* app = DX::Application();
     // The C run time and the standard library both speak UTF-8 here; the log is UTF-8 too.
     ApplyLocale("japanese");
@@ -58,7 +59,22 @@ void SaveOnDisplayLost() {
 
 }  // namespace
 
+namespace {
+volatile std::sig_atomic_t g_QuitRequested = 0;
+}  // namespace
+
+void RequestQuit() {
+    g_QuitRequested = 1;
+    sq_interrupt();
+}
+
+void ClearQuitRequest() {
+    g_QuitRequested = 0;
+    sq_clearinterrupt();
+}
+
 bool RunFrame(CInterface& app, const SGame& game) {
+    if (g_QuitRequested) return false;
     if (!app.UpdateMessage()) return false;
     if (!app.IsWindowHidden()) {
         auto* device = Graphics::Direct3D::g_pInterface;
@@ -87,6 +103,8 @@ int Run(void* instance, void* previousInstance, const wchar_t* commandLine, int 
         if (game.Start) game.Start();
 
         while (RunFrame(*app, game)) {}
+        // The scripts the teardown runs get their normal run; a second request stops them again.
+        sq_clearinterrupt();
 
         if (game.Finish) game.Finish();
         if (game.Save) game.Save();
@@ -99,6 +117,7 @@ int Run(void* instance, void* previousInstance, const wchar_t* commandLine, int 
     Platform::SetDisplayLostHandler(nullptr);
     g_pRunningGame = nullptr;
     Platform::System().Shutdown();
+    ClearQuitRequest();
     return 0;
 }
 

@@ -19,10 +19,17 @@ struct SGame {
         Save;  // the game's saves: after Finish, and alone when the display is lost
 };
 
+// Asks the run to end as after a close: the frame loop stops at its next turn (before anything
+// else), then the game's teardown and saves run. A script running at the time stops at once with
+// an error. Only sets flags, so a signal handler may call it.
+void RequestQuit();
+// Forgets a request made earlier (the run does it when it ends).
+void ClearQuitRequest();
+
 // One turn of the frame loop: messages, input and sound; then, unless the window is hidden or
 // minimised or the device cannot begin a frame, one frame of the game and the fade; then the
-// pacing and the frame end. False when the loop ends: a quit message (before anything else), or
-// the game's false answer (at once, with no pacing and no frame end).
+// pacing and the frame end. False when the loop ends: a quit request or message (before anything
+// else), or the game's false answer (at once, with no pacing and no frame end).
 bool RunFrame(CInterface& app, const SGame& game);
 
 // Start-up, the loop and the shutdown, in their fixed order; answers the exit code (0). When the

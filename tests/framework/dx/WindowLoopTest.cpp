@@ -16,6 +16,7 @@
 #include "platform/fake/FakeFile.h"
 #include "platform/fake/FakeInput.h"
 #include "platform/fake/FakeSystem.h"
+#include "squirrel.h"
 
 namespace {
 
@@ -118,6 +119,25 @@ TEST_F(Window, TheGamesFalseAnswerEndsTheLoopWithoutWaitingOrPresenting) {
     frames = 0;
     EXPECT_FALSE(DX::RunFrame(*app, game));
     EXPECT_EQ(frames, 0);
+}
+
+// A quit request (what SIGTERM and SIGINT make) ends the loop as a quit message does, and stops
+// the scripts running meanwhile.
+TEST_F(Window, AQuitRequestEndsTheLoopBeforeTheGameAndStopsScripts) {
+    Open();
+    Win().Show(10);
+    int frames = 0;
+    DX::SGame game;
+    game.Update = [&frames] { return ++frames > 0; };
+    EXPECT_TRUE(DX::RunFrame(*app, game));
+    DX::RequestQuit();
+    EXPECT_TRUE(sq_isinterrupted());
+    EXPECT_FALSE(DX::RunFrame(*app, game));
+    EXPECT_FALSE(DX::RunFrame(*app, game));
+    EXPECT_EQ(frames, 1);
+    DX::ClearQuitRequest();
+    EXPECT_FALSE(sq_isinterrupted());
+    EXPECT_TRUE(DX::RunFrame(*app, game));
 }
 
 TEST_F(Window, AFramedWindowGetsA640By480ClientWhateverItsFrame) {
