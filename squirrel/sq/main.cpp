@@ -18,35 +18,11 @@
 
 namespace {
 
-void AppendUtf8(std::string& out, const wchar_t* s, size_t n)
-{
-    for (size_t i = 0; i < n; ++i) {
-        unsigned int c = static_cast<unsigned int>(s[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x110000) {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out += "\xEF\xBF\xBD"; // not a code point: U+FFFD
-        }
-    }
-}
-
 void WriteWide(const wchar_t* s, size_t n)
 {
     std::string utf8;
     utf8.reserve(n);
-    AppendUtf8(utf8, s, n);
+    sqstd::AppendUtf8(utf8, s, n);
     fwrite(utf8.data(), 1, utf8.size(), stdout);
 }
 

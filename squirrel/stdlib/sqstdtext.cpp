@@ -16,6 +16,7 @@
 #include "sqstdtext.h"
 
 #include <cstdio>
+#include <cwchar>
 
 namespace sqstd {
 
@@ -321,13 +322,10 @@ const SQChar* FormatText(const SQChar* fmt, SQInteger fmtlen, IFormatArgs& args,
 
 // Conversions at the operating-system boundary -------------------------------------------------
 
-std::string ToUtf8(const SQChar* s, bool isPath)
+void AppendUtf8(std::string& out, const SQChar* s, size_t n)
 {
-    std::string out;
-    for (; *s; ++s) {
-        unsigned int c = static_cast<unsigned int>(*s);
-        if (isPath && c == '\\')
-            c = '/';
+    for (size_t i = 0; i < n; ++i) {
+        unsigned int c = static_cast<unsigned int>(s[i]);
         if (c < 0x80) {
             out.push_back(static_cast<char>(c));
         } else if (c < 0x800) {
@@ -343,8 +341,21 @@ std::string ToUtf8(const SQChar* s, bool isPath)
             out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
             out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
         } else {
-            out.push_back('?');
+            out += "\xEF\xBF\xBD"; // not a code point: U+FFFD
         }
+    }
+}
+
+std::string ToUtf8(const SQChar* s, bool isPath)
+{
+    std::string out;
+    if (!isPath) {
+        AppendUtf8(out, s, wcslen(s));
+        return out;
+    }
+    for (; *s; ++s) {
+        const SQChar c = *s == L'\\' ? L'/' : *s;
+        AppendUtf8(out, &c, 1);
     }
     return out;
 }

@@ -17,6 +17,8 @@ struct SScriptText {
 
 SScriptText DecodeScript(const unsigned char* bytes, size_t size);
 
+// Appends the UTF-8 of n characters; a value past U+10FFFF becomes U+FFFD.
+void AppendUtf8(std::string& out, const SQChar* s, size_t n);
 // UTF-8 for the operating system; with isPath, backslashes become '/' so Windows-style paths work.
 std::string ToUtf8(const SQChar* s, bool isPath);
 // From the operating system: UTF-8, any byte that is not read as one character.
