@@ -14,10 +14,6 @@ std::wstring NormalizePath(std::wstring path) {
     return path;
 }
 
-std::string NormalizePathUtf8(std::wstring_view path) {
-    return WideToUtf8(NormalizePath(std::wstring(path)));
-}
-
 std::string ApplyLocale(const char* request) {
     // The original platform knows "japanese"; glibc knows ja_JP.UTF-8 where it was generated.
     // glibc's alias table may send "japanese" to an EUC locale; this program's text is UTF-8

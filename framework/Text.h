@@ -13,7 +13,6 @@ using Platform::WideToUtf8;
 
 // Paths in scripts and data are written with backslashes; the file system wants slashes.
 std::wstring NormalizePath(std::wstring path);
-std::string NormalizePathUtf8(std::wstring_view path);
 
 // Applies a locale request of the original platform to the C run time and the C++ global locale.
 // "japanese" (or any name the system lacks) maps to a UTF-8 locale that exists: ja_JP.UTF-8, else

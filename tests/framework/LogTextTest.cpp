@@ -41,7 +41,6 @@ TEST(Text, WideToUtf8RoundTripsAndReplacesNonCodePoints) {
 
 TEST(Text, PathsWithBackslashesUseSlashes) {
     EXPECT_EQ(My::NormalizePath(L"data\\sound\\a.wav"), L"data/sound/a.wav");
-    EXPECT_EQ(My::NormalizePathUtf8(L".\\data\\画像.png"), "./data/\xE7\x94\xBB\xE5\x83\x8F.png");
 }
 
 TEST(Text, JapaneseLocaleRequestLandsOnAUtf8Locale) {
