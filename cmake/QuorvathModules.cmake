@@ -39,7 +39,8 @@ function(qv_gtest name)
 endfunction()
 
 # qv_golden_scripts(<prefix> <folder> [LABEL <label>] [RECURSE])
-# Every NAME.nut with a NAME.out beside it runs through build/bin/sq; its stdout must equal NAME.out
+# Every NAME.nut with a NAME.out beside it (RECURSE: in the subfolders too, except those with a
+# CMakeLists.txt of their own) runs through build/bin/sq; its stdout must equal NAME.out
 # byte for byte (and its exit code NAME.exit when present). Tests are named <prefix>.<subfolder>.NAME.
 function(qv_golden_scripts prefix folder)
   cmake_parse_arguments(G "RECURSE" "LABEL" "" ${ARGN})
@@ -48,6 +49,12 @@ function(qv_golden_scripts prefix folder)
   endif()
   if(G_RECURSE)
     file(GLOB_RECURSE scripts CONFIGURE_DEPENDS ${folder}/*.nut)
+    # A subfolder with a CMakeLists.txt of its own is a suite of its own.
+    file(GLOB_RECURSE lists CONFIGURE_DEPENDS ${folder}/*/CMakeLists.txt)
+    foreach(list IN LISTS lists)
+      get_filename_component(own ${list} DIRECTORY)
+      list(FILTER scripts EXCLUDE REGEX "^${own}/")
+    endforeach()
   else()
     file(GLOB scripts CONFIGURE_DEPENDS ${folder}/*.nut)
   endif()

@@ -58,7 +58,7 @@ $CXX $flags -fsanitize=fuzzer $objects -o "$out/fuzz_compile"
 # Seed the corpus with every script we have (existing corpus entries are kept); squirrel/fuzz/seeds
 # holds programs that re-enter the machine from natives (calls, metamethods, sort comparators,
 # generators and threads) nested deep, where frames and stacks grow under a running native.
-for f in "$root"/tests/squirrel/*/*.nut "$root"/tests/sqstdlib/*.nut "$root"/bench/pairs/*.nut \
+for f in "$root"/tests/squirrel/*/*.nut "$root"/tests/squirrel/stdlib/*.nut "$root"/bench/pairs/*.nut \
          "$root"/squirrel/fuzz/seeds/*.nut; do
   [ -f "$f" ] || continue
   cp -n "$f" "$out/corpus/$(echo "$f" | sed "s|^$root/||; s|/|_|g")" 2>/dev/null || true

@@ -3,7 +3,7 @@
 // budget (a damaged jump may loop forever). Crashes, hangs and memory faults are what this catches;
 // run it in the sanitizer build to see the quieter ones.
 #include "squirrel.h"
-#include "../../squirrel/src/sqvm.h"
+#include "../../../squirrel/src/sqvm.h"
 
 #include <gtest/gtest.h>
 
