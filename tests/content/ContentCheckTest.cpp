@@ -5,6 +5,7 @@
 // loaders and the scripts expect.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,7 @@ struct SMap {
     int W = 0, H = 0, T = 0;
     std::map<int, SLink> Links;
     int Chips = 0;
+    std::map<std::string, std::pair<int, int>> LastCell;  // per layer: the largest x and y named
     std::string Error;
 };
 
@@ -120,6 +122,8 @@ SMap ReadMap(const fs::path& p) {
         if (tok == "m" || tok == "u" || tok == "o" || tok == "O") {
             int x = 0, y = 0;
             if (!(in >> x >> y)) m.Error = "chip cell";
+            auto& last = m.LastCell[tok];
+            last = {std::max(last.first, x), std::max(last.second, y)};
         } else if (tok == "c") {
             int c = 0;
             if (!(in >> c)) m.Error = "scroll code";
@@ -337,16 +341,28 @@ TEST(Content, ChipSheetsLeaveTheTwoNoImageCellsEmpty) {
         SCOPED_TRACE(sheet);
         ASSERT_EQ(p.Rgba.size(), static_cast<std::size_t>(p.W) * p.H * 4);
         EXPECT_TRUE(PowerOfTwo(p.W) && PowerOfTwo(p.H)) << "the loader would rescale it";
-        EXPECT_GE(p.W, 15 * 32);
         EXPECT_TRUE(CellEmpty(p, 0, 0));
         EXPECT_TRUE(CellEmpty(p, 1, 0));
         bool drawn = false;
-        for (int cy = 0; cy < 5; ++cy)
-            for (int cx = cy == 0 ? 2 : 0; cx < 15; ++cx) drawn = drawn || !CellEmpty(p, cx, cy);
+        for (int cy = 0; cy < p.H / 32; ++cy)
+            for (int cx = cy == 0 ? 2 : 0; cx < p.W / 32; ++cx)
+                drawn = drawn || !CellEmpty(p, cx, cy);
         EXPECT_TRUE(drawn);
     }
     SPicture sprites = ReadStoredPng(BuildData / "image" / "sprites.png");
     EXPECT_TRUE(PowerOfTwo(sprites.W) && PowerOfTwo(sprites.H));
+}
+
+TEST(Content, EveryCellAMapDrawsLiesOnItsSheet) {
+    for (const auto& [n, path] : Stages()) {
+        SMap m = ReadMap(path / "map.dat");
+        for (const auto& [letter, image] : m.Layers) {
+            SPicture p = ReadStoredPng(BuildData / "image" / image);
+            auto last = m.LastCell[letter];
+            EXPECT_LT(last.first, p.W / 32) << "stage " << n << " layer " << letter;
+            EXPECT_LT(last.second, p.H / 32) << "stage " << n << " layer " << letter;
+        }
+    }
 }
 
 TEST(Content, HudBitmapKeysOutMagenta) {

@@ -597,16 +597,17 @@ void MakeHud(CCanvas& c) {
 
 bool WriteImages(const std::string& dir) {
     bool ok = true;
-    CCanvas main(512, 512);
+    // Each sheet is as large as its cells need, rounded up to powers of two.
+    CCanvas main(512, 64);
     MakeMain(main);
     ok &= main.WritePng(dir + "/chip_main.png");
-    CCanvas under(512, 512);
+    CCanvas under(512, 256);
     MakeUnder(under);
     ok &= under.WritePng(dir + "/chip_under.png");
-    CCanvas over(512, 512);
+    CCanvas over(256, 32);
     MakeOver(over);
     ok &= over.WritePng(dir + "/chip_over.png");
-    CCanvas front(512, 512);
+    CCanvas front(256, 32);
     MakeFront(front);
     ok &= front.WritePng(dir + "/chip_front.png");
     CCanvas sprites(512, 256);
