@@ -253,10 +253,10 @@ SQInteger RexCapture(HSQUIRRELVM v)
     for (SQInteger k = 0; k < n; ++k) {
         SQRexMatch m;
         sqstd_rex_getsubexp(self, k, &m);
-        if (m.begin)
+        if (m.begin && m.len > 0)
             PushMatch(v, m.begin - text, m.begin - text + m.len);
         else
-            PushMatch(v, -1, -1); // the group took no part in the match
+            PushMatch(v, 0, 0); // the group took no part in the match, or matched nothing
         sq_arrayappend(v, -2);
     }
     return 1;

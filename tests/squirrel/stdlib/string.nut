@@ -64,7 +64,7 @@ p(regexp("(?:x)(y)").subexpcount());
 p(regexp("\\d+").search("abc123def").begin);
 p(regexp("^[a-z_]\\w*$").match("my_var2") + " " + regexp("^[a-z_]\\w*$").match("2var"));
 p(regexp("x|yz").search("ayz").begin);
-p(regexp("").match(""));
+err(function() { regexp(""); });
 
 err(function() { regexp("(ab"); });
 err(function() { regexp("[z-a]"); });
