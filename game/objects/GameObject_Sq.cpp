@@ -1,6 +1,7 @@
 #include "game/objects/GameObject_Sq.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "framework/dx/graphics/Texture.h"
@@ -26,11 +27,11 @@ struct SWritten {
     HSQOBJECT Value;
 };
 
-// A record member read through an object view: a reference into the record.
+// A record member read through an object instance: a reference into the record.
 template <class M>
 struct SMemberRef {
     M* Ptr;
-    CObjectView_Sq* View;
+    IObjectParam* Self;
     int Member;
 };
 
@@ -39,10 +40,15 @@ struct SObjectResult {
     SObjectRef Ref;
 };
 
-// A record copy handed to the script, which owns it from then on.
+// A copy of the record handed to the script, which owns it from then on.
 struct SNewObject {
-    IObjectParam* Record;
+    const IObjectParam* Source;
 };
+
+void PushObject(HSQUIRRELVM v, const SObjectRef& ref);
+void PushOwnedCopy(HSQUIRRELVM v, const IObjectParam& source);
+template <class M>
+void PushMember(HSQUIRRELVM v, const SMemberRef<M>& r);
 
 }  // namespace Sq
 }  // namespace GameObject
@@ -76,20 +82,22 @@ struct SVar<GameObject::Sq::SWritten> {
 
 template <class M>
 struct SVar<GameObject::Sq::SMemberRef<M>> {
-    static void Push(HSQUIRRELVM v, const GameObject::Sq::SMemberRef<M>& r);
+    static void Push(HSQUIRRELVM v, const GameObject::Sq::SMemberRef<M>& r) {
+        GameObject::Sq::PushMember(v, r);
+    }
 };
 
 template <>
 struct SVar<GameObject::Sq::SObjectResult> {
-    static void Push(HSQUIRRELVM v, const GameObject::Sq::SObjectResult& r);
+    static void Push(HSQUIRRELVM v, const GameObject::Sq::SObjectResult& r) {
+        GameObject::Sq::PushObject(v, r.Ref);
+    }
 };
 
 template <>
 struct SVar<GameObject::Sq::SNewObject> {
     static void Push(HSQUIRRELVM v, const GameObject::Sq::SNewObject& r) {
-        auto view =
-            new GameObject::CObjectView_Sq(std::unique_ptr<GameObject::IObjectParam>(r.Record));
-        Detail::PushInstance(v, Detail::ClassTag<GameObject::CObjectView_Sq>(), view, true, 0);
+        GameObject::Sq::PushOwnedCopy(v, *r.Source);
     }
 };
 
@@ -97,9 +105,139 @@ struct SVar<GameObject::Sq::SNewObject> {
 
 namespace GameObject {
 namespace Sq {
-namespace {
 
 using namespace My::Squirrel;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Records behind the instances. An "IObject" instance's user pointer is the record itself: a
+// record the instance owns, a live object's record in its pool slot, the dummy, or the dead
+// record that stands in for an object gone. Numbers and flags are then read and written by the
+// machine in place.
+
+// A record that a script instance owns, knowing that instance, so that a reference to the
+// record (a parent or a child that is a script value) is the instance itself.
+class COwned final : public IObjectParam {
+public:
+    COwned() = default;
+    explicit COwned(const IObjectParam& o) : IObjectParam(o) {}
+    HSQOBJECT Instance;  // not counted: the instance owns the record
+};
+
+// What an instance of an object that died reads: a default record, put back to its defaults
+// whenever another object's instances are cut, never destroyed.
+IObjectParam& Dead() {
+    static IObjectParam* dead = new IObjectParam();
+    return *dead;
+}
+
+CBindClassBase* Base(IObjectParam* record) {
+    return record;
+}
+
+void SetOwned(HSQUIRRELVM v, SQInteger idx, COwned* record) {
+    sq_setinstanceup(v, idx, Base(record));
+    sq_setreleasehook(v, idx, &Detail::DeleteOwned);
+    sq_getstackobj(v, idx, &record->Instance);
+}
+
+// The "IObject" class: calling it makes a default record, cloning an instance a copy.
+struct COwnedAllocator {
+    static SQInteger Construct(HSQUIRRELVM v) {
+        SQUserPointer up = nullptr;
+        sq_getinstanceup(v, 1, &up, nullptr);
+        if (up) return 0;
+        try {
+            SetOwned(v, 1, new COwned());
+        } catch (...) {
+            return Detail::RaiseCurrentException(v);
+        }
+        return 0;
+    }
+    static SQInteger Cloned(HSQUIRRELVM v) {
+        sq_setinstanceup(v, 1, nullptr);
+        IObjectParam* original = nullptr;
+        if (SQ_FAILED(Detail::GetObjectAt(v, 2, original))) return SQ_ERROR;
+        try {
+            SetOwned(v, 1, new COwned(*original));
+        } catch (...) {
+            return Detail::RaiseCurrentException(v);
+        }
+        return 0;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Objects that scripts make with "CObject()" and "CPlayer()": in a pool slot, in no ring, owned
+// by their instance.
+
+struct SMade {
+    IObject* Object;
+    SObjectRef Ref;
+    HSQOBJECT Instance;  // not counted
+};
+std::vector<SMade>& Made() {
+    static auto* made = new std::vector<SMade>();
+    return *made;
+}
+// While the teardown destroys them, a Dead callback that makes another would never let it end.
+bool g_ReleasingMade = false;
+
+bool MayMake() {
+    return !g_ReleasingMade && !CInterface::Releasing();
+}
+
+// Deletes the object while its pool still holds it (there is nothing to run after the pools
+// are gone).
+void DestroyMade(const SMade& m) {
+    if (Resolve(m.Ref) == static_cast<IObjectParam*>(m.Object)) delete m.Object;
+}
+
+SQInteger ReleaseMade(SQUserPointer p, SQInteger) {
+    if (!p) return 1;
+    IObjectParam* record = static_cast<IObjectParam*>(static_cast<CBindClassBase*>(p));
+    std::vector<SMade>& made = Made();
+    for (size_t i = 0; i < made.size(); i++) {
+        if (static_cast<IObjectParam*>(made[i].Object) != record) continue;
+        const SMade m = made[i];
+        made.erase(made.begin() + static_cast<std::ptrdiff_t>(i));
+        DestroyMade(m);
+        break;
+    }
+    return 1;
+}
+
+// Calling the class takes a slot; without one the instance holds nothing and every use fails.
+template <class T>
+struct CMadeAllocator {
+    static SQInteger Construct(HSQUIRRELVM v) {
+        SQUserPointer up = nullptr;
+        sq_getinstanceup(v, 1, &up, nullptr);
+        if (up) return 0;
+        try {
+            T* object = MayMake() ? new T() : nullptr;
+            if (!object) return 0;
+            if constexpr (std::is_same_v<T, CPlayer>) {
+                // a player made by a script starts with none of the stage player's numbers
+                object->MaxHP = 0.0f;
+                object->MaxMP = 0.0f;
+            }
+            SMade m{object, MakeRef(object), {}};
+            sq_setinstanceup(v, 1, Base(object));
+            sq_setreleasehook(v, 1, &ReleaseMade);
+            sq_getstackobj(v, 1, &m.Instance);
+            Made().push_back(m);
+        } catch (...) {
+            return Detail::RaiseCurrentException(v);
+        }
+        return 0;
+    }
+    static SQInteger Cloned(HSQUIRRELVM v) {
+        sq_setinstanceup(v, 1, nullptr);
+        return sq_throwerror(v, L"the object cannot be cloned");
+    }
+};
 
 // ---------------------------------------------------------------------------------------------
 // The script instances made for live objects, one set per pool slot, reused while the slot
@@ -140,19 +278,26 @@ constexpr int kWatchedLists = 2;
 // Never destroyed: objects released by static destructors at exit still report their end here.
 SPoolWatch* const g_Pools = new SPoolWatch[kWatchedLists];
 
-// The member instances lose their record: every later use is a script error.
-void Cut(SSlotCache& c) {
-    for (CObjectRef& m : c.Members) {
-        if (!m.IsNull()) {
-            HSQUIRRELVM v = m.GetVM();
-            m.Push(v);
-            sq_setinstanceup(v, -1, nullptr);
-            sq_pop(v, 1);
-        }
-        m.Release();
+// Points the instance elsewhere (null: every later use is a script error) and lets it go.
+void Repoint(CObjectRef& instance, CBindClassBase* to) {
+    if (!instance.IsNull()) {
+        HSQUIRRELVM v = instance.GetVM();
+        instance.Push(v);
+        sq_setinstanceup(v, -1, to);
+        sq_pop(v, 1);
     }
-    c.View.Release();
-    c.Player.Release();
+    instance.Release();
+}
+
+// The object is gone: its "IObject" instance reads the dead record from now on, the others hold
+// nothing.
+void Cut(SSlotCache& c) {
+    for (CObjectRef& m : c.Members) Repoint(m, nullptr);
+    if (!c.View.IsNull()) {
+        Dead() = IObjectParam();
+        Repoint(c.View, Base(&Dead()));
+    }
+    Repoint(c.Player, nullptr);
     c.Stamp = 0;
 }
 
@@ -214,9 +359,8 @@ SSlotCache* CacheFor(const SObjectRef& ref) {
     return &c;
 }
 
-// Pushes the instance held in slot, or a new one made by make() and kept there.
-// Every cache is emptied when a machine is registered into, so what it holds for this machine
-// is alive.
+// Pushes the instance held in slot, or a new one made by make() and kept there. Every cache is
+// emptied when a machine is registered into, so what it holds for this machine is alive.
 template <class Make>
 void PushCached(HSQUIRRELVM v, CObjectRef& slot, Make&& make) {
     if (slot.GetVM() == v && sq_type(slot.GetObject()) != OT_NULL) {
@@ -227,25 +371,43 @@ void PushCached(HSQUIRRELVM v, CObjectRef& slot, Make&& make) {
     slot = CObjectRef(v, -1);
 }
 
-template <class View>
-void PushView(HSQUIRRELVM v, const SObjectRef& ref, CObjectRef SSlotCache::*which) {
-    if (ref.IsNull()) {
-        sq_pushnull(v);
-        return;
-    }
-    auto make = [&] { Detail::PushInstance(v, Detail::ClassTag<View>(), new View(ref), true, 0); };
-    if (SSlotCache* c = CacheFor(ref))
-        PushCached(v, c->*which, make);
-    else
-        make();
+// A reference instance of the class tagged so, owning nothing.
+void PushRef(HSQUIRRELVM v, SQUserPointer tag, CBindClassBase* record) {
+    Detail::PushInstance(v, tag, record, false, 0);
 }
 
-void PushObject(HSQUIRRELVM v, const SObjectRef& ref) {
-    PushView<CObjectView_Sq>(v, ref, &SSlotCache::View);
+// The slot reference of a record that lies in a pool slot (List -1 for any other).
+SObjectRef PoolRefOf(IObjectParam* record) {
+    SObjectRef ref;
+    // as integers: the address may belong to no pool at all
+    const auto at = reinterpret_cast<std::uintptr_t>(record);
+    for (std::int32_t i = 0; i < kWatchedLists; ++i) {
+        TaskSystem::CTaskList* list = CInterface::List(i);
+        if (!list) continue;
+        // slots 0 and 1 head the rings; the usable ones follow
+        const auto base = reinterpret_cast<std::uintptr_t>(list->SlotAddress(0));
+        const auto size = static_cast<std::uintptr_t>(list->SlotSize());
+        if (at < base + 2 * size ||
+            at >= base + (static_cast<std::uintptr_t>(list->Count()) + 2) * size)
+            continue;
+        ref.Ptr = record;
+        ref.List = i;
+        ref.Slot = static_cast<std::int32_t>((at - base) / size);
+        ref.Stamp = list->Stamp(ref.Slot);
+        break;
+    }
+    return ref;
 }
 
 void PushPlayer(HSQUIRRELVM v, const SObjectRef& ref) {
-    PushView<CPlayer_Sq>(v, ref, &SSlotCache::Player);
+    if (SSlotCache* c = CacheFor(ref)) {
+        PushCached(v, c->Player, [&] {
+            auto* player = static_cast<CPlayer*>(static_cast<IObject*>(ref.Ptr));
+            PushRef(v, Detail::ClassTag<CPlayer>(), Base(player));
+        });
+        return;
+    }
+    PushRef(v, Detail::ClassTag<CPlayer>(), nullptr);
 }
 
 // The reference MakeRef would give, straight from what the object knows of its slot.
@@ -269,53 +431,57 @@ void CutSlot(std::int32_t list, std::int32_t slot) {
 
 }  // namespace
 
-// Resolve, with the pool case inline.
-IObjectParam* FastResolve(const SObjectRef& ref) {
-    if (ref.List >= 0) {
-        TaskSystem::CTaskList* list = CInterface::List(ref.List);
-        if (!list || ref.Stamp == 0 || ref.Slot < 0 || ref.Slot >= list->Count() + 2)
-            return nullptr;
-        return list->Stamp(ref.Slot) == ref.Stamp ? ref.Ptr : nullptr;
+void PushObject(HSQUIRRELVM v, const SObjectRef& ref) {
+    const SQUserPointer tag = Detail::ClassTag<IObjectParam>();
+    if (ref.IsNull()) {
+        sq_pushnull(v);
+        return;
     }
-    return Resolve(ref);
+    if (ref.List >= 0) {
+        if (SSlotCache* c = CacheFor(ref))
+            PushCached(v, c->View, [&] { PushRef(v, tag, Base(ref.Ptr)); });
+        else
+            PushRef(v, tag, Base(&Dead()));
+        return;
+    }
+    IObjectParam* record = Resolve(ref);
+    if (!record) {
+        PushRef(v, tag, Base(&Dead()));
+    } else if (auto* owned = dynamic_cast<COwned*>(record)) {
+        sq_pushobject(v, owned->Instance);
+    } else {
+        PushRef(v, tag, Base(record));
+    }
+}
+
+void PushOwnedCopy(HSQUIRRELVM v, const IObjectParam& source) {
+    auto* record = new COwned(source);
+    Detail::PushInstance(v, Detail::ClassTag<IObjectParam>(), Base(record), true, 0);
+    // without the class the record is gone already
+    if (sq_gettype(v, -1) == OT_INSTANCE) sq_getstackobj(v, -1, &record->Instance);
 }
 
 template <class M>
 void PushMember(HSQUIRRELVM v, const SMemberRef<M>& r) {
-    CBindClassBase* p = const_cast<std::remove_const_t<M>*>(r.Ptr);
-    // A script-made object lives in a slot like any other, so it gets the reusable references
-    // too: they keep nothing alive, so a callback set through them forms no cycle that would
-    // keep the object from going with its last reference.
-    if (r.View->OwnsRecord()) {
-        // the reference keeps the instance that owns the record alive
-        Detail::PushInstance(v, Detail::ClassTag<std::remove_const_t<M>>(), p, false, 1);
+    using Bare = std::remove_const_t<M>;
+    CBindClassBase* p = const_cast<Bare*>(r.Ptr);
+    const SQUserPointer tag = Detail::ClassTag<Bare>();
+    // A live object's (a script-made one's too) gets the reusable references: they keep
+    // nothing alive, so a callback set through them forms no cycle that would keep a
+    // script-made object from going with its last reference.
+    const SObjectRef ref = PoolRefOf(r.Self);
+    if (ref.List >= 0) {
+        if (SSlotCache* c = CacheFor(ref))
+            PushCached(v, c->Members[r.Member], [&] { PushRef(v, tag, p); });
+        else
+            PushRef(v, tag, p);
         return;
     }
-    SSlotCache* c = CacheFor(r.View->Ref());
-    auto make = [&] {
-        Detail::PushInstance(v, Detail::ClassTag<std::remove_const_t<M>>(), p, false, 0);
-    };
-    if (c)
-        PushCached(v, c->Members[r.Member], make);
-    else
-        make();
+    // any other record: the reference keeps the instance it was read through alive
+    Detail::PushInstance(v, tag, p, false, 1);
 }
 
 }  // namespace Sq
-}  // namespace GameObject
-
-template <class M>
-void My::Squirrel::SVar<GameObject::Sq::SMemberRef<M>>::Push(
-    HSQUIRRELVM v, const GameObject::Sq::SMemberRef<M>& r) {
-    GameObject::Sq::PushMember(v, r);
-}
-
-void My::Squirrel::SVar<GameObject::Sq::SObjectResult>::Push(
-    HSQUIRRELVM v, const GameObject::Sq::SObjectResult& r) {
-    GameObject::Sq::PushObject(v, r.Ref);
-}
-
-namespace GameObject {
 
 using namespace My::Squirrel;
 using Sq::SAnyString;
@@ -323,103 +489,22 @@ using Sq::SMemberRef;
 using Sq::SObjectResult;
 using Sq::SWritten;
 
-// ---------------------------------------------------------------------------------------------
-// Object views.
-
-namespace {
-
-// The script-made objects alive, so that the teardown can destroy them while the pools live.
-CObjectView_Sq* g_MadeHead = nullptr;
-// While the teardown destroys them, a Dead callback that makes another would never let it end.
-bool g_ReleasingMade = false;
-
-bool MayMake() {
-    return !g_ReleasingMade && !CInterface::Releasing();
-}
-
-constexpr const SQChar* kNoObject = L"the object has no pool slot";
-
-}  // namespace
-
-CObjectView_Sq::CObjectView_Sq() : m_Owned(std::make_unique<IObjectParam>()) {}
-
-CObjectView_Sq::CObjectView_Sq(const CObjectView_Sq& o) : CBindClassBase(o), m_Ref(o.m_Ref) {
-    if (o.m_Owned)
-        m_Owned = std::make_unique<IObjectParam>(*o.m_Owned);
-    else if (o.m_Made)
-        m_Owned = std::make_unique<IObjectParam>(static_cast<const IObjectParam&>(*o.m_Made));
-    m_Unusable = o.m_Unusable;
-}
-
-CObjectView_Sq::~CObjectView_Sq() {
-    DestroyMade();
-}
-
-IObjectParam& CObjectView_Sq::Record() {
-    if (m_Owned) return *m_Owned;
-    // a pool released under the object (with no teardown of script-made objects first) took it
-    if (m_Made && Sq::FastResolve(m_Ref) == static_cast<IObjectParam*>(m_Made)) return *m_Made;
-    if (m_Made || m_Unusable) throw CException(kNoObject);
-    if (IObjectParam* p = Sq::FastResolve(m_Ref)) return *p;
-    return CInterface::GetDummyParam();
-}
-
-IObjectParam* CObjectView_Sq::Peek() const {
-    if (m_Owned) return m_Owned.get();
-    return Resolve(m_Ref);
-}
-
-void CObjectView_Sq::Adopt(IObject* made) {
-    if (!made) {
-        m_Unusable = true;
-        return;
-    }
-    m_Made = made;
-    m_Ref = MakeRef(static_cast<IObjectParam*>(made));
-    m_NextMade = g_MadeHead;
-    if (g_MadeHead) g_MadeHead->m_PrevMade = this;
-    g_MadeHead = this;
-}
-
-void CObjectView_Sq::DestroyMade() {
-    if (!m_Made) return;
-    if (m_PrevMade)
-        m_PrevMade->m_NextMade = m_NextMade;
-    else
-        g_MadeHead = m_NextMade;
-    if (m_NextMade) m_NextMade->m_PrevMade = m_PrevMade;
-    m_PrevMade = m_NextMade = nullptr;
-    IObject* made = m_Made;
-    m_Made = nullptr;
-    m_Unusable = true;
-    // Only while its pool still holds it: after the pools are gone there is nothing to run.
-    if (Resolve(m_Ref) == static_cast<IObjectParam*>(made)) delete made;
-}
-
-CObject_Sq::CObject_Sq() : CObjectView_Sq(SNoRecord{}) {
-    Adopt(MayMake() ? new CObject() : nullptr);
-}
-
-CPlayer_Sq::CPlayer_Sq() : CObjectView_Sq(SNoRecord{}) {
-    CPlayer* p = MayMake() ? new CPlayer() : nullptr;
-    if (p) {
-        // a player made by a script starts with none of the stage player's numbers
-        p->MaxHP = 0.0f;
-        p->MaxMP = 0.0f;
-    }
-    Adopt(p);
-}
-
-CPlayer* CPlayer_Sq::PlayerOrNull() {
-    if (IObject* made = Made()) return static_cast<CPlayer*>(made);
-    Record();  // raises for a player that never was
-    return dynamic_cast<CPlayer*>(Peek());
-}
-
 void ReleaseScriptObjects_Sq() {
-    g_ReleasingMade = true;
-    while (g_MadeHead) g_MadeHead->DestroyMade();
-    g_ReleasingMade = false;
+    Sq::g_ReleasingMade = true;
+    std::vector<Sq::SMade>& made = Sq::Made();
+    HSQUIRRELVM v = DefaultVM();
+    while (!made.empty()) {
+        const Sq::SMade m = made.back();
+        made.pop_back();
+        // the instance holds nothing from now on; its release finds no object
+        if (v) {
+            sq_pushobject(v, m.Instance);
+            sq_setinstanceup(v, -1, nullptr);
+            sq_pop(v, 1);
+        }
+        Sq::DestroyMade(m);
+    }
+    Sq::g_ReleasingMade = false;
 }
 
 void ForgetDeadObjects_Sq() {
@@ -435,7 +520,6 @@ template <class PushArgs>
 void Invoke(const CFunction& f, PushArgs&& pushArgs) {
     HSQUIRRELVM v = DefaultVM();
     if (!v || f.IsNull() || f.Function().GetVM() != v) return;
-    Sq::CheckPools(false);
     const SQInteger top = sq_gettop(v);
     f.Function().Push(v);
     if (f.Environment().IsNull())
@@ -490,86 +574,68 @@ public:
 CCallbacks& g_Callbacks = *new CCallbacks;
 
 // ---------------------------------------------------------------------------------------------
-// Members shared by "IObject", "CPlayer" and "CObject".
+// Members shared by "IObject", "CPlayer" and "CObject": plain numbers and flags are fields of
+// the record, records read as references and are written by copying in.
 
-using V = CObjectView_Sq;
+using IP = IObjectParam;
 
 template <class M, M IObjectParam::*P, int I>
-SMemberRef<M> GetMember(V& o) {
-    return {&(o.Record().*P), &o, I};
+SMemberRef<M> GetMember(IP& o) {
+    return {&(o.*P), &o, I};
 }
 template <class M, M IObjectParam::*P>
-void SetMember(V& o, const M& value) {
-    o.Record().*P = value;
-}
-template <std::int8_t IObjectParam::*P>
-SQInteger GetByte(V& o) {
-    return o.Record().*P;
-}
-template <std::int8_t IObjectParam::*P>
-void SetByte(V& o, std::int8_t value) {
-    o.Record().*P = value;
-}
-template <class T, T IObjectParam::*P>
-T GetPlain(V& o) {
-    return o.Record().*P;
-}
-template <class T, T IObjectParam::*P>
-void SetPlain(V& o, T value) {
-    o.Record().*P = value;
+void SetMember(IP& o, const M& value) {
+    o.*P = value;
 }
 
-template <class C>
-void BindShared(CClass<C>& c) {
+template <class C, class A>
+void BindShared(CClass<C, A>& c) {
     using namespace My;
     using F2 = SPoint2D<float>;
-    using IP = IObjectParam;
     c.Prop(
-         L"Name", +[](V& o) -> const SQChar* { return o.Record().NameOrEmpty(); })
-        .Prop(L"Valid", &GetPlain<bool, &IP::Valid>, &SetPlain<bool, &IP::Valid>)
-        .Prop(L"ObjectType", &GetByte<&IP::ObjectType>)
+         L"Name", +[](IP& o) -> const SQChar* { return o.NameOrEmpty(); })
+        .Var(L"Valid", &IP::Valid)
+        .ConstVar(L"ObjectType", &IP::ObjectType)
         .Prop(L"Action", &GetMember<SAction, &IP::Action, Sq::MAction>,
               &SetMember<SAction, &IP::Action>)
         .Prop(L"Pos", &GetMember<F2, &IP::Pos, Sq::MPos>, &SetMember<F2, &IP::Pos>)
         .Prop(L"OldPos", &GetMember<F2, &IP::OldPos, Sq::MOldPos>, &SetMember<F2, &IP::OldPos>)
         .Prop(L"Speed", &GetMember<F2, &IP::Speed, Sq::MSpeed>, &SetMember<F2, &IP::Speed>)
         .Prop(L"Scale2D", &GetMember<F2, &IP::Scale2D, Sq::MScale2D>, &SetMember<F2, &IP::Scale2D>)
-        .Prop(L"Angle", &GetPlain<float, &IP::Angle>, &SetPlain<float, &IP::Angle>)
-        .Prop(L"Dir", &GetByte<&IP::Dir>, &SetByte<&IP::Dir>)
-        .Prop(L"OldDir", &GetByte<&IP::OldDir>, &SetByte<&IP::OldDir>)
-        .Prop(L"ColDir", &GetByte<&IP::ColDir>, &SetByte<&IP::ColDir>)
-        .Prop(L"OldColDir", &GetByte<&IP::OldColDir>, &SetByte<&IP::OldColDir>)
-        .Prop(L"ColMat", &GetByte<&IP::ColMat>, &SetByte<&IP::ColMat>)
-        .Prop(L"OldColMat", &GetByte<&IP::OldColMat>, &SetByte<&IP::OldColMat>)
+        .Var(L"Angle", &IP::Angle)
+        .Var(L"Dir", &IP::Dir)
+        .Var(L"OldDir", &IP::OldDir)
+        .Var(L"ColDir", &IP::ColDir)
+        .Var(L"OldColDir", &IP::OldColDir)
+        .Var(L"ColMat", &IP::ColMat)
+        .Var(L"OldColMat", &IP::OldColMat)
         .Prop(L"Link", &GetMember<SLink, &IP::Link, Sq::MLink>, &SetMember<SLink, &IP::Link>)
         .Prop(L"Col", &GetMember<SCollision, &IP::Col, Sq::MCol>, &SetMember<SCollision, &IP::Col>)
-        .Prop(L"Flag", &GetByte<&IP::Flag>, &SetByte<&IP::Flag>)
+        .Var(L"Flag", &IP::Flag)
         .Prop(L"ExtendAliveArea",
               &GetMember<SRect<float>, &IP::ExtendAliveArea, Sq::MExtendAliveArea>,
               &SetMember<SRect<float>, &IP::ExtendAliveArea>)
         .Prop(
             L"FreeParam",
-            +[](V& o) -> SMemberRef<const SFreeParam> {
-                return {o.Record().FreeParam, &o, Sq::MFreeParam};
+            +[](IP& o) -> SMemberRef<const SFreeParam> {
+                return {o.FreeParam, &o, Sq::MFreeParam};
             })
         .Prop(
-            L"SqParam", +[](V& o) { return o.Record().SqParam; },
-            +[](V& o, const CObjectRef& value) { o.Record().SqParam = value; })
-        .Prop(L"Atk", &GetPlain<std::int32_t, &IP::Atk>, &SetPlain<std::int32_t, &IP::Atk>)
-        .Prop(L"Def", &GetPlain<std::int32_t, &IP::Def>, &SetPlain<std::int32_t, &IP::Def>)
-        .Prop(L"Exp", &GetPlain<std::int32_t, &IP::Exp>, &SetPlain<std::int32_t, &IP::Exp>)
-        .Prop(L"HP", &GetPlain<float, &IP::HP>, &SetPlain<float, &IP::HP>)
-        .Prop(L"MP", &GetPlain<float, &IP::MP>, &SetPlain<float, &IP::MP>)
+            L"SqParam", +[](IP& o) { return o.SqParam; },
+            +[](IP& o, const CObjectRef& value) { o.SqParam = value; })
+        .Var(L"Atk", &IP::Atk)
+        .Var(L"Def", &IP::Def)
+        .Var(L"Exp", &IP::Exp)
+        .Var(L"HP", &IP::HP)
+        .Var(L"MP", &IP::MP)
         .Prop(
-            L"Texture", +[](V&) -> const SQChar* { return nullptr; },
-            +[](V& o, const SAnyString& name) {
+            L"Texture", +[](IP&) -> const SQChar* { return nullptr; },
+            +[](IP& r, const SAnyString& name) {
                 using namespace My::DX::Graphics::Texture;
-                IObjectParam& r = o.Record();
                 r.Texture = g_pInterface ? g_pInterface->Find(name.Text) : nullptr;
                 if (r.Texture) r.Src = r.Texture->Src;
             })
-        .Prop(L"BlendMode", &GetPlain<std::int32_t, &IP::BlendMode>,
-              &SetPlain<std::int32_t, &IP::BlendMode>)
+        .Var(L"BlendMode", &IP::BlendMode)
         .Prop(L"Color", &GetMember<DX::SColor, &IP::Color, Sq::MColor>,
               &SetMember<DX::SColor, &IP::Color>)
         .Prop(L"Src", &GetMember<SRectS<long>, &IP::Src, Sq::MSrc>,
@@ -579,25 +645,13 @@ void BindShared(CClass<C>& c) {
               &SetMember<F2, &IP::RotatePos>)
         .Prop(L"Turn", &GetMember<SPoint2DB, &IP::Turn, Sq::MTurn>,
               &SetMember<SPoint2DB, &IP::Turn>)
-        .Prop(L"Priority", &GetPlain<std::int32_t, &IP::Priority>,
-              &SetPlain<std::int32_t, &IP::Priority>)
+        .Var(L"Priority", &IP::Priority)
         .Func(
-            L"ClearTexture", +[](V& o) { o.Record().Texture = nullptr; })
+            L"ClearTexture", +[](IP& o) { o.Texture = nullptr; })
         .Func(
-            L"ApplyDefSrc", +[](V& o) {
-                IObjectParam& r = o.Record();
+            L"ApplyDefSrc", +[](IP& r) {
                 if (r.Texture) r.Src = r.Texture->Src;
             });
-}
-
-template <float CPlayer::*P>
-float GetStat(CPlayer_Sq& o) {
-    CPlayer* p = o.PlayerOrNull();
-    return p ? p->*P : 0.0f;
-}
-template <float CPlayer::*P>
-void SetStat(CPlayer_Sq& o, float value) {
-    if (CPlayer* p = o.PlayerOrNull()) p->*P = value;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -622,13 +676,20 @@ void SetCallback(SAction& a, const SWritten& w) {
     }
 }
 
-CObjectView_Sq* ViewOf(const SWritten& w) {
+// The record of an "IObject" written, null for anything else and for an object gone.
+IObjectParam* RecordOf(const SWritten& w) {
     sq_pushobject(w.VM, w.Value);
     SQUserPointer up = nullptr;
-    const bool ok =
-        SQ_SUCCEEDED(sq_getinstanceup(w.VM, -1, &up, Detail::ClassTag<CObjectView_Sq>()));
+    const bool ok = SQ_SUCCEEDED(sq_getinstanceup(w.VM, -1, &up, Detail::ClassTag<IObjectParam>()));
     sq_pop(w.VM, 1);
-    return ok && up ? static_cast<CObjectView_Sq*>(static_cast<CBindClassBase*>(up)) : nullptr;
+    IObjectParam* record =
+        ok && up ? static_cast<IObjectParam*>(static_cast<CBindClassBase*>(up)) : nullptr;
+    return record == &Sq::Dead() ? nullptr : record;
+}
+
+// A record to link, none for the dead record.
+IObjectParam* Linkable(IObjectParam& record) {
+    return &record == &Sq::Dead() ? nullptr : &record;
 }
 
 }  // namespace
@@ -673,28 +734,20 @@ void Register_Sq() {
     root.Bind(L"GameObjectList", list);
 
     CTable table(v);
-    CClass<CObjectView_Sq> object(v);
+    CClass<IObjectParam, Sq::COwnedAllocator> object(v);
     BindShared(object);
     table.Bind(L"IObject", object);
 
-    CClass<CPlayer_Sq> player(v);
+    CClass<CPlayer, Sq::CMadeAllocator<CPlayer>> player(v);
     BindShared(player);
-    player.Prop(L"MaxHP", &GetStat<&CPlayer::MaxHP>, &SetStat<&CPlayer::MaxHP>)
-        .Prop(L"MaxMP", &GetStat<&CPlayer::MaxMP>, &SetStat<&CPlayer::MaxMP>)
-        .Prop(L"ChargeMP", &GetStat<&CPlayer::ChargeMP>, &SetStat<&CPlayer::ChargeMP>)
-        .Prop(L"ErosionMP", &GetStat<&CPlayer::ErosionMP>, &SetStat<&CPlayer::ErosionMP>)
-        .Prop(
-            L"Fatal",
-            +[](CPlayer_Sq& o) {
-                CPlayer* p = o.PlayerOrNull();
-                return p && p->Fatal;
-            },
-            +[](CPlayer_Sq& o, bool value) {
-                if (CPlayer* p = o.PlayerOrNull()) p->Fatal = value;
-            });
+    player.Var(L"MaxHP", &CPlayer::MaxHP)
+        .Var(L"MaxMP", &CPlayer::MaxMP)
+        .Var(L"ChargeMP", &CPlayer::ChargeMP)
+        .Var(L"ErosionMP", &CPlayer::ErosionMP)
+        .Var(L"Fatal", &CPlayer::Fatal);
     table.Bind(L"CPlayer", player);
 
-    CClass<CObject_Sq> made(v);
+    CClass<CObject, Sq::CMadeAllocator<CObject>> made(v);
     BindShared(made);
     table.Bind(L"CObject", made);
 
@@ -755,12 +808,9 @@ void Register_Sq() {
     link.Prop(
             L"Parent",
             +[](SLink& l) { return SObjectResult{l.GetParent() ? l.Parent : SObjectRef()}; },
-            +[](SLink& l, const SWritten& w) {
-                CObjectView_Sq* parent = ViewOf(w);
-                l.SetParent(parent ? parent->Peek() : nullptr);
-            })
+            +[](SLink& l, const SWritten& w) { l.SetParent(RecordOf(w)); })
         .Func(
-            L"Link", +[](SLink& l, CObjectView_Sq& child) { l.Link(child.Peek()); })
+            L"Link", +[](SLink& l, IObjectParam& child) { l.Link(Linkable(child)); })
         .Func(L"Clear", &SLink::Clear)
         .Func(L"ClearLink", &SLink::ClearLink)
         .Func(L"ClearLinked", &SLink::ClearLinked)
@@ -771,8 +821,8 @@ void Register_Sq() {
 
     CClass<CRegister_Sq> reg(v);
     reg.Func(
-           L"Regist", +[](CRegister_Sq&, const SAnyString& name, CObjectView_Sq& param,
-                          SQInteger type) { CRegister::Regist(name.Text, param.Record(), type); })
+           L"Regist", +[](CRegister_Sq&, const SAnyString& name, IObjectParam& param,
+                          SQInteger type) { CRegister::Regist(name.Text, param, type); })
         .Func(L"ListUp", &CRegister_Sq::ListUp);
     table.Bind(L"CRegister", reg);
 
@@ -780,7 +830,7 @@ void Register_Sq() {
         .Func(
             L"FindIObjectParam",
             +[](const SAnyString& name) {
-                return Sq::SNewObject{new IObjectParam(CInterface::FindIObjectParam(name.Text))};
+                return Sq::SNewObject{&CInterface::FindIObjectParam(name.Text)};
             })
         .Func(
             L"ActiveObject",
@@ -795,9 +845,8 @@ void Register_Sq() {
             })
         .Overload(
             L"CreateObjectFromParam",
-            +[](CObjectView_Sq& param, const My::SPoint2D<float>& pos, std::int8_t dir) {
-                return SObjectResult{
-                    MakeRef(&CInterface::CreateObjectFromParam(param.Record(), pos, dir))};
+            +[](IObjectParam& param, const My::SPoint2D<float>& pos, std::int8_t dir) {
+                return SObjectResult{MakeRef(&CInterface::CreateObjectFromParam(param, pos, dir))};
             });
 
     root.Bind(L"GameObject", table);
