@@ -57,10 +57,9 @@ CTaskList::CTaskList(std::int32_t count, std::int32_t slotSize) {
     m_Active->Previous = m_Active->Next = m_Active;
     GameObject::ITask* previous = m_Free;
     for (std::int32_t i = 2; i < count + 2; ++i) {
-        auto* slot = static_cast<GameObject::ITask*>(SlotAddress(i));
-        // Only the link fields of a free slot are used: no object lives there yet.
+        // A free slot holds a bare ring node, so that its links are those of a real object.
+        GameObject::ITask* slot = new (SlotAddress(i)) SHead();
         previous->Next = slot;
-        slot->Previous = nullptr;
         previous = slot;
     }
     previous->Next = m_Free;
@@ -86,8 +85,8 @@ void CTaskList::Delete(void* p) {
     const std::int32_t index = SlotOf(p);
     if (index < 0) return;
     m_Stamps[index] = 0;
-    auto* slot = static_cast<GameObject::ITask*>(SlotAddress(index));
-    slot->Previous = nullptr;
+    // The object is gone; a bare ring node takes its place in the free ring.
+    GameObject::ITask* slot = new (SlotAddress(index)) SHead();
     slot->Next = m_Free->Next;
     m_Free->Next = slot;
 }
