@@ -165,7 +165,7 @@ SQInteger sq_cmp(HSQUIRRELVM v) {
     SQInteger res = 0;
     SQObjectPtr a = stack_get(v, -2), b = stack_get(v, -1);
     v->ObjCmp(a, b, res);
-    return res;
+    return res == SQ_CMP_UNORDERED ? 0 : res;  // a nan is neither less nor greater
 }
 
 void sq_move(HSQUIRRELVM dest, HSQUIRRELVM src, SQInteger idx) {

@@ -396,7 +396,11 @@ static SQInteger array_resize(HSQUIRRELVM v) {
 
 // Comparison for sort: <0, 0, >0. A comparator must return an integer.
 static bool sort_compare(HSQUIRRELVM v, const SQObjectPtr& a, const SQObjectPtr& b, SQInteger func, SQInteger& ret) {
-    if (func < 0) return v->ObjCmp(a, b, ret);
+    if (func < 0) {
+        if (!v->ObjCmp(a, b, ret)) return false;
+        if (ret == SQ_CMP_UNORDERED) ret = 0;  // a nan is neither less nor greater
+        return true;
+    }
     SQObjectPtr f = stack_get(v, func), res;
     v->Push(_ss(v)->_roottable);
     v->Push(a);

@@ -455,6 +455,11 @@ bool SQVM::NEG_OP(SQObjectPtr& trg, const SQObjectPtr& o) {
     return false;
 }
 
+// Numbers in IEEE order: a nan is unordered with everything, itself included.
+static SQ_INLINE SQInteger FloatOrder(SQFloat a, SQFloat b) {
+    return a < b ? -1 : a > b ? 1 : a == b ? 0 : SQ_CMP_UNORDERED;
+}
+
 bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& result) {
     SQObjectType t1 = sqtype(o1), t2 = sqtype(o2);
     if (t1 == t2) {
@@ -472,7 +477,7 @@ bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& resul
             result = CompareIntegers(_integer(o1), _integer(o2));
             return true;
         case OT_FLOAT:
-            result = _float(o1) < _float(o2) ? -1 : (_float(o1) == _float(o2) ? 0 : 1);
+            result = FloatOrder(_float(o1), _float(o2));
             return true;
         case OT_TABLE: case OT_USERDATA: case OT_INSTANCE: {
             SQObjectPtr closure;
@@ -483,7 +488,7 @@ bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& resul
                 Push(o1); Push(o2);
                 if (CallMetaMethodV(closure, 2, res)) {
                     if (sqtype(res) != OT_INTEGER) { Raise_CompareError(o1, o2); return false; }
-                    result = _integer(res);
+                    result = _integer(res) == SQ_CMP_UNORDERED ? -1 : _integer(res);
                     return true;
                 }
                 _lasterror = saved;
@@ -496,8 +501,7 @@ bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& resul
         }
     }
     if ((t1 & SQOBJECT_NUMERIC) && (t2 & SQOBJECT_NUMERIC)) {
-        SQFloat a = tofloat(o1), b = tofloat(o2);
-        result = a < b ? -1 : (a == b ? 0 : 1);
+        result = FloatOrder(tofloat(o1), tofloat(o2));
         return true;
     }
     if (t1 == OT_NULL) { result = -1; return true; }
@@ -510,10 +514,10 @@ bool SQVM::CMP_OP(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, bo
     SQInteger r;
     if (!ObjCmp(o1, o2, r)) return false;
     switch (op) {
-    case OP_LT: res = r < 0; break;
-    case OP_LE: res = r <= 0; break;
-    case OP_GT: res = r > 0; break;
-    case OP_GE: res = r >= 0; break;
+    case OP_LT: res = SQ_CMP_HOLDS(r, <); break;
+    case OP_LE: res = SQ_CMP_HOLDS(r, <=); break;
+    case OP_GT: res = SQ_CMP_HOLDS(r, >); break;
+    case OP_GE: res = SQ_CMP_HOLDS(r, >=); break;
     default: res = false;
     }
     return true;
@@ -1920,7 +1924,7 @@ next_instr:
             if (!ObjCmp(o1, o2, cmp)) THROW();                                                      \
         }                                                                                           \
         RELOAD();                                                                                   \
-        if (cmp CMP 0) TAKE_JUMP();                                                                 \
+        if (SQ_CMP_HOLDS(cmp, CMP)) TAKE_JUMP();                                                    \
         NEXT();                                                                                     \
     }
     L_INCJLT: INCJ_BODY(<)
@@ -1966,7 +1970,10 @@ next_instr:
             if (!ObjCmp(o1, o2, cmp)) THROW();
             RELOAD();
         }
-        bool r = i->op == OP_LT ? cmp < 0 : i->op == OP_LE ? cmp <= 0 : i->op == OP_GT ? cmp > 0 : cmp >= 0;
+        bool r = i->op == OP_LT   ? SQ_CMP_HOLDS(cmp, <)
+                 : i->op == OP_LE ? SQ_CMP_HOLDS(cmp, <=)
+                 : i->op == OP_GT ? SQ_CMP_HOLDS(cmp, >)
+                                  : SQ_CMP_HOLDS(cmp, >=);
         RA.SetBool(r);
         FAST();
     }
@@ -1995,7 +2002,7 @@ next_instr:
             if (!ObjCmp(o1, o2, cmp)) THROW();                                                      \
         }                                                                                           \
         RELOAD();                                                                                   \
-        if (!(cmp CMP 0)) TAKE_JUMP();                                                              \
+        if (!SQ_CMP_HOLDS(cmp, CMP)) TAKE_JUMP();                                                   \
         NEXT();                                                                                     \
     }
     L_JLT: JCMP_BODY(<)

@@ -11,6 +11,11 @@
 #include "sqobject.h"
 #include "sqopcodes.h"
 
+// The three-way comparison's answer for a nan: every ordered comparison with it is false. A _cmp
+// answering this very number is read as "less".
+#define SQ_CMP_UNORDERED ((SQInteger)INT32_MIN)
+#define SQ_CMP_HOLDS(r, CMP) ((r) != SQ_CMP_UNORDERED && (r) CMP 0)
+
 // Set by sq_interrupt, possibly from a signal handler (the type of sig_atomic_t).
 extern volatile int g_sqinterrupt;
 
