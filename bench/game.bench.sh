@@ -3,7 +3,8 @@
 # the sound on SDL's dummy driver:
 #   - start-up: from the exec of build/bin/quorvath until its first title frame is presented
 #     (the third present: the start frame, the idle frame, then the title), noted by
-#     libqv_present_probe.so preloaded; the median of STARTS runs (default 5);
+#     libqv_present_probe.so preloaded; the median of STARTS runs (default 5), fastest and
+#     slowest beside, and bare_window's first frame for comparison;
 #   - resident memory while stage 1 runs (entered from the title with a synthetic decide key),
 #     the peak of VmRSS over three seconds, against bare_window: SDL2 alone with the same window
 #     and OpenGL renderer, clearing and presenting at 60 fps;
@@ -14,7 +15,7 @@
 #   sh bench/game.bench.sh <path-to-sq>   (the programs are looked up beside it)
 #
 # Exit status 1 when a program or tool is missing or a measurement could not be made; missed
-# targets show as FAIL in the table (run.sh's BENCH_STRICT=1 turns them into a failure).
+# targets show as FAIL in the table, and fail the run too with BENCH_STRICT=1 (as in run.sh).
 set -u
 bin=$(cd "$(dirname "$1")" && pwd)
 STARTS=${STARTS:-5}
@@ -58,7 +59,7 @@ cp -R "$bin/data" "$game/data"
 status=0
 rows="$work/rows"
 : >"$rows"
-row() { printf '%-36s %-22s %-12s %s\n' "$1" "$2" "$3" "$4" >>"$rows"; }
+row() { printf '%-40s %-24s %-12s %s\n' "$1" "$2" "$3" "$4" >>"$rows"; }
 problem() {
   echo "game bench: $*" >&2
   status=1
@@ -108,32 +109,37 @@ cpu_percent() {
     'BEGIN { printf "%.1f", (b - a) / hz / (ns / 1e9) * 100 }'
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print ""; else if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Start-up: start_times <program> <present> appends, for each of STARTS runs, the milliseconds
+# from the exec to the return of the program's given present (1 = its first frame).
+start_times() {
+  r=0
+  while [ $r -lt "$STARTS" ]; do
+    rm -f "$work/presents" "$work/t0"
+    QV_PRESENT_LOG="$work/presents" LD_PRELOAD="$bin/libqv_present_probe.so" \
+      sh -c 'date +%s%N >"$0"; exec "$1"' "$work/t0" "$1" >"$work/start.log" 2>&1 &
+    pid=$!
+    if within 100 presented "$2"; then
+      awk -v t0="$(cat "$work/t0")" -v n="$2" 'NR == n { printf "%.1f\n", ($1 - t0) / 1e6 }' \
+        "$work/presents"
+    else
+      problem "$(basename "$1"): no frame $2 within ten seconds"
+      sed -n '1,10s/^/  /p' "$work/start.log" >&2
+    fi
+    stop
+    r=$((r + 1))
+  done
+}
+presented() { [ -f "$work/presents" ] && [ "$(wc -l <"$work/presents")" -ge "$1" ]; }
+spread() { sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%s ms (%s..%s)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 
-# Start-up.
-has_title_frame() { [ -f "$work/presents" ] && [ "$(wc -l <"$work/presents")" -ge 3 ]; }
-r=0
-: >"$work/starts"
-while [ $r -lt "$STARTS" ]; do
-  rm -f "$work/presents" "$work/t0"
-  QV_PRESENT_LOG="$work/presents" LD_PRELOAD="$bin/libqv_present_probe.so" \
-    sh -c 'date +%s%N >"$0"; exec "$1"' "$work/t0" "$game/quorvath" >"$work/start.log" 2>&1 &
-  pid=$!
-  if within 100 has_title_frame; then
-    awk -v t0="$(cat "$work/t0")" 'NR == 3 { printf "%.1f\n", ($1 - t0) / 1e6 }' \
-      "$work/presents" >>"$work/starts"
-  else
-    problem "no title frame within ten seconds"
-    sed -n '1,10s/^/  /p' "$work/start.log" >&2
-  fi
-  stop
-  r=$((r + 1))
-done
-start_ms=$(median <"$work/starts")
-if [ -n "$start_ms" ]; then
-  row "start-up to the first title frame" "$start_ms ms" "<= 300 ms" \
-    "$(awk -v v="$start_ms" 'BEGIN { print (v <= 300) ? "pass" : "FAIL" }')"
+# The game's third frame is its first title frame: the start frame, the idle frame, the title.
+game_starts=$(start_times "$game/quorvath" 3 | spread)
+bare_starts=$(start_times "$bin/bare_window" 1 | spread)
+if [ -n "$game_starts" ]; then
+  row "start-up to the first title frame" "$game_starts" "<= 300 ms" \
+    "$(echo "$game_starts" | awk '{ print ($1 <= 300) ? "pass" : "FAIL" }')"
 fi
+[ -n "$bare_starts" ] && row "bare_window start-up to its first frame" "$bare_starts" "-" "info"
 
 # The bare window.
 "$bin/bare_window" >"$work/bare.log" 2>&1 &
@@ -186,6 +192,7 @@ fi
   { problem "game_frame_bench failed"; sed -n '1,10s/^/  /p' "$work/frames.err" >&2; }
 grep '^stage [0-9]* frame' "$work/frames.out" >>"$rows"
 
-printf '%-36s %-22s %-12s %s\n' figure value target result
+printf '%-40s %-24s %-12s %s\n' figure value target result
 cat "$rows"
+if [ "${BENCH_STRICT:-0}" = 1 ] && grep -q 'FAIL$' "$rows"; then status=1; fi
 exit $status

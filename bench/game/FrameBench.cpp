@@ -86,7 +86,7 @@ double Percentile(std::vector<double> v, double p) {
 void Row(const std::string& figure, double ms, double wallMs) {
     char value[64];
     std::snprintf(value, sizeof value, "%.2f ms (wall %.2f)", ms, wallMs);
-    std::printf("%-36s %-22s %-12s %s\n", figure.c_str(), value, "<= 16.7 ms",
+    std::printf("%-40s %-24s %-12s %s\n", figure.c_str(), value, "<= 16.7 ms",
                 ms <= kBudgetMs ? "pass" : "FAIL");
 }
 
