@@ -1,5 +1,6 @@
 #include "platform/fake/FakeFile.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Platform::Fake {
