@@ -2,8 +2,7 @@
 # The real game, measured from outside on a virtual X server of its own (Xvfb, xdotool), with
 # the sound on SDL's dummy driver:
 #   - start-up: from the exec of build/bin/quorvath until its first title frame is presented
-#     (the third present: the start frame, the idle frame, then the title), noted by
-#     libqv_present_probe.so preloaded; the median of STARTS runs (default 5), fastest and
+#     (the first frame that drew text), noted by libqv_present_probe.so preloaded; the median of STARTS runs (default 5), fastest and
 #     slowest beside, and bare_window's first frame for comparison;
 #   - resident memory while stage 1 runs (entered from the title with a synthetic decide key),
 #     the peak of VmRSS over three seconds, against bare_window: SDL2 alone with the same window
@@ -109,8 +108,8 @@ cpu_percent() {
     'BEGIN { printf "%.1f", (b - a) / hz / (ns / 1e9) * 100 }'
 }
 
-# Start-up: start_times <program> <present> appends, for each of STARTS runs, the milliseconds
-# from the exec to the return of the program's given present (1 = its first frame).
+# Start-up: start_times <program> text|first prints, for each of STARTS runs, the milliseconds
+# from the exec to the return of the program's first present that showed text, or of its first.
 start_times() {
   r=0
   while [ $r -lt "$STARTS" ]; do
@@ -119,22 +118,24 @@ start_times() {
       sh -c 'date +%s%N >"$0"; exec "$1"' "$work/t0" "$1" >"$work/start.log" 2>&1 &
     pid=$!
     if within 100 presented "$2"; then
-      awk -v t0="$(cat "$work/t0")" -v n="$2" 'NR == n { printf "%.1f\n", ($1 - t0) / 1e6 }' \
-        "$work/presents"
+      awk -v t0="$(cat "$work/t0")" -v want="$2" '(want == "first" || $2 > 0) && !done {
+        printf "%.1f\n", ($1 - t0) / 1e6; done = 1 }' "$work/presents"
     else
-      problem "$(basename "$1"): no frame $2 within ten seconds"
+      problem "$(basename "$1"): no $2 frame within ten seconds"
       sed -n '1,10s/^/  /p' "$work/start.log" >&2
     fi
     stop
     r=$((r + 1))
   done
 }
-presented() { [ -f "$work/presents" ] && [ "$(wc -l <"$work/presents")" -ge "$1" ]; }
+presented() {
+  [ -f "$work/presents" ] && awk -v want="$1" 'want == "first" || $2 > 0 { found = 1 }
+    END { exit !found }' "$work/presents"
+}
 spread() { sort -n | awk '{ v[NR] = $1 } END { if (NR) printf "%s ms (%s..%s)", v[int((NR + 1) / 2)], v[1], v[NR] }'; }
 
-# The game's third frame is its first title frame: the start frame, the idle frame, the title.
-game_starts=$(start_times "$game/quorvath" 3 | spread)
-bare_starts=$(start_times "$bin/bare_window" 1 | spread)
+game_starts=$(start_times "$game/quorvath" text | spread)
+bare_starts=$(start_times "$bin/bare_window" first | spread)
 if [ -n "$game_starts" ]; then
   row "start-up to the first title frame" "$game_starts" "<= 300 ms" \
     "$(echo "$game_starts" | awk '{ print ($1 <= 300) ? "pass" : "FAIL" }')"
