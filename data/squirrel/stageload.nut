@@ -692,7 +692,8 @@ function CrusherMove(o) {
             o.Speed.Y = s.top + s.drop - o.Pos.Y;
             s.state = 2;
             s.wait = 40;
-            ::Play("stomp");
+            local p = GameObject.GetPlayer();
+            if (p.Valid && fabs(p.Pos.X - o.Pos.X) < 400) ::Play("stomp");
         }
     } else if (s.state == 2) {
         o.Speed.Y = 0.0;

@@ -312,6 +312,34 @@ TEST(StageOne, APlayedRunReachesTheGoalAndItsRecordedKeysRepeatIt) {
     EXPECT_EQ(BestTimes(game)[0], best);
 }
 
+TEST(StageOne, AHeldShotChargesAndReleasesTheBigShotAndTheSwordSwings) {
+    using namespace Platform::Input;
+    CGameDriver game(QV_CONTENT_GAME);
+    game.Start();
+    ASSERT_TRUE(EnterStage(game, 1));
+    ASSERT_TRUE(game.Frames(60));
+    ASSERT_TRUE(game.Frames(50, {DIK_X}));
+    EXPECT_EQ(game.Eval(L"print(::G.charge);"), L"50");
+    EXPECT_EQ(game.Eval(L"print(GameObject.ActiveObject(\"Mote\").empty());"), L"false");
+    EXPECT_EQ(game.Eval(L"print(GameObject.ActiveObject(\"Shot\").empty());"), L"false")
+        << "the press itself fired a shot";
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(game.Eval(L"print(::G.charge);"), L"0");
+    EXPECT_EQ(game.Eval(L"print(GameObject.ActiveObject(\"ShotBig\").empty());"), L"false");
+    // A short press charges nothing big.
+    ASSERT_TRUE(game.Frames(60));
+    ASSERT_TRUE(game.Frames(10, {DIK_X}));
+    ASSERT_TRUE(game.Frame());
+    ASSERT_TRUE(game.Frame());
+    EXPECT_EQ(game.Eval(L"print(GameObject.ActiveObject(\"ShotBig\").empty());"), L"true");
+    // The sword's detail exists only while it swings.
+    ASSERT_TRUE(game.Frame({DIK_V}));
+    EXPECT_EQ(game.Eval(L"print(GameObject.GetPlayer().SqParam.swing);"), L"12");
+    ASSERT_TRUE(game.Frames(20));
+    EXPECT_EQ(game.Eval(L"print(GameObject.GetPlayer().SqParam.swing);"), L"0");
+    EXPECT_EQ(Failures(game.Log()), L"");
+}
+
 // Puts the player at a place of the stage through the object API.
 void PutPlayer(CGameDriver& game, float x, float y) {
     game.Eval(L"GameObject.GetPlayer().Pos.Set(" + std::to_wstring(x) + L", " + std::to_wstring(y) +
