@@ -172,7 +172,9 @@ SQInteger BlobNexti(HSQUIRRELVM v) {
     SQSTD_BLOB(v, self);
     SQInteger next = 0;
     if (sq_gettype(v, 2) == OT_NULL) {
-        next = 0;
+        // The first index is 0 even in an empty blob, so walking one fails at its first byte.
+        sq_pushinteger(v, 0);
+        return 1;
     } else if (sq_gettype(v, 2) == OT_INTEGER) {
         SQInteger prev = 0;
         sq_getinteger(v, 2, &prev);

@@ -146,7 +146,8 @@ SQInteger StreamWriteBlob(HSQUIRRELVM v) {
     if (SQ_FAILED(sqstd_getblob(v, 2, &data))) return sq_throwerror(v, L"invalid parameter");
     SQInteger size = sqstd_getblobsize(v, 2);
     if (size > 0 && self->Write(data, size) != size) return sq_throwerror(v, L"io error");
-    return 0;
+    sq_pushinteger(v, size);
+    return 1;
 }
 
 SQInteger StreamSeek(HSQUIRRELVM v) {

@@ -68,7 +68,7 @@ p(g.len() + " " + g.tell());
 it <- blob(3);
 it[0] = 10; it[1] = 20; it[2] = 30;
 foreach (i, v in it) p(i + ":" + v);
-foreach (i, v in blob()) p("never");
+err(function() { foreach (i, v in blob()) p("never"); }); // an empty blob fails at its index 0
 
 // a clone has a buffer of its own
 k <- clone it;

@@ -46,3 +46,12 @@ p(g.eos());
 err(function() : (g) { return g.readn('b'); });
 p(g.eos());
 err(function() : (g) { return g.readblob(0); });
+
+// writeblob answers the number of bytes written
+local dst = blob();
+p(dst.writeblob(src) + " " + dst.writeblob(blob()) + " " + dst.len());
+// walking a blob: every index, and an empty blob fails at the first one
+local walked = "";
+foreach (i, x in src) walked += i + ":" + x + " ";
+p(walked);
+err(function() { foreach (i, x in blob()) p(i); return "walked"; });
