@@ -55,10 +55,7 @@ CFont* CFont::DrawAt(const wchar_t* text, const SPoint3D<float>& position, const
 
 // ---- the service ----
 
-CInterface::CInterface() : CInterface(DeviceSource(&Texture::CurrentDevice)) {}
-
-CInterface::CInterface(DeviceSource device)
-    : m_Device(std::move(device)), m_Fonts(Platform::Fonts()) {}
+CInterface::CInterface() : m_Fonts(Platform::Fonts()) {}
 
 CInterface::~CInterface()
 {
@@ -78,7 +75,7 @@ void CInterface::AddResource(const std::wstring& path, std::uint32_t flags) {
 
 std::unique_ptr<Platform::ITextFont> CInterface::Make(const D3DXFONT_DESCW& desc)
 {
-    Platform::IRenderDevice* device = m_Device ? m_Device() : nullptr;
+    Platform::IRenderDevice* device = Texture::CurrentDevice();
     if (device == nullptr) return nullptr;
     Platform::SFontDesc platform;
     platform.Height = desc.Height;

@@ -100,12 +100,8 @@ public:
 
 class CInterface final : public IInterface {
 public:
-    using DeviceSource = std::function<Platform::IRenderDevice*()>;
-
-    // The process's font system (Platform::Fonts()) on the Direct3D service's current device,
-    // or on the device the source answers.
+    // The process's font system (Platform::Fonts()) on Texture::CurrentDevice().
     CInterface();
-    explicit CInterface(DeviceSource device);
     ~CInterface() override;
     CInterface(const CInterface&) = delete;
     CInterface& operator=(const CInterface&) = delete;
@@ -127,7 +123,6 @@ public:
 private:
     std::unique_ptr<Platform::ITextFont> Make(const D3DXFONT_DESCW& desc);
 
-    DeviceSource m_Device;
     Platform::IFontSystem& m_Fonts;
 };
 

@@ -100,9 +100,7 @@ std::unique_ptr<Platform::ITexture> LoadImage(const STextureState& state,
 
 }  // namespace
 
-CInterface::CInterface() : CInterface(DeviceSource(&CurrentDevice)) {}
-
-CInterface::CInterface(DeviceSource device) : m_Device(std::move(device)) {}
+CInterface::CInterface() = default;
 
 CInterface::~CInterface()
 {
@@ -111,7 +109,7 @@ CInterface::~CInterface()
 
 Platform::IRenderDevice* CInterface::Device() const
 {
-    return m_Device ? m_Device() : nullptr;
+    return CurrentDevice();
 }
 
 CInterface::CRegister* CInterface::CreateTexture(const std::wstring& file, const STextureState& state)

@@ -106,13 +106,9 @@ public:
         TextureSlot_t* TextureSlot = nullptr;
     };
 
-    // Answers the device textures are made on now (none: textures are made without one and
-    // stay empty).
-    using DeviceSource = std::function<Platform::IRenderDevice*()>;
-
-    // Makes its textures on the Direct3D service's current device.
+    // Makes its textures on CurrentDevice() (none: textures are made without one and stay
+    // empty).
     CInterface();
-    explicit CInterface(DeviceSource device);
     ~CInterface() override;
     CInterface(const CInterface&) = delete;
     CInterface& operator=(const CInterface&) = delete;
@@ -134,8 +130,6 @@ public:
 
 private:
     Platform::IRenderDevice* Device() const;
-
-    DeviceSource m_Device;
 };
 
 // Numbers the blank textures: 0 at start, never reset during the run.
@@ -144,8 +138,13 @@ extern int BlankTextureCount;
 // The directory image files are read from, put before every file name as it is.
 inline constexpr const wchar_t* ImageDirectory = L"./data/image/";
 
-// The Direct3D service's current device (none while there is no service or no device).
+// The device the texture and font services make their objects on now: the one installed with
+// SetCurrentDevice, else the Direct3D service's current one (none while there is no service or
+// no device).
 Platform::IRenderDevice* CurrentDevice();
+// Installs the device the services make their objects on (null restores the Direct3D
+// service's). The caller keeps ownership.
+void SetCurrentDevice(Platform::IRenderDevice* device);
 
 extern CInterface* g_pInterface;
 

@@ -2,6 +2,8 @@
 // consumes, the texts of a failed read with their log block, and hostile sizes and numbers.
 #include <gtest/gtest.h>
 
+#include "tests/common/Installed.h"
+
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@ using StageTest::ReadFixture;
 
 class MapLoad : public ::testing::Test {
 protected:
-    MapLoad() : textures([this] { return &device; }) {
+    MapLoad() {
         StageTest::ResetStage();
         Texture::g_pInterface = &textures;
     }
@@ -47,6 +49,7 @@ protected:
     StageTest::CScratchFolder folder;
     My::Log::CCapture log;
     Platform::Fake::CRenderDevice device;
+    QvTest::CInstalled<Platform::IRenderDevice, &Texture::SetCurrentDevice> installedDevice{device};
     Texture::CInterface textures;
 };
 

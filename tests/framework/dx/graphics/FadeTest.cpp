@@ -1,6 +1,8 @@
 // The fade's frame counts in single precision, and its overlay draw.
 #include <gtest/gtest.h>
 
+#include "tests/common/Installed.h"
+
 #include "framework/Log.h"
 #include "framework/dx/graphics/Fade.h"
 #include "framework/dx/graphics/Sprite.h"
@@ -127,8 +129,7 @@ TEST(FadeTest, WaitsAndLevels)
 
 class FadeDrawTest : public ::testing::Test {
 protected:
-    FadeDrawTest() : textures([this] { return &device; }), sprite(&device)
-    {
+    FadeDrawTest() : sprite(&device) {
         Texture::g_pInterface = &textures;
         Sprite::g_pInterface = &sprite;
     }
@@ -140,6 +141,7 @@ protected:
 
     My::Log::CCapture log;
     Platform::Fake::CRenderDevice device;
+    QvTest::CInstalled<Platform::IRenderDevice, &Texture::SetCurrentDevice> installedDevice{device};
     Texture::CInterface textures;
     Sprite::CInterface sprite;
     Fade::CInterface fade;

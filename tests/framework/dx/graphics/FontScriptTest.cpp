@@ -7,6 +7,7 @@
 #include "framework/Interface.h"
 #include "framework/Log.h"
 #include "framework/dx/graphics/Font.h"
+#include "framework/dx/graphics/Texture.h"
 #include "framework/dx/graphics/Font_Sq.h"
 #include "framework/dx/graphics/Sprite.h"
 #include "framework/script/Bind.h"
@@ -33,7 +34,7 @@ public:
 
 class FontScriptTest : public ::testing::Test {
 protected:
-    FontScriptTest() : fonts([this] { return &device; }), sprite(&device) {
+    FontScriptTest() : sprite(&device) {
         Font::g_pInterface = &fonts;
         Sprite::g_pInterface = &sprite;
         My::g_pApplication = &app;
@@ -55,6 +56,8 @@ protected:
 
     My::Log::CCapture log;
     Platform::Fake::CRenderDevice device;
+    QvTest::CInstalled<Platform::IRenderDevice, &My::DX::Graphics::Texture::SetCurrentDevice>
+        installedDevice{device};
     Platform::Fake::CFontSystem system;
     QvTest::CInstalled<Platform::IFontSystem, &Platform::SetFonts> installed{system};
     Font::CInterface fonts;

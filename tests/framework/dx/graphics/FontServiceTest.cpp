@@ -6,6 +6,7 @@
 
 #include "framework/Log.h"
 #include "framework/dx/graphics/Font.h"
+#include "framework/dx/graphics/Texture.h"
 #include "framework/dx/graphics/Sprite.h"
 #include "platform/fake/FakeFont.h"
 #include "platform/fake/FakeRender.h"
@@ -18,9 +19,7 @@ using namespace My::DX::Graphics;
 
 class FontServiceTest : public ::testing::Test {
 protected:
-    FontServiceTest() : fonts([this] { return deviceOn ? &device : nullptr; }), sprite(&device) {
-        Sprite::g_pInterface = &sprite;
-    }
+    FontServiceTest() : sprite(&device) { Sprite::g_pInterface = &sprite; }
     ~FontServiceTest() override { Sprite::g_pInterface = nullptr; }
 
     void Create(const std::wstring& key, const wchar_t* face, int height, int width = 0, std::uint8_t italic = 0)
@@ -35,8 +34,9 @@ protected:
 
     Log::CCapture log;
     Platform::Fake::CRenderDevice device;
+    QvTest::CInstalled<Platform::IRenderDevice, &My::DX::Graphics::Texture::SetCurrentDevice>
+        installedDevice{device};
     Platform::Fake::CFontSystem system;
-    bool deviceOn = true;
     QvTest::CInstalled<Platform::IFontSystem, &Platform::SetFonts> installed{system};
     Font::CInterface fonts;
     Sprite::CInterface sprite;
@@ -95,9 +95,9 @@ TEST_F(FontServiceTest, FaceNameKeepsThirtyOneCharacters)
 
 TEST_F(FontServiceTest, FontsWithoutAHandleAreStoredAndDrawNothing)
 {
-    deviceOn = false;
+    My::DX::Graphics::Texture::SetCurrentDevice(nullptr);
     Create(L"nodevice", nullptr, 20);
-    deviceOn = true;
+    My::DX::Graphics::Texture::SetCurrentDevice(&device);
     system.FailCreate = true;
     Create(L"failed", nullptr, 20);
     for (const wchar_t* key : {L"nodevice", L"failed"}) {

@@ -35,8 +35,7 @@ public:
 
 class TextureScriptTest : public ::testing::Test {
 protected:
-    TextureScriptTest() : textures([this] { return &device; }), sprite(&device)
-    {
+    TextureScriptTest() : sprite(&device) {
         files.Add(L"./data/image/a.png", Platform::Fake::SolidImage(4, 8, 0xFFFFFFFF));
         Texture::g_pInterface = &textures;
         Sprite::g_pInterface = &sprite;
@@ -62,6 +61,7 @@ protected:
     Platform::Fake::CImageFiles files;
     QvTest::CInstalled<Platform::IImageDecoder, &Platform::SetImageDecoder> installed{files};
     Platform::Fake::CRenderDevice device;
+    QvTest::CInstalled<Platform::IRenderDevice, &Texture::SetCurrentDevice> installedDevice{device};
     Texture::CInterface textures;
     Sprite::CInterface sprite;
     CTestApplication app;

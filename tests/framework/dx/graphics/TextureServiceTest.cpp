@@ -20,8 +20,7 @@ using Platform::Fake::SolidImage;
 
 class TextureServiceTest : public ::testing::Test {
 protected:
-    TextureServiceTest() : textures([this] { return deviceOn ? &device : nullptr; }), sprite(&device)
-    {
+    TextureServiceTest() : sprite(&device) {
         Sprite::g_pInterface = &sprite;
         files.Add(L"./data/image/a.png", SolidImage(3, 5, 0xFF112233));
         files.Add(L"./data/image/b.png", SolidImage(16, 16, 0xFF445566));
@@ -49,7 +48,7 @@ protected:
     Platform::Fake::CImageFiles files;
     QvTest::CInstalled<Platform::IImageDecoder, &Platform::SetImageDecoder> installed{files};
     Platform::Fake::CRenderDevice device;
-    bool deviceOn = true;
+    QvTest::CInstalled<Platform::IRenderDevice, &Texture::SetCurrentDevice> installedDevice{device};
     Texture::CInterface textures;
     Sprite::CInterface sprite;
 };
@@ -171,11 +170,11 @@ TEST_F(TextureServiceTest, FailedLoadKeepsTheEntryAndALaterLoadFillsIt) {
 
 TEST_F(TextureServiceTest, NoDeviceLeavesEntriesEmptyUntilARecreate)
 {
-    deviceOn = false;
+    Texture::SetCurrentDevice(nullptr);
     textures.CreateTexture(L"b.png", STextureState())->Regist(L"r", 1, 0, 0, 16, 16);
     textures.CreateTexture(STextureState());
     for (const auto& [key, entry] : textures.Store) EXPECT_EQ(entry.Texture, nullptr) << key.size();
-    deviceOn = true;
+    Texture::SetCurrentDevice(&device);
     textures.Recreate();
     for (const auto& [key, entry] : textures.Store) EXPECT_NE(entry.Texture, nullptr) << key.size();
 }

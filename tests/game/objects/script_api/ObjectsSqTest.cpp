@@ -4,6 +4,8 @@
 // what it prints must equal scripts/NAME.out.
 #include <gtest/gtest.h>
 
+#include "tests/common/Installed.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -80,7 +82,7 @@ void RegisterDriver(HSQUIRRELVM v) {
 
 class ObjectScripts : public testing::TestWithParam<std::string> {
 protected:
-    ObjectScripts() : m_Textures([this] { return &m_Device; }), m_Sprite(&m_Device) {}
+    ObjectScripts() : m_Sprite(&m_Device) {}
 
     void SetUp() override {
         My::DX::Graphics::Texture::g_pInterface = &m_Textures;
@@ -114,6 +116,8 @@ protected:
     }
 
     Platform::Fake::CRenderDevice m_Device;
+    QvTest::CInstalled<Platform::IRenderDevice, &My::DX::Graphics::Texture::SetCurrentDevice>
+        installedDevice{m_Device};
     My::DX::Graphics::Texture::CInterface m_Textures;
     My::DX::Graphics::Sprite::CInterface m_Sprite;
     My::Log::CCapture m_Capture;
