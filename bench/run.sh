@@ -95,6 +95,7 @@ for name in $names; do
   fi
   case $name in
     tables | strings) target=1.0 ;;
+    concat) target=5.0 ;;
     *) target=2.0 ;;
   esac
   rm -f "$work"/ours.* "$work"/lua.*

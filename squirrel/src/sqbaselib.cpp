@@ -7,6 +7,7 @@
 #include "sqvm.h"
 #include <initializer_list>
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <string>
 
@@ -15,29 +16,24 @@ static SQInteger sq_ftoi(SQFloat f) {
     return (SQInteger)f;
 }
 
+// A text without a '.' reads as a base-10 integer (leading blanks and a sign, up to the first
+// unfitting character, clamped to 32 bits), whose float is the float answer; a text with a '.'
+// anywhere reads as a C double, which tointeger truncates.
 static bool str2num(const SQChar* s, SQObjectPtr& res, bool wantfloat) {
-    const SQChar* p = s;
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f') p++;
-    bool neg = false;
-    if (*p == '-' || *p == '+') { neg = *p == '-'; p++; }
-    const SQChar* digits = p;
-    double ip = 0;
-    SQUnsignedInteger iv = 0;
-    while (*p >= '0' && *p <= '9') { ip = ip * 10 + (*p - '0'); iv = iv * 10u + (SQUnsignedInteger)(*p - '0'); p++; }
-    bool hasdigits = p != digits;
-    bool isfloat = false;
-    double frac = 0, scale = 1;
-    if (wcschr(s, '.') && *p == '.') {
-        isfloat = true;
-        p++;
-        while (*p >= '0' && *p <= '9') { frac = frac * 10 + (*p - '0'); scale *= 10; hasdigits = true; p++; }
+    SQChar* end = nullptr;
+    if (!wcschr(s, '.')) {
+        long long n = wcstoll(s, &end, 10);
+        if (end == s) return false;
+        if (n > INT32_MAX) n = INT32_MAX;
+        if (n < INT32_MIN) n = INT32_MIN;
+        if (wantfloat) res = SQObjectPtr((SQFloat)(SQInteger)n);
+        else res = SQObjectPtr((SQInteger)n);
+        return true;
     }
-    if (!hasdigits) return false;
-    double d = ip + frac / scale;
-    if (neg) d = -d;
+    double d = wcstod(s, &end);
+    if (end == s) return false;
     if (wantfloat) res = SQObjectPtr((SQFloat)d);
-    else if (isfloat) res = SQObjectPtr(sq_ftoi((SQFloat)d));
-    else res = SQObjectPtr(neg ? (SQInteger)(0u - iv) : (SQInteger)iv);
+    else res = SQObjectPtr(sq_ftoi((SQFloat)d));
     return true;
 }
 
@@ -537,8 +533,11 @@ static SQInteger string_find(HSQUIRRELVM v) {
         SQObjectPtr& st = stack_get(v, 3);
         start = sqtype(st) == OT_INTEGER ? _integer(st) : sq_ftoi(_float(st));
     }
-    SQInteger len = _string(s)->_len, sublen = _string(sub)->_len;
-    if (start >= 0 && start <= len) {
+    // Both texts end at a NUL unit, as C strings do; no start at or past the end finds anything.
+    SQInteger len = _string(s)->_len;
+    SQInteger sublen = (SQInteger)wcslen(_stringval(sub));
+    if (start >= 0 && start < len) {
+        len = (SQInteger)wcslen(_stringval(s));
         const SQChar* base = _stringval(s);
         for (SQInteger i = start; i + sublen <= len; i++) {
             if (memcmp(base + i, _stringval(sub), sizeof(SQChar) * (size_t)sublen) == 0) {

@@ -881,8 +881,8 @@ private:
         switch (_token) {
         case TK_INTEGER: val = SQObjectPtr(neg ? (SQInteger)(0u - (SQUnsignedInteger)_lex._nvalue) : _lex._nvalue); break;
         case TK_FLOAT: val = SQObjectPtr(neg ? -_lex._fvalue : _lex._fvalue); break;
-        case TK_STRING_LITERAL: if (neg) Error(L"scalar expected : integer,float or string"); val = _lex._svalue; break;
-        default: Error(L"scalar expected : integer,float or string");
+        case TK_STRING_LITERAL: if (neg) Error(L"scalar expected : integer,float"); val = _lex._svalue; break;
+        default: Error(neg ? L"scalar expected : integer,float" : L"scalar expected : integer,float or string");
         }
         Lex();
         return val;

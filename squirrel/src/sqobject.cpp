@@ -9,6 +9,8 @@
  */
 #include "sqobject.h"
 #include "sqvm.h"
+#include <malloc.h>
+
 #include <cstdio>
 #include <cwchar>
 #include <cmath>
@@ -59,6 +61,7 @@ SQStringTable::~SQStringTable() {
     }
     free(_strings);
     while (_freesmall) { void* n = *(void**)_freesmall; free(_freesmall); _freesmall = n; }
+    free(_sparebig);
 }
 
 void SQStringTable::Resize(SQInteger size) {
@@ -88,25 +91,80 @@ static SQ_INLINE bool SameChars(const SQChar* a, const SQChar* b, SQInteger len)
 }
 
 SQString* SQStringTable::Add(SQSharedState* ss, const SQChar* s, SQInteger len) {
-    SQHash hash = sq_hashstring(s, len);
+    return Concat(ss, s, len, nullptr, 0);
+}
+
+// The text a then b, made once: the new string's block is written directly and dropped again
+// when an equal string exists already, so a long result is copied once and never staged.
+SQString* SQStringTable::Concat(SQSharedState* ss, const SQChar* a, SQInteger la, const SQChar* b,
+                                SQInteger lb) {
+    const SQInteger len = la + lb;
+    if (len <= SQ_SMALLSTR_LEN || lb == 0) {
+        // short texts (and plain additions) are looked up before anything is made
+        SQChar buf[SQ_SMALLSTR_LEN];
+        const SQChar* s = a;
+        if (lb) {
+            memcpy(buf, a, (size_t)la * sizeof(SQChar));
+            memcpy(buf + la, b, (size_t)lb * sizeof(SQChar));
+            s = buf;
+        }
+        SQHash hash = sq_hashstring(s, len);
+        SQUnsignedInteger h = hash & (_numofslots - 1);
+        for (SQString* str = _strings[h]; str; str = str->_next) {
+            if (str->_hash == hash && str->_len == len && SameChars(s, str->_val, len)) return str;
+        }
+        SQString* t = NewBlock(ss, len);
+        memcpy(t->_val, s, (size_t)len * sizeof(SQChar));
+        return Link(t, hash);
+    }
+    SQString* t = NewBlock(ss, len);
+    memcpy(t->_val, a, (size_t)la * sizeof(SQChar));
+    memcpy(t->_val + la, b, (size_t)lb * sizeof(SQChar));
+    SQHash hash = sq_hashstring(t->_val, len);
     SQUnsignedInteger h = hash & (_numofslots - 1);
     for (SQString* str = _strings[h]; str; str = str->_next) {
-        if (str->_hash == hash && str->_len == len && SameChars(s, str->_val, len)) return str;
+        if (str->_hash == hash && str->_len == len && SameChars(t->_val, str->_val, len)) {
+            t->~SQString();
+            free(t);
+            return str;
+        }
     }
+    return Link(t, hash);
+}
+
+SQString* SQStringTable::NewBlock(SQSharedState* ss, SQInteger len) {
     void* mem;
     if (len <= SQ_SMALLSTR_LEN) {
         if (_freesmall) { mem = _freesmall; _freesmall = *(void**)mem; _nfreesmall--; }
         else mem = malloc(g_smallstrsize);
     } else {
-        mem = malloc(sizeof(SQString) + (size_t)len * sizeof(SQChar));
+        size_t bytes = sizeof(SQString) + (size_t)len * sizeof(SQChar);
+        if (bytes >= SQ_BIGSTR_BYTES) {
+            // A string built by appending frees its previous text as the next one is made: that
+            // block, with some room to spare, is kept for the next long string instead of going
+            // back to the system and being fetched again at every step.
+            if (_sparebig && _sparebigsize >= bytes) {
+                mem = _sparebig;
+                _sparebig = nullptr;
+            } else {
+                size_t room = bytes + bytes / 4;
+                mem = malloc(room);
+            }
+        } else {
+            mem = malloc(bytes);
+        }
     }
     if (!mem) throw std::bad_alloc();
     SQString* t = new (mem) SQString();
     t->_sharedstate = ss;
     t->_len = len;
-    t->_hash = hash;
-    memcpy(t->_val, s, (size_t)len * sizeof(SQChar));
     t->_val[len] = 0;
+    return t;
+}
+
+SQString* SQStringTable::Link(SQString* t, SQHash hash) {
+    SQUnsignedInteger h = hash & (_numofslots - 1);
+    t->_hash = hash;
     t->_next = _strings[h];
     _strings[h] = t;
     _slotused++;
@@ -133,6 +191,16 @@ void SQStringTable::Remove(SQString* bs) {
 #else
             (void)small;
 #endif
+            size_t bytes = sizeof(SQString) + (size_t)bs->_len * sizeof(SQChar);
+            if (bytes >= SQ_BIGSTR_BYTES) {
+                size_t room = malloc_usable_size(s);
+                if (!_sparebig || _sparebigsize < room) {
+                    free(_sparebig);
+                    _sparebig = s;
+                    _sparebigsize = room;
+                    return;
+                }
+            }
             free(s);
             return;
         }

@@ -165,9 +165,18 @@ struct SQString : public SQRefCounted {
     void Release() override;
 };
 
+// A long text is hashed by its ends and a sample of units between them, so building a long
+// string piece by piece does not hash all of it again at every step.
 SQ_INLINE SQHash sq_hashstring(const SQChar* s, SQInteger len) {
     SQHash h = 2166136261u ^ (SQHash)len;
-    for (SQInteger i = 0; i < len; i++) { h ^= (SQHash)s[i]; h *= 16777619u; }
+    if (len <= 64) {
+        for (SQInteger i = 0; i < len; i++) { h ^= (SQHash)s[i]; h *= 16777619u; }
+        return h;
+    }
+    for (SQInteger i = 0; i < 16; i++) { h ^= (SQHash)s[i]; h *= 16777619u; }
+    const SQInteger step = (len >> 5) + 1;
+    for (SQInteger i = 16; i < len - 16; i += step) { h ^= (SQHash)s[i]; h *= 16777619u; }
+    for (SQInteger i = len - 16; i < len; i++) { h ^= (SQHash)s[i]; h *= 16777619u; }
     return h;
 }
 
@@ -175,6 +184,11 @@ SQ_INLINE SQHash sq_hashstring(const SQChar* s, SQInteger len) {
 // kept (up to SQ_SMALLSTR_KEEP) for the next new string, because scripts build and drop short
 // strings (keys, numbers as text) at a high rate.
 #define SQ_SMALLSTR_LEN 11
+#if defined(__SANITIZE_ADDRESS__)
+#define SQ_BIGSTR_BYTES SIZE_MAX  // every long string freed for the sanitizer to see
+#else
+#define SQ_BIGSTR_BYTES ((size_t)64 * 1024)
+#endif
 #if defined(__SANITIZE_ADDRESS__)
 #define SQ_SMALLSTR_KEEP 0  // let the sanitizer see every string block freed and reused
 #else
@@ -186,9 +200,14 @@ struct SQStringTable {
     SQUnsignedInteger _slotused = 0;
     void* _freesmall = nullptr;  // free list of small-string blocks, linked through their first word
     SQUnsignedInteger _nfreesmall = 0;
+    void* _sparebig = nullptr;  // one freed block of a long string, kept for the next one
+    size_t _sparebigsize = 0;
     SQStringTable();
     ~SQStringTable();
     SQString* Add(SQSharedState* ss, const SQChar* s, SQInteger len);
+    SQString* Concat(SQSharedState* ss, const SQChar* a, SQInteger la, const SQChar* b, SQInteger lb);
+    SQString* NewBlock(SQSharedState* ss, SQInteger len);
+    SQString* Link(SQString* t, SQHash hash);
     void Remove(SQString* s);
     void Resize(SQInteger size);
 };

@@ -302,13 +302,24 @@ bool SQVM::StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr
         SQInteger l = ta == OT_STRING ? _string(str)->_len : IntTextLen(_integer(str));
         SQInteger ol = tb == OT_STRING ? _string(obj)->_len : IntTextLen(_integer(obj));
         if (l + ol > SQ_MAX_STRING_LEN) { Raise_Error(L"string too long"); return false; }
-        SQChar small[128];
-        SQChar* s = (l + ol <= 128) ? small : _ss(this)->GetScratchPad(l + ol);
-        if (ta == OT_STRING) CopyChars(s, _stringval(str), l);
-        else IntText(s, _integer(str), l);
-        if (tb == OT_STRING) CopyChars(s + l, _stringval(obj), ol);
-        else IntText(s + l, _integer(obj), ol);
-        dest = SQObjectPtr(_ss(this)->_stringtable.Add(_ss(this), s, l + ol));
+        if (l + ol <= 128) {
+            SQChar s[128];
+            if (ta == OT_STRING) CopyChars(s, _stringval(str), l);
+            else IntText(s, _integer(str), l);
+            if (tb == OT_STRING) CopyChars(s + l, _stringval(obj), ol);
+            else IntText(s + l, _integer(obj), ol);
+            dest = SQObjectPtr(_ss(this)->_stringtable.Add(_ss(this), s, l + ol));
+            return true;
+        }
+        // a long result: its pieces go straight into the new string
+        SQChar na[16], nb[16];
+        const SQChar* pa = na;
+        const SQChar* pb = nb;
+        if (ta == OT_STRING) pa = _stringval(str);
+        else IntText(na, _integer(str), l);
+        if (tb == OT_STRING) pb = _stringval(obj);
+        else IntText(nb, _integer(obj), ol);
+        dest = SQObjectPtr(_ss(this)->_stringtable.Concat(_ss(this), pa, l, pb, ol));
         return true;
     }
     SQObjectPtr ha, hb;
@@ -317,11 +328,7 @@ bool SQVM::StringCat(const SQObjectPtr& str, const SQObjectPtr& obj, SQObjectPtr
     SQInteger l, ol;
     if (!CatPiece(this, str, ha, ba, pa, l) || !CatPiece(this, obj, hb, bb, pb, ol)) return false;
     if (l + ol > SQ_MAX_STRING_LEN) { Raise_Error(L"string too long"); return false; }
-    SQChar small[256];
-    SQChar* s = (l + ol + 1 <= 256) ? small : _ss(this)->GetScratchPad(l + ol + 1);
-    memcpy(s, pa, sizeof(SQChar) * (size_t)l);
-    memcpy(s + l, pb, sizeof(SQChar) * (size_t)ol);
-    dest = SQObjectPtr(_ss(this)->_stringtable.Add(_ss(this), s, l + ol));
+    dest = SQObjectPtr(_ss(this)->_stringtable.Concat(_ss(this), pa, l, pb, ol));
     return true;
 }
 
