@@ -4,7 +4,8 @@
 #   - start-up: from the exec of build/bin/quorvath until its first title frame is presented
 #     (the first frame that drew text), noted by libqv_present_probe.so preloaded; the median of STARTS runs (default 5), fastest and
 #     slowest beside, and bare_window's first frame for comparison;
-#   - resident memory while stage 1 runs (entered from the title with a synthetic decide key),
+#   - resident memory while stage 1 runs (entered from the title with a synthetic decide key;
+#     the stage script's first log line, "stageload.nut: ...", shows the load has begun),
 #     the peak of VmRSS over three seconds, against bare_window: SDL2 alone with the same window
 #     and OpenGL renderer, clearing and presenting at 60 fps;
 #   - the CPU share of one core at the title over five seconds, beside bare_window's;
@@ -59,9 +60,10 @@ status=0
 rows="$work/rows"
 : >"$rows"
 row() { printf '%-40s %-24s %-12s %s\n' "$1" "$2" "$3" "$4" >>"$rows"; }
+# Also from subshells: the mark file fails the run at the end.
 problem() {
   echo "game bench: $*" >&2
-  status=1
+  : >"$work/problem"
 }
 
 # Waits up to the given tenths of a second for the command to succeed.
@@ -195,5 +197,6 @@ grep '^stage [0-9]* frame' "$work/frames.out" >>"$rows"
 
 printf '%-40s %-24s %-12s %s\n' figure value target result
 cat "$rows"
+[ -e "$work/problem" ] && status=1
 if [ "${BENCH_STRICT:-0}" = 1 ] && grep -q 'FAIL$' "$rows"; then status=1; fi
 exit $status
