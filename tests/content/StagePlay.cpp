@@ -272,6 +272,12 @@ std::vector<std::vector<int>> PlayStageOne(CGameDriver& game, FNext next, SStats
     return pressed;
 }
 
+// Puts the player at a place of the stage through the object API.
+void PutPlayer(CGameDriver& game, float x, float y) {
+    game.Eval(L"GameObject.GetPlayer().Pos.Set(" + std::to_wstring(x) + L", " + std::to_wstring(y) +
+              L");");
+}
+
 TEST(StageOne, APlayedRunReachesTheGoalAndItsRecordedKeysRepeatIt) {
     std::vector<std::vector<int>> recorded;
     int best = -1;
@@ -340,12 +346,6 @@ TEST(StageOne, AHeldShotChargesAndReleasesTheBigShotAndTheSwordSwings) {
     EXPECT_EQ(Failures(game.Log()), L"");
 }
 
-// Puts the player at a place of the stage through the object API.
-void PutPlayer(CGameDriver& game, float x, float y) {
-    game.Eval(L"GameObject.GetPlayer().Pos.Set(" + std::to_wstring(x) + L", " + std::to_wstring(y) +
-              L");");
-}
-
 TEST(StageOne, ItsGatesLeadToTheTowerAndToTheArena) {
     using namespace Platform::Input;
     const struct {
@@ -374,6 +374,70 @@ TEST(StageOne, ItsGatesLeadToTheTowerAndToTheArena) {
         EXPECT_TRUE(game.Player()->ColDir & 2);
         EXPECT_EQ(Failures(game.Log()), L"");
     }
+}
+
+// From a plank (or floor) of a stage, a held jump with a direction held for some frames lands on
+// the next plank of the climb.
+struct SHop {
+    float X;
+    int FromRow;  // the row whose top the player stands on
+    int Dir;      // key held
+    int DirFrames;
+    int ToFeet;  // the y the player's feet land on
+};
+
+void Climb(int stage, const std::vector<SHop>& hops) {
+    CGameDriver game(QV_CONTENT_GAME);
+    game.Start();
+    ASSERT_TRUE(EnterStage(game, stage));
+    game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 100000;");
+    ASSERT_TRUE(game.Frames(60));
+    for (const SHop& h : hops) {
+        SCOPED_TRACE("from row " + std::to_string(h.FromRow) + " at x " + std::to_string(h.X));
+        PutPlayer(game, h.X, h.FromRow * 32 - 16.0f);
+        game.Eval(L"GameObject.GetPlayer().Speed.Set(0.0);");
+        ASSERT_TRUE(game.Frames(8));
+        ASSERT_NE(game.Player(), nullptr);
+        ASSERT_NEAR(game.Player()->Pos.Y, h.FromRow * 32 - 16.0f, 1.0f);
+        for (int f = 0; f < 70; ++f) {
+            if (f < 22 && f < h.DirFrames)
+                game.Frame({Platform::Input::DIK_Z, h.Dir});
+            else if (f < 22)
+                game.Frame({Platform::Input::DIK_Z});
+            else if (f < h.DirFrames)
+                game.Frame({h.Dir});
+            else
+                game.Frame();
+        }
+        ASSERT_NE(game.Player(), nullptr);
+        EXPECT_NEAR(game.Player()->Pos.Y, h.ToFeet - 16.0f, 1.0f) << "x " << game.Player()->Pos.X;
+    }
+    EXPECT_EQ(Failures(game.Log()), L"");
+}
+
+TEST(StageTwo, EveryPlankOfTheTowerIsAJumpFromTheOneBelow) {
+    using namespace Platform::Input;
+    const int L = DIK_LEFT, R = DIK_RIGHT;
+    Climb(2, {{250, 57, L, 14, 54 * 32},
+              {210, 54, R, 20, 51 * 32},
+              {270, 51, L, 12, 48 * 32},
+              {290, 48, R, 6, 45 * 32},
+              {300, 45, R, 14, 42 * 32},
+              {356, 42, L, 26, 39 * 32},
+              {284, 39, R, 26, 36 * 32},
+              {356, 36, L, 26, 33 * 32},
+              {284, 33, R, 26, 30 * 32},
+              {356, 30, L, 26, 27 * 32},
+              {284, 27, R, 26, 24 * 32},
+              {356, 24, L, 26, 21 * 32},
+              {284, 21, R, 26, 18 * 32},
+              {100, 12, R, 16, 9 * 32 + 16}});
+}
+
+TEST(StageThree, TheArenaPlanksAreJumpsFromTheFloor) {
+    using namespace Platform::Input;
+    Climb(3, {{100, 12, Platform::Input::DIK_RIGHT, 14, 288},
+              {250, 9, Platform::Input::DIK_RIGHT, 8, 192}});
 }
 
 TEST(StageThree, TheBossFallsToItsHitsAndLeavesTheGoal) {
