@@ -171,26 +171,35 @@ private:
     }
 
     // A sequence, with the rest of an alternation after a '|' (which makes an Or of the two).
+    // Built in a loop: a pattern may hold any number of '|'.
     int ParseBranch() {
-        int first = kNone;
-        if (*m_p == '^') {
-            ++m_p;
-            first = NewNode(EKind::Bol);
-        }
-        int seq = ParseSequence();
-        if (first != kNone)
-            Node(first).next = seq;
-        else
-            first = seq;
-        if (*m_p == '|') {
+        int head = kNone;
+        int lastAlt = kNone;
+        for (;;) {
+            int first = kNone;
+            if (*m_p == '^') {
+                ++m_p;
+                first = NewNode(EKind::Bol);
+            }
+            int seq = ParseSequence();
+            if (first != kNone)
+                Node(first).next = seq;
+            else
+                first = seq;
+            if (*m_p != '|') {
+                if (lastAlt == kNone) return first;
+                Node(lastAlt).right = first;
+                return head;
+            }
             ++m_p;
             int alt = NewNode(EKind::Or);
             Node(alt).left = first;
-            int rest = ParseBranch();
-            Node(alt).right = rest;
-            return alt;
+            if (lastAlt == kNone)
+                head = alt;
+            else
+                Node(lastAlt).right = alt;
+            lastAlt = alt;
         }
-        return first;
     }
 
     // One element at least; the first may be any character, taken literally.
@@ -402,7 +411,9 @@ public:
         m_rex.matches.assign(static_cast<size_t>(m_rex.captures), {-1L, 0L});
         m_nextcapture = 0;
         m_depth = 0;
-        return Match(m_rex.root, at, kNone);
+        const SQChar* end = Match(m_rex.root, at, kNone);
+        // Out of steps, an element failed that would have matched: what was found is not a match.
+        return GaveUp() ? nullptr : end;
     }
 
     bool GaveUp() const { return m_steps > kMaxSteps; }
@@ -465,8 +476,12 @@ private:
             case EKind::NotWordBoundary:
                 return s <= m_eol && !AtBoundary(s) ? s : nullptr;
             case EKind::Or: {
-                const SQChar* r = MatchBranch(n.left, s);
-                return r ? r : MatchBranch(n.right, s);
+                // The branches after the first form a chain of Ors: walk it rather than recurse.
+                for (int alt = node;; alt = Node(alt).right) {
+                    if (const SQChar* r = MatchBranch(Node(alt).left, s)) return r;
+                    if (Node(Node(alt).right).kind != EKind::Or)
+                        return MatchBranch(Node(alt).right, s);
+                }
             }
             case EKind::Group:
                 return MatchGroup(n, s, next);
