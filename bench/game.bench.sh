@@ -59,7 +59,7 @@ cp -R "$bin/data" "$game/data"
 status=0
 rows="$work/rows"
 : >"$rows"
-row() { printf '%-40s %-24s %-12s %s\n' "$1" "$2" "$3" "$4" >>"$rows"; }
+row() { printf '%-40s %-34s %-12s %s\n' "$1" "$2" "$3" "$4" >>"$rows"; }
 # Also from subshells: the mark file fails the run at the end.
 problem() {
   echo "game bench: $*" >&2
@@ -195,7 +195,7 @@ fi
   { problem "game_frame_bench failed"; sed -n '1,10s/^/  /p' "$work/frames.err" >&2; }
 grep '^stage [0-9]* frame' "$work/frames.out" >>"$rows"
 
-printf '%-40s %-24s %-12s %s\n' figure value target result
+printf '%-40s %-34s %-12s %s\n' figure value target result
 cat "$rows"
 [ -e "$work/problem" ] && status=1
 if [ "${BENCH_STRICT:-0}" = 1 ] && grep -q 'FAIL$' "$rows"; then status=1; fi

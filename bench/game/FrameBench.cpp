@@ -9,7 +9,8 @@
 // A frame's time is the process CPU time (every thread, so the renderer's helper threads count)
 // from the clear through the game's frame, the fade and the frame end (sprite flush, scene end,
 // present); the loop's pacing sleep is outside it. Prints one row per stage and figure, median
-// and 95th percentile against the 16.7 ms budget of a 60 Hz frame, and the wall time beside.
+// and 95th percentile against the 16.7 ms budget of a 60 Hz frame, with the same figure of the
+// game's frame and fade alone (most of the rest is the renderer) and of the wall time beside.
 // Nothing is saved. Exit status 1 when a stage does not run, 0 otherwise.
 #include <algorithm>
 #include <chrono>
@@ -51,6 +52,7 @@ double WallMs() {
 
 struct SFrameTime {
     double Cpu = 0, Wall = 0;
+    double GameCpu = 0;  // the game's frame and the fade alone, without the clear and frame end
 };
 
 // One turn of the game's loop, paced to 60 Hz; false when the window or the game ended it.
@@ -60,12 +62,15 @@ bool Frame(DX::CInterface& app, SFrameTime* time) {
     const double cpu0 = ProcessMs(), wall0 = WallMs();
     auto* device = Graphics::Direct3D::g_pInterface;
     if (!device) return false;
+    double game = 0;
     if (device->BeginFrame(My::DX::SColor(0.5f, 0.5f, 0.5f, 1.0f))) {
+        const double before = ProcessMs();
         if (!GameManager::Update()) return false;
         if (Graphics::Fade::g_pInterface) Graphics::Fade::g_pInterface->Update();
+        game = ProcessMs() - before;
     }
     device->EndFrame();
-    if (time) *time = {ProcessMs() - cpu0, WallMs() - wall0};
+    if (time) *time = {ProcessMs() - cpu0, WallMs() - wall0, game};
     const double left = kBudgetMs - (WallMs() - start);
     if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
     return true;
@@ -83,10 +88,10 @@ double Percentile(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
-void Row(const std::string& figure, double ms, double wallMs) {
-    char value[64];
-    std::snprintf(value, sizeof value, "%.2f ms (wall %.2f)", ms, wallMs);
-    std::printf("%-40s %-24s %-12s %s\n", figure.c_str(), value, "<= 16.7 ms",
+void Row(const std::string& figure, double ms, double gameMs, double wallMs) {
+    char value[96];
+    std::snprintf(value, sizeof value, "%.2f ms (game %.2f, wall %.2f)", ms, gameMs, wallMs);
+    std::printf("%-40s %-34s %-12s %s\n", figure.c_str(), value, "<= 16.7 ms",
                 ms <= kBudgetMs ? "pass" : "FAIL");
 }
 
@@ -101,17 +106,18 @@ bool TimeStage(DX::CInterface& app, int stage, int frames) {
     if (!RunUntilScene(app, GameManager::SceneStageFrame, 600)) return false;
     for (int i = 0; i < kSettleFrames; ++i)
         if (!Frame(app, nullptr)) return false;
-    std::vector<double> cpu, wall;
+    std::vector<double> cpu, game, wall;
     for (int i = 0; i < frames; ++i) {
         SFrameTime t;
         if (!Frame(app, &t)) return false;
         if (flow.Scene != GameManager::SceneStageFrame) return false;
         cpu.push_back(t.Cpu);
+        game.push_back(t.GameCpu);
         wall.push_back(t.Wall);
     }
     const std::string name = "stage " + std::to_string(stage) + " frame CPU";
-    Row(name + " median", Percentile(cpu, 0.5), Percentile(wall, 0.5));
-    Row(name + " p95", Percentile(cpu, 0.95), Percentile(wall, 0.95));
+    Row(name + " median", Percentile(cpu, 0.5), Percentile(game, 0.5), Percentile(wall, 0.5));
+    Row(name + " p95", Percentile(cpu, 0.95), Percentile(game, 0.95), Percentile(wall, 0.95));
     std::fflush(stdout);
     flow.Scene = GameManager::SceneBackToTitle;
     return RunUntilScene(app, GameManager::SceneTitle, 10) && Frame(app, nullptr);
