@@ -12,9 +12,6 @@
 // instance, in a pool slot outside the passes) or, for "CPlayer", the player in play.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-
 #include "framework/script/Bind.h"
 #include "game/objects/Object.h"
 #include "game/objects/ObjectParam.h"
@@ -36,8 +33,9 @@ void Register_Sq();
 // before the pools are released and before the machine closes.
 void ReleaseScriptObjects_Sq();
 
-// Cuts the member references of objects that died since the last look. The engine's callback
-// calls do this themselves; a host that runs script code between frames may call it first.
+// Cuts the script instances of objects that died unreported (while other callbacks were
+// installed in the engine); the engine reports every other end itself, and the player's Move
+// looks once a frame. A host that runs script code between frames may call it first.
 void ForgetDeadObjects_Sq();
 
 }  // namespace GameObject
