@@ -112,8 +112,10 @@ static SQInteger base_compilestring(HSQUIRRELVM v) {
     sq_getstring(v, 2, &src);
     SQInteger size = sq_getsize(v, 2);
     if (nargs > 2) sq_getstring(v, 3, &name);
-    if (SQ_SUCCEEDED(sq_compilebuffer(v, src, size, name, SQFalse))) return 1;
-    return SQ_ERROR;
+    if (SQ_FAILED(sq_compilebuffer(v, src, size, name, SQFalse))) return SQ_ERROR;
+    // the chunk takes its `this` and nothing more
+    _closure(stack_get(v, -1))->_function->_varparams = false;
+    return 1;
 }
 
 static SQInteger base_newthread(HSQUIRRELVM v) {
@@ -626,6 +628,7 @@ static SQInteger closure_getinfos(HSQUIRRELVM v) {
         SQArray* params = SQArray::Create(ss, 0);
         SQObjectPtr po(params);
         for (auto& p : f->_parameters) params->Append(p);
+        if (f->_varparams) params->Append(SQObjectPtr(ss->Str(L"...")));
         res->NewSlot(SQObjectPtr(ss->Str(L"native")), _false_);
         res->NewSlot(SQObjectPtr(ss->Str(L"name")), f->_name);
         res->NewSlot(SQObjectPtr(ss->Str(L"src")), f->_sourcename);

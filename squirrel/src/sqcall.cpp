@@ -591,11 +591,13 @@ bool SQVM::Resume(SQGenerator* gen, SQObjectPtr& dest, SQBool raiseerror) {
 // Creates the generator a call to a generator function returns.
 bool MakeGenerator(SQVM* v, SQClosure* closure, SQInteger nargs, SQInteger newbase,
                    SQObjectPtr& out) {
-    if (AdaptArgs(v, closure, nargs, newbase) < 0) return false;
+    SQInteger nvargs = AdaptArgs(v, closure, nargs, newbase);
+    if (nvargs < 0) return false;
     SQFunctionProto* f = closure->_function;
     if (sqtype(closure->_env) != OT_NULL) BindEnv(v, closure->_env, newbase);
     SQGenerator* g = SQGenerator::Create(v->_sharedstate, closure);
     out = SQObjectPtr(g);
+    for (SQInteger i = 0; i < nvargs; i++) g->_vargs.push_back(v->_stack[newbase + f->_nparameters + i]);
     g->_stack.resize((size_t)f->_stacksize);
     for (SQInteger i = 0; i < f->_nparameters && i < f->_stacksize; i++)
         g->_stack[(size_t)i] = v->_stack[newbase + i];

@@ -784,8 +784,9 @@ void SQGenerator::Destroy() { delete this; }
 void SQGenerator::Traverse(SQGCVisitor visit, void* ud) {
     visit(_closure, ud);
     for (auto& o : _stack) visit(o, ud);
+    for (auto& o : _vargs) visit(o, ud);
 }
-void SQGenerator::Finalize() { _stack.clear(); _closure.Null(); _state = eDead; }
+void SQGenerator::Finalize() { _stack.clear(); _vargs.clear(); _closure.Null(); _state = eDead; }
 
 // ------------------------------------------------------------------------------------------------
 static const SQChar* const g_metamethodnames[MT_LAST] = {

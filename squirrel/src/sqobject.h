@@ -669,6 +669,7 @@ struct SQGenerator : public SQCollectable {
     SQObjectPtr _closure;
     std::vector<SQObjectPtr> _stack;    // the suspended frame's registers
     std::vector<SQExceptionTrap> _etraps;
+    std::vector<SQObjectPtr> _vargs;    // the extra arguments of its call, for vargc and vargv
     const SQInstruction* _ip = nullptr;
     SQGeneratorState _state = eSuspended;
     SQInteger _target = -1;   // register of the pending yield's result (unused: yield is a statement)
@@ -677,7 +678,7 @@ struct SQGenerator : public SQCollectable {
     void Traverse(SQGCVisitor visit, void* ud) override;
     void Finalize() override;
     SQObjectType GetType() override { return OT_GENERATOR; }
-    void Kill() { _state = eDead; _stack.clear(); _etraps.clear(); _closure.Null(); }
+    void Kill() { _state = eDead; _stack.clear(); _etraps.clear(); _vargs.clear(); _closure.Null(); }
 private:
     explicit SQGenerator(SQSharedState* ss) : SQCollectable(ss) {}
 };

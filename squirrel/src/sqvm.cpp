@@ -338,8 +338,11 @@ bool SQVM::TypeOf(const SQObjectPtr& obj1, SQObjectPtr& dest) {
         bool has = sqtype(obj1) == OT_INSTANCE ? _instance(obj1)->GetMetaMethod(MT_TYPEOF, mm)
                                                : _delegable(obj1)->GetMetaMethod(this, MT_TYPEOF, mm);
         if (has) {
+            // a _typeof that throws is as if there were none: its error is dropped
+            SQObjectPtr saved = _lasterror;
             Push(obj1);
-            return CallMetaMethodV(mm, 1, dest);
+            if (CallMetaMethodV(mm, 1, dest)) return true;
+            _lasterror = saved;
         }
     }
     dest = SQObjectPtr(_ss(this)->Str(GetTypeName(obj1)));
@@ -771,9 +774,10 @@ bool SQVM::Clone(const SQObjectPtr& self, SQObjectPtr& target) {
     bool has = sqtype(newobj) == OT_INSTANCE ? _instance(newobj)->GetMetaMethod(MT_CLONED, closure)
                                              : _delegable(newobj)->GetMetaMethod(this, MT_CLONED, closure);
     if (has) {
-        SQObjectPtr res;
+        // a _cloned that throws leaves the copy as it is; its error is dropped
+        SQObjectPtr res, saved = _lasterror;
         Push(newobj); Push(self);
-        if (!CallMetaMethodV(closure, 2, res)) return false;
+        if (!CallMetaMethodV(closure, 2, res)) _lasterror = saved;
     }
     target = newobj;
     return true;
@@ -1265,7 +1269,9 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
             return true;
         }
         if (!StartCall(c, -1, nargs, stackbase, false)) {
-            if (raiseerror) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
+            // A callee that never started (a wrong argument count) is an error of the frame that
+            // called it, reported there; only a call with no frame at all reports it here.
+            if (raiseerror && !ci) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
             return false;
         }
         ci->_root = true;
@@ -1288,6 +1294,10 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
         ci->_literals = f->_literals.data();
         ci->_generator = gen;
         ci->_root = true;
+        // its extra arguments come back with each resumption (the frame's end drops them)
+        ci->_vargsbase = (SQInteger)_vargsstack.size();
+        ci->_nvargs = (SQInteger)gen->_vargs.size();
+        for (const SQObjectPtr& a : gen->_vargs) _vargsstack.push_back(a);
         for (auto& t : gen->_etraps) {
             SQExceptionTrap nt = t;
             nt._stackbase = newbase;
