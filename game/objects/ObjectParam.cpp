@@ -105,10 +105,21 @@ SLink::~SLink() {
 void SLink::Link(IObjectParam* child) {
     IObjectParam* owner = Resolve(Self);
     if (!owner || !child) return;
-    // Listed under one parent at most: a child moving elsewhere leaves its old parent first.
-    child->Link.ClearLink();
+    // Listed under one parent at most: a child moving elsewhere leaves its old parent first. The
+    // entry is found by the child itself, not by its Self: a copy of a live record names that
+    // object as Self, and a record that owns no object has none.
+    const SObjectRef entry = MakeRef(child);
+    if (IObjectParam* old = Resolve(child->Link.Parent)) {
+        auto& children = old->Link.Children;
+        for (auto it = children.begin(); it != children.end(); ++it) {
+            if (*it == entry) {
+                children.erase(it);
+                break;
+            }
+        }
+    }
     child->Link.Parent = Self;
-    owner->Link.Children.push_back(MakeRef(child));
+    owner->Link.Children.push_back(entry);
 }
 
 void SLink::ClearLink() {

@@ -150,6 +150,22 @@ TEST_F(CObjects, LinkRules) {
     }
     EXPECT_EQ(b.Link.GetParent(), &a);
     EXPECT_EQ(a.Link.ChildNum(), 1);
+
+    // Linking a copy moves the copy alone: the object it was copied from stays where it is.
+    CObject& c = Spawn(t);
+    IObjectParam copy(b);
+    c.Link.Link(&copy);
+    EXPECT_EQ(b.Link.GetParent(), &a);
+    EXPECT_EQ(a.Link.ChildNum(), 1);
+    EXPECT_EQ(copy.Link.GetParent(), &c);
+    // A record that owns no object, linked elsewhere, leaves its first parent too.
+    IObjectParam value;
+    CObject& d = Spawn(t);
+    d.Link.Link(&value);
+    c.Link.Link(&value);
+    EXPECT_EQ(d.Link.ChildNum(), 0);
+    EXPECT_EQ(c.Link.ChildNum(), 2);
+    EXPECT_EQ(value.Link.GetParent(), &c);
 }
 
 TEST_F(CObjects, StaleReferencesNeverReachTheSlotsNextObject) {
