@@ -168,6 +168,14 @@ CStage::CStage(EMode mode, int objects) : m_State(std::make_unique<SState>(mode)
     s.Player->Pos = My::SPoint2D<float>(320, 240);
     Camera::Snap(s.Player->Pos);
 
+    // The make table visits its records every frame: these wait beyond the right edge of the
+    // map for a view that never comes.
+    std::string table;
+    for (int i = 0; i < 200; ++i)
+        table += "Enemy " + std::to_string(2000 + i * 20) + " 100 0 0 0 0 0 0 0 0 0 0 0 1\n";
+    if (!MakeTable::CInterface::ReadText(table, L"maketable.dat"))
+        throw std::runtime_error("the make table was not read");
+
     // 40 columns of 25 rows over the screen, every other one walking left.
     for (int i = 0; i < objects; ++i) {
         const My::SPoint2D<float> pos(20.0f + static_cast<float>(i % 40) * 15.0f,

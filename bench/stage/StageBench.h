@@ -1,7 +1,8 @@
 // A headless stage for measuring one frame: the script host with the whole object API, a
 // 640 x 480 map drawn through the sprite queue onto the recording render double, the player
 // and a full pool of enemies whose Move and Draw callbacks are the size of the demo's (read
-// Pos and Speed, test ColDir, set Dir and Src; a hit detail aimed at the player).
+// Pos and Speed, test ColDir, set Dir and Src; a hit detail aimed at the player), and a make
+// table of 200 records waiting outside the view.
 //
 // In native mode the same callbacks are set, but the engine's calls run C++ functions that do
 // what the scripts do, which gives the baseline the script mode is compared with.
