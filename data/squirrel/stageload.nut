@@ -638,20 +638,29 @@ function HudDraw(o) {
 function LiftInit(o) {
     local range = o.FreeParam.L0 > 0 ? o.FreeParam.L0 : 128;
     local speed = o.FreeParam.F0 > 0 ? o.FreeParam.F0 : 1.0;
-    o.SqParam = {x = o.Pos.X, y = o.Pos.Y, range = range, speed = speed, vertical = o.Name == "LiftV"};
-    if (o.SqParam.vertical) o.Speed.Y = -speed;
-    else o.Speed.X = speed;
+    o.SqParam = {x = o.Pos.X, y = o.Pos.Y, range = range, speed = speed, vertical = o.Name == "LiftV",
+                 wait = 0, dir = 1};
 }
 
+// The lift rests for a moment at each end, so that what rides it can step off.
 function LiftMove(o) {
     local s = o.SqParam;
-    if (s.vertical) {
-        if (o.Pos.Y <= s.y - s.range) o.Speed.Y = s.speed;
-        if (o.Pos.Y >= s.y) o.Speed.Y = -s.speed;
-    } else {
-        if (o.Pos.X >= s.x + s.range) o.Speed.X = -s.speed;
-        if (o.Pos.X <= s.x) o.Speed.X = s.speed;
+    local at = s.vertical ? s.y - o.Pos.Y : o.Pos.X - s.x;  // how far along its way
+    if (s.wait > 0) {
+        s.wait -= 1;
+        o.Speed.Set(0.0);
+        return;
     }
+    if (s.dir > 0 && at >= s.range) {
+        s.dir = -1;
+        s.wait = 40;
+    } else if (s.dir < 0 && at <= 0) {
+        s.dir = 1;
+        s.wait = 40;
+    }
+    local v = s.wait > 0 ? 0.0 : s.speed * s.dir;
+    if (s.vertical) o.Speed.Set(0.0, -v);
+    else o.Speed.Set(v, 0.0);
 }
 
 function LiftTreat(me, mover, sides) {

@@ -434,6 +434,41 @@ TEST(StageTwo, EveryPlankOfTheTowerIsAJumpFromTheOneBelow) {
               {100, 12, R, 16, 9 * 32 + 16}});
 }
 
+TEST(StageTwo, TheLiftCarriesThePlayerFromTheLastPlankToTheTopRoom) {
+    using namespace Platform::Input;
+    CGameDriver game(QV_CONTENT_GAME);
+    game.Start();
+    ASSERT_TRUE(EnterStage(game, 2));
+    game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 100000;");
+    ASSERT_TRUE(game.Frames(60));
+    PutPlayer(game, 520, 18 * 32 - 16);
+    game.Eval(L"GameObject.GetPlayer().Speed.Set(0.0);");
+    ASSERT_TRUE(game.Frames(8));
+    ASSERT_NEAR(game.Player()->Pos.Y, 18 * 32 - 16, 1.0f);
+    auto lift = [] {
+        auto list = GameObject::CInterface::FindActive(L"LiftV");
+        return list.Items.empty() ? nullptr : GameObject::Resolve(list.Items[0]);
+    };
+    ASSERT_NE(lift(), nullptr);
+    int waited = 0;
+    while (!(lift()->Pos.Y > 590 && lift()->Speed.Y < 0) && waited++ < 600) {
+        ASSERT_TRUE(game.Frame());
+    }
+    ASSERT_LT(waited, 600);
+    ASSERT_TRUE(game.Frames(14, {DIK_Z, DIK_RIGHT}));
+    ASSERT_TRUE(game.Frames(8, {DIK_Z}));
+    ASSERT_TRUE(game.Frames(30));
+    // well inside the hole of the floor above, which the lift rises through
+    EXPECT_GT(game.Player()->Pos.X, 553);
+    EXPECT_LT(game.Player()->Pos.X, 599);
+    while (lift()->Pos.Y > 392 && waited++ < 900) ASSERT_TRUE(game.Frame());
+    ASSERT_NEAR(game.Player()->Pos.Y, lift()->Pos.Y - 8 - 16, 3.0f) << "riding the lift";
+    ASSERT_TRUE(game.Frames(25, {DIK_LEFT}));
+    ASSERT_TRUE(game.Frames(10));
+    EXPECT_NEAR(game.Player()->Pos.Y, 12 * 32 - 16, 1.0f) << "on the top room's floor";
+    EXPECT_LT(game.Player()->Pos.X, 530);
+}
+
 TEST(StageThree, TheArenaPlanksAreJumpsFromTheFloor) {
     using namespace Platform::Input;
     Climb(3, {{100, 12, Platform::Input::DIK_RIGHT, 14, 288},
