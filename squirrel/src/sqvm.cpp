@@ -591,13 +591,51 @@ bool SQVM::FallBackGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObject
     return false;
 }
 
+// A table's read: its own slot; then, with a delegate, the delegate's whole read (its slots, its
+// own delegate's read and _get, the table methods); then the delegate's _get with the table as
+// `this`; then the table methods.
+bool SQVM::TableGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest) {
+    SQTable* t = _table(self);
+    if (t->Get(key, dest)) { sq_realval(dest); return true; }
+    if (t->_delegate) {
+        SQObjectPtr d(t->_delegate);
+        if (TableGet(d, key, dest)) return true;
+        if (FallBackGet(self, key, dest)) return true;
+    }
+    return InvokeDefaultDelegate(self, key, dest);
+}
+
+// A table's write: its own slot; then the delegate's whole write; then the delegate's _set with
+// the table as `this`.
+bool SQVM::TableSet(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val) {
+    SQTable* t = _table(self);
+    if (t->Set(key, val)) return true;
+    if (!t->_delegate) return false;
+    SQObjectPtr d(t->_delegate);
+    if (TableSet(d, key, val)) return true;
+    bool handled;
+    FallBackSet(self, key, val, handled);
+    return handled;
+}
+
 bool SQVM::Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw, bool fetchroot) {
     switch (sqtype(self)) {
     case OT_TABLE: {
+        if (!raw) {
+            if (TableGet(self, key, dest)) return true;
+            raw = true;  // its _get and methods were asked already
+            break;
+        }
         for (SQTable* t = _table(self); t; t = t->_delegate)
             if (t->Get(key, dest)) { sq_realval(dest); return true; }
         break;
     }
+    case OT_USERDATA:
+        if (!raw && _userdata(self)->_delegate) {
+            SQObjectPtr d(_userdata(self)->_delegate);
+            if (TableGet(d, key, dest)) return true;
+        }
+        break;
     case OT_ARRAY:
         if (sq_isnumeric(key)) {
             SQInteger idx = sqtype(key) == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
@@ -663,9 +701,8 @@ bool SQVM::FallBackSet(const SQObjectPtr& self, const SQObjectPtr& key, const SQ
 bool SQVM::Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool fetchroot) {
     switch (sqtype(self)) {
     case OT_TABLE:
-        for (SQTable* t = _table(self); t; t = t->_delegate)
-            if (t->Set(key, val)) return true;
-        break;
+        if (TableSet(self, key, val)) return true;
+        goto set_root;  // the delegate's _set was asked already
     case OT_INSTANCE:
         if (_instance(self)->Set(key, val)) return true;
         break;
@@ -680,9 +717,12 @@ bool SQVM::Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPt
         }
     default: break;
     }
-    bool handled;
-    FallBackSet(self, key, val, handled);
-    if (handled) return true;
+    {
+        bool handled;
+        FallBackSet(self, key, val, handled);
+        if (handled) return true;
+    }
+set_root:
     if (fetchroot && sqtype(_ss(this)->_roottable) == OT_TABLE && _rawval(_ss(this)->_roottable) != _rawval(self)) {
         for (SQTable* t = _table(_ss(this)->_roottable); t; t = t->_delegate)
             if (t->Set(key, val)) return true;

@@ -141,6 +141,8 @@ struct SQVM : public SQCollectable {
     bool Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool fetchroot);
     bool NewSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool bstatic);
     bool DeleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& res);
+    bool TableGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
+    bool TableSet(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val);
     bool FallBackGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
     bool FallBackSet(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool& handled);
     bool InvokeDefaultDelegate(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
