@@ -67,3 +67,19 @@ local player = GameObject.GetPlayer();
 local speed = player.Speed.Y;
 Test.Frame();
 print("player falls by " + (player.Speed.Y - speed) + "\n");
+
+// After the player's death: a CPlayer kept from its Move fails, GetPlayer gives the dummy.
+Test.Start(true);
+heldPlayer <- null;
+player.Action.Move = function(o) { ::heldPlayer = o; };
+Test.Frame();
+print("kept the player: MaxHP " + ::heldPlayer.MaxHP + "\n");
+player.Valid = false;
+Test.Frame();
+try {
+    print(::heldPlayer.MaxHP + "\n");
+} catch (e) {
+    print("kept player after its death: " + e + "\n");
+}
+print("GetPlayer after its death: Valid " + GameObject.GetPlayer().Valid + " Name '" + GameObject.GetPlayer().Name +
+      "'; the old reference: Valid " + player.Valid + "\n");
