@@ -475,6 +475,69 @@ TEST(StageThree, TheArenaPlanksAreJumpsFromTheFloor) {
               {250, 9, Platform::Input::DIK_RIGHT, 8, 192}});
 }
 
+TEST(StageOne, TheLiftCarriesThePlayerUpToTheTowerDoor) {
+    using namespace Platform::Input;
+    CGameDriver game(QV_CONTENT_GAME);
+    game.Start();
+    ASSERT_TRUE(EnterStage(game, 1));
+    game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 100000;");
+    ASSERT_TRUE(game.Frames(60));
+    PutPlayer(game, 3150, 12 * 32 - 16);
+    game.Eval(L"GameObject.GetPlayer().Speed.Set(0.0);");
+    ASSERT_TRUE(game.Frames(8));
+    auto lift = [] {
+        auto list = GameObject::CInterface::FindActive(L"LiftV");
+        return list.Items.empty() ? nullptr : GameObject::Resolve(list.Items[0]);
+    };
+    ASSERT_NE(lift(), nullptr);
+    int waited = 0;
+    while (!(lift()->Pos.Y > 370 && lift()->Speed.Y == 0) && waited++ < 900)
+        ASSERT_TRUE(game.Frame());
+    ASSERT_TRUE(game.Frames(14, {DIK_Z, DIK_RIGHT}));
+    ASSERT_TRUE(game.Frames(6, {DIK_Z, DIK_RIGHT}));
+    ASSERT_TRUE(game.Frames(20));
+    ASSERT_GT(game.Player()->Pos.X, 3168);
+    ASSERT_LT(game.Player()->Pos.X, 3232);
+    while (lift() && game.Player() && lift()->Pos.Y > 199 && waited++ < 1500)
+        ASSERT_TRUE(game.Frame());
+    ASSERT_NE(game.Player(), nullptr);
+    ASSERT_TRUE(game.Frames(30, {DIK_RIGHT}));
+    EXPECT_NEAR(game.Player()->Pos.Y, 6 * 32 - 16, 1.0f) << "on the tower door's ledge";
+    EXPECT_GT(game.Player()->Pos.X, 3240);
+}
+
+TEST(StageThree, ShotsFromTheTopPlankBeatTheBoss) {
+    using namespace Platform::Input;
+    CGameDriver game(QV_CONTENT_GAME);
+    game.Start();
+    ASSERT_TRUE(EnterStage(game, 3));
+    game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 100000;");
+    PutPlayer(game, 320, 6 * 32 - 16);
+    ASSERT_TRUE(game.Frames(160));
+    bool beaten = false;
+    for (int f = 0; f < 3000 && !beaten; ++f) {
+        auto boss = GameObject::CInterface::FindActive(L"Boss");
+        GameObject::IObjectParam* b =
+            boss.Items.empty() ? nullptr : GameObject::Resolve(boss.Items[0]);
+        if (!b) {
+            beaten = true;
+            break;
+        }
+        // face the boss, then fire every ten frames
+        ASSERT_NE(game.Player(), nullptr);
+        int face = b->Pos.X < game.Player()->Pos.X ? DIK_LEFT : DIK_RIGHT;
+        if (f % 10 == 0)
+            game.Frame({face});
+        else if (f % 10 == 1)
+            game.Frame({DIK_X});
+        else
+            game.Frame();
+        if (game.Player()->Pos.Y > 6 * 32) PutPlayer(game, 320, 6 * 32 - 16);
+    }
+    EXPECT_TRUE(beaten);
+    EXPECT_EQ(game.Eval(L"print(GameObject.ActiveObject(\"Goal\").empty());"), L"false");
+}
+
 TEST(StageThree, TheBossFallsToItsHitsAndLeavesTheGoal) {
     CGameDriver game(QV_CONTENT_GAME);
     game.Start();
