@@ -40,6 +40,7 @@ HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize) {
     SQSharedState* ss = _ss(friendvm);
     SQVM* v = new SQVM(ss);
     v->Init(friendvm, initialstacksize);
+    v->_errorhandler = friendvm->_errorhandler;
     friendvm->Push(SQObjectPtr(v));
     return v;
 }
@@ -53,7 +54,7 @@ SQInteger sq_getvmstate(HSQUIRRELVM v) {
 void sq_seterrorhandler(HSQUIRRELVM v) {
     SQObjectPtr o = v->GetUp(-1);
     if (sqtype(o) == OT_CLOSURE || sqtype(o) == OT_NATIVECLOSURE || sqtype(o) == OT_NULL) {
-        _ss(v)->_errorhandler = o;
+        v->_errorhandler = o;
         v->Pop();
     }
 }

@@ -724,7 +724,8 @@ static SQInteger thread_wakeup(HSQUIRRELVM v) {
     SQInteger wakeupret = sq_gettop(v) > 1 ? 1 : 0;
     if (wakeupret) sq_move(thread, v, 2);
     else sq_pushnull(thread);
-    if (SQ_SUCCEEDED(sq_wakeupvm(thread, SQTrue, SQTrue, SQFalse, SQFalse))) {
+    // a wakeup reports an error inside the thread through the thread's handler first
+    if (SQ_SUCCEEDED(sq_wakeupvm(thread, SQTrue, SQTrue, SQTrue, SQFalse))) {
         if (sq_getvmstate(thread) == SQ_VMSTATE_SUSPENDED) {
             sq_move(v, thread, -1);
             sq_pop(thread, 1);

@@ -62,6 +62,7 @@ void SQVM::Traverse(SQGCVisitor visit, void* ud) {
     for (SQInteger i = 0; i < _callsstacksize; i++) visit(_callsstack[i]._keep, ud);
     for (auto& o : _vargsstack) visit(o, ud);
     visit(_lasterror, ud);
+    visit(_errorhandler, ud);
     visit(temp_reg, ud);
 }
 
@@ -73,6 +74,7 @@ void SQVM::Finalize() {
     _vargsstack.clear();
     _etraps.clear();
     _lasterror.Null();
+    _errorhandler.Null();
     temp_reg.Null();
     _top = 0;
     _stackbase = 0;
@@ -154,7 +156,7 @@ void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger 
 }
 
 void SQVM::CallErrorHandler(SQObjectPtr& error) {
-    SQObjectPtr eh = _ss(this)->_errorhandler;
+    SQObjectPtr eh = _errorhandler;
     if (sqtype(eh) != OT_CLOSURE && sqtype(eh) != OT_NATIVECLOSURE) return;
     if (_debughookrunning) return;
     SQObjectPtr out, err = error, saved = _lasterror;

@@ -60,7 +60,7 @@ struct SQVM : public SQCollectable {
     std::vector<SQExceptionTrap> _etraps;
     std::vector<SQObjectPtr> _vargsstack;
     SQObjectPtr _lasterror;
-    SQObjectPtr _errorhandler_unused;
+    SQObjectPtr _errorhandler;  // this VM's own; a new thread starts with its creator's
     SQInteger _nnativecalls = 0;  // nested Execute calls of this VM
     SQInteger _suspended = 0;
     SQInteger _suspended_target = -1;

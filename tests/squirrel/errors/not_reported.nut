@@ -1,4 +1,5 @@
-// Errors inside sort comparators, metamethods, pcall and threads reach the catch unreported.
+// Errors inside sort comparators, metamethods, pcall and a thread's call reach the catch unreported;
+// under a thread's wakeup the thread's handler reports them first.
 try {
   local a = [2, 1, 3]
   a.sort(function(x, y) { throw "cmp" })

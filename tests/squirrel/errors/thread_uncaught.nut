@@ -1,4 +1,5 @@
-// An error leaving a thread is reported once, by the caller, when nothing catches it there.
+// An error leaving a thread is reported by the caller when nothing catches it there; one raised
+// under wakeup is reported inside the thread first.
 seterrorhandler(function(e) { print("handler: " + e + "\n") })
 local caught = newthread(function() { throw "caught error" })
 try { caught.call() } catch (e) { print("caught: " + e + "\n") }
