@@ -115,6 +115,18 @@ SCollision::SCollision(const SCollision& o)
       InversionDir(o.InversionDir),
       InvincibleFrame(o.InvincibleFrame) {}
 
+SCollision& SCollision::operator=(const SCollision& o) {
+    if (this == &o) return *this;
+    Details = o.Details;
+    TargetMask = o.TargetMask;
+    Flag = o.Flag;
+    CellMask = o.CellMask;
+    Valid = o.Valid;
+    InversionDir = o.InversionDir;
+    InvincibleFrame = o.InvincibleFrame;
+    return *this;
+}
+
 void SCollision::Clear() {
     Details.clear();
     TargetMask = Flag = CellMask = 0;

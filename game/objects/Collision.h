@@ -66,7 +66,9 @@ public:
     SCollision() = default;
     // No visit mark is copied.
     SCollision(const SCollision& o);
-    SCollision& operator=(const SCollision& o) = default;
+    // The visit mark is the object's, not the set's: a set written over this one (a script
+    // replacing an object's `Col` inside a pass) leaves the mark as it was.
+    SCollision& operator=(const SCollision& o);
 
     void Clear();
     void PushDetail(const SDetail& detail);

@@ -276,6 +276,24 @@ TEST_F(CObjects, HitPassFiltersAndVisitsEachVictimOnce) {
     (void)misses;
 }
 
+TEST_F(CObjects, AWrittenSetKeepsTheObjectsOwnVisitMark) {
+    // The attacker's Col callback gives the second victim a copy of the first victim's set
+    // while the first carries the attacker's visit mark; the second is still struck.
+    IObjectParam v = With({Rect(-5, -5, 5, 5, ColFlagColObj)});
+    v.ObjectType = 4;
+    CObject& first = Spawn(v, Point(100, 100));
+    CObject& second = Spawn(v, Point(100, 100));
+    std::vector<const IObject*> struck;
+    IObjectParam a = With({Rect(-20, -20, 20, 20, 0, 4, 1)});
+    a.Action.Col = OnCol([&](IObject&, IObject& victim, const SDetail&, const SDetail&) {
+        struck.push_back(&victim);
+        if (&victim == &first) second.Col = first.Col;
+    });
+    Spawn(a, Point(100, 100));
+    Frame();
+    EXPECT_EQ(struck, (std::vector<const IObject*>{&first, &second}));
+}
+
 TEST_F(CObjects, CallbacksMayChangeTheSetsBeingWalked) {
     // Each callback empties or grows both sets; the walks must stay within them.
     IObjectParam solid =
