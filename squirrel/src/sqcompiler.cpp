@@ -342,7 +342,7 @@ private:
         case '{': {
             SQInteger n = NLocals();
             Lex();
-            while (_token != '}' && _token != 0) {
+            while (_token != '}') {  // the end of the file here is an expression expected
                 Statement();
                 if (_lex._prevtoken != '}' && _lex._prevtoken != ';') OptionalSemicolon();
             }
@@ -732,15 +732,7 @@ private:
 
     void LocalDeclStatement() {
         Lex();
-        if (_token == TK_FUNCTION) {
-            Lex();
-            SQObjectPtr name = Expect(TK_IDENTIFIER);
-            SQInteger r = PushLocal(name);
-            Expect('(');
-            CreateFunction(name, r);
-            return;
-        }
-        for (;;) {
+        for (;;) {  // `local function f` is not the language's: f needs `local f = function`
             SQObjectPtr name = Expect(TK_IDENTIFIER);
             SQInteger r = _fs->_freereg;
             if (_token == '=') {

@@ -256,6 +256,14 @@ SQInteger SQLexer::ReadNumber() {
         _nvalue = (SQInteger)v;
         return TK_INTEGER;
     }
+    if (firstchar == '0' && CUR_CHAR >= '0' && CUR_CHAR <= '7') {
+        // an octal literal: its digits only, and an 8 or 9 among them is an error
+        SQUnsignedInteger v = 0;
+        while (CUR_CHAR >= '0' && CUR_CHAR <= '7') { v = v * 8u + (SQUnsignedInteger)(CUR_CHAR - '0'); NEXT(); }
+        if (CUR_CHAR == '8' || CUR_CHAR == '9') Error(L"invalid octal number");
+        _nvalue = (SQInteger)v;
+        return TK_INTEGER;
+    }
     _longstr.push_back((SQChar)firstchar);
     bool isfloat = false;
     while (CUR_CHAR == '.' || (CUR_CHAR >= '0' && CUR_CHAR <= '9') || CUR_CHAR == 'e' || CUR_CHAR == 'E') {
@@ -275,10 +283,8 @@ SQInteger SQLexer::ReadNumber() {
         _fvalue = (SQFloat)wcstod(_longstr.c_str(), nullptr);
         return TK_FLOAT;
     }
-    bool octal = _longstr.size() > 1 && _longstr[0] == '0';
-    for (SQChar c : _longstr) if (c > '7') octal = false;
     SQUnsignedInteger v = 0;
-    for (SQChar c : _longstr) v = v * (octal ? 8u : 10u) + (SQUnsignedInteger)(c - '0');
+    for (SQChar c : _longstr) v = v * 10u + (SQUnsignedInteger)(c - '0');
     _nvalue = (SQInteger)v;
     return TK_INTEGER;
 }

@@ -9,7 +9,7 @@ class Num {
   function _mul(o) { return Num(v * o + 1); }
   function _tostring() { return "Num(" + v + ")"; }
 }
-local function show(x) { return typeof x + " " + x; }
+local show = function(x) { return typeof x + " " + x; }
 local starts = [0, 5, -3, 2147483647, -2147483648, 2147483646, 1.5, -0.25, "s", Num(7), null, true];
 foreach (s in starts) {
   local line = "";

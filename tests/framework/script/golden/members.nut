@@ -1,7 +1,7 @@
 // Members of the value classes read and written as numbers and flags: the conversions on
 // assignment, the narrow storage of the 8-bit point, and what a wrong value or name gives.
-local function show(label, v) { print(label + ": " + v + " (" + typeof v + ")\n"); }
-local function attempt(label, f) {
+local show = function(label, v) { print(label + ": " + v + " (" + typeof v + ")\n"); }
+local attempt = function(label, f) {
   try { f(); print(label + ": ok\n"); } catch (e) { print(label + ": " + e + "\n"); }
 }
 

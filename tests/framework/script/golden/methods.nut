@@ -1,6 +1,6 @@
 // Bound methods and functions of numbers and flags: argument conversions, results, overloads
 // by argument count, wrong arguments, a wrong `this`, and calls made through call/acall.
-local function attempt(label, f) {
+local attempt = function(label, f) {
   try { local r = f(); print(label + ": " + r + " (" + typeof r + ")\n"); } catch (e) { print(label + ": " + e + "\n"); }
 }
 
