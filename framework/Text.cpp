@@ -15,7 +15,7 @@ std::wstring NormalizePath(std::wstring path) {
 }
 
 std::string ApplyLocale(const char* request) {
-    // The original platform knows "japanese"; glibc knows ja_JP.UTF-8 where it was generated.
+    // Windows knows "japanese"; glibc knows ja_JP.UTF-8 where it was generated.
     // glibc's alias table may send "japanese" to an EUC locale; this program's text is UTF-8
     // everywhere.
     if (request && std::string_view(request) == "japanese") request = nullptr;

@@ -14,7 +14,7 @@ using Platform::WideToUtf8;
 // Paths in scripts and data are written with backslashes; the file system wants slashes.
 std::wstring NormalizePath(std::wstring path);
 
-// Applies a locale request of the original platform to the C run time and the C++ global locale.
+// Applies a locale request as Windows names locales to the C run time and the C++ global locale.
 // "japanese" (or any name the system lacks) maps to a UTF-8 locale that exists: ja_JP.UTF-8, else
 // C.UTF-8, else "C". Never throws; answers the name that was installed.
 std::string ApplyLocale(const char* request);

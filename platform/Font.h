@@ -1,7 +1,7 @@
 // Fonts: naming faces (with the font files a program adds for itself) and making text fonts
 // that draw through the sprite drawer (platform/Render.h).
 //
-// A font is described the way the original platform's font description does: a cell height,
+// A font is described the way a Windows font description (LOGFONT) does: a cell height,
 // an average character width, a weight, italic, a face name. The faces come from the system's
 // font configuration; a file added by the program becomes nameable by any of its family names
 // for the rest of the process, or until it is removed again.
@@ -15,7 +15,7 @@
 
 namespace Platform {
 
-// Text-format flags understood by ITextFont::DrawText (the values of the original platform).
+// Text-format flags understood by ITextFont::DrawText (the values Windows gives them).
 namespace TextFormat {
 inline constexpr std::uint32_t Top = 0x0;
 inline constexpr std::uint32_t Left = 0x0;

@@ -137,7 +137,7 @@ inline constexpr std::int32_t DEFAULT_AXIS_MAX = 65535;
 
 // One attached device, as enumeration reports it.
 struct DIDEVICEINSTANCEW {
-    std::uint32_t dwSize = 1100;  // the size of the record on the original platform
+    std::uint32_t dwSize = 1100;  // the size of the record on Windows
     SGuid guidInstance;
     SGuid guidProduct;
     std::uint32_t dwDevType = 0;

@@ -149,7 +149,7 @@ std::unique_ptr<ISprite> CreateSprite(IRenderDevice& device);
 // What the sprite drawer needs of a font: lay the text out in the box, in the untransformed
 // space, and draw its glyphs through sprite.DrawLocalQuad. count is the number of characters
 // to draw, -1 for the whole (zero-terminated) text; format holds the text-format flags
-// (DT_NOCLIP 0x100 and the rest, with the values of the original platform).
+// (DT_NOCLIP 0x100 and the rest, with the values Windows gives them).
 class ITextFont {
 public:
     virtual ~ITextFont() = default;

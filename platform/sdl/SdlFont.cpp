@@ -1,6 +1,6 @@
 // Fonts on FreeType (through SDL2_ttf), with faces named through fontconfig.
 //
-// A face is looked up by family name the way the original platform's font mapper does: a
+// A face is looked up by family name the way the Windows font mapper does: a
 // program's own font files become nameable by any of their family names, English or localised;
 // an unknown or empty name falls back to the fixed-pitch Japanese system font, which the game's
 // menus and messages need. The description's height is the cell height (ascent plus descent)

@@ -1,6 +1,6 @@
 // Image files through SDL2_image, and the CPU side of the texture loader: colour key, scaling.
 //
-// The loader of the original platform scales an image into its texture rather than padding it,
+// The Direct3D texture loader scales an image into its texture rather than padding it,
 // and the scripts' source rectangles are written against that, so a 3 by 5 image loaded at the
 // default size fills all of its 4 by 8 texture.
 #include <SDL.h>

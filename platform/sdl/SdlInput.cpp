@@ -119,7 +119,7 @@ public:
     HRESULT SetCooperativeLevel(WindowHandle window, std::uint32_t flags) override {
         if (!ValidLevel(flags)) return DIERR_INVALIDPARAM;
         if (IsAcquired()) return DIERR_ACQUIRED;
-        // Only the keyboard could be taken exclusively on the original platform, and only in front.
+        // Only the keyboard could be taken exclusively under DirectInput, and only in front.
         if ((flags & DISCL_EXCLUSIVE) && (flags & DISCL_BACKGROUND)) return DIERR_UNSUPPORTED;
         std::uint32_t id = window ? SDL_GetWindowID(static_cast<SDL_Window*>(window)) : 0;
         if ((flags & DISCL_FOREGROUND) && id == 0) return DIERR_INVALIDPARAM;

@@ -23,7 +23,7 @@ int BlankExtent(std::int32_t requested)
 // instead of exhausting memory.
 constexpr int kMaxExtent = 8192;
 
-// The sprite drawer of the original platform samples every texture linearly, whatever filter
+// The Direct3D sprite drawer samples every texture linearly, whatever filter
 // the texture was loaded with.
 constexpr Platform::EFilter kSampling = Platform::EFilter::Linear;
 
