@@ -14,13 +14,17 @@
 // may still use any of its textures. It is bounded instead: past kGlyphBudget texels a font
 // caches no new glyph (and says so once), so one huge font cannot take all memory.
 //
-// A face file is read once and every font made from it opens the same bytes in memory: a font
-// holds no descriptor, and a thousand fonts of one file share one copy. Face files are the ones
+// A face file is mapped once and every font made from it reads the same mapping: a font holds
+// no descriptor, and a thousand fonts of one file share one mapping. Face files are the ones
 // fontconfig names (system fonts, or a program file that AddFontFile let through the file layer),
-// so they are read the way the font library would read them itself.
+// so they are opened directly, as the font library would open them itself.
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
@@ -48,35 +52,50 @@ constexpr int kReferenceEm = 1000;
 // glyphs of a 32-pixel font.
 constexpr std::size_t kGlyphBudget = std::size_t{16} << 20;
 
-// The bytes of a face file, shared by every font open on it while any is.
-std::shared_ptr<const std::string> FaceBytes(const std::string& file)
-{
-    static std::unordered_map<std::string, std::weak_ptr<const std::string>> files;
-    if (auto kept = files[file].lock()) return kept;
-    SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb");
-    if (in == nullptr) return nullptr;
-    const Sint64 size = SDL_RWsize(in);
-    auto bytes = std::make_shared<std::string>();
-    if (size > 0 && size <= INT_MAX) {
-        bytes->resize(static_cast<std::size_t>(size));
-        if (SDL_RWread(in, bytes->data(), 1, bytes->size()) != bytes->size()) bytes->clear();
+// A face file mapped read-only: the fonts read it in place, only the pages they touch take
+// memory, and the descriptor is closed as soon as the mapping exists.
+struct SFaceImage {
+    const void* Data = nullptr;
+    std::size_t Size = 0;
+    ~SFaceImage()
+    {
+        if (Data) ::munmap(const_cast<void*>(Data), Size);
     }
-    SDL_RWclose(in);
-    if (bytes->empty()) {
+};
+
+// The mapping of a face file, shared by every font open on it while any is.
+std::shared_ptr<const SFaceImage> FaceBytes(const std::string& file)
+{
+    static std::unordered_map<std::string, std::weak_ptr<const SFaceImage>> files;
+    if (auto kept = files[file].lock()) return kept;
+    auto image = std::make_shared<SFaceImage>();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= INT_MAX) {
+            void* data = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (data != MAP_FAILED) {
+                image->Data = data;
+                image->Size = static_cast<std::size_t>(st.st_size);
+            }
+        }
+        ::close(fd);
+    }
+    if (!image->Data) {
         SDL_LogWarn(SDL_LOG_CATEGORY_APPLICATION, "font file unreadable: %s", file.c_str());
         return nullptr;
     }
-    files[file] = bytes;
-    return bytes;
+    files[file] = image;
+    return image;
 }
 
-// A font of the face at the given resolution, open on the shared bytes (kept in *keep).
+// A font of the face at the given resolution, open on the shared mapping (kept in *keep).
 TTF_Font* OpenFace(const std::string& file, int index, unsigned hdpi, unsigned vdpi,
-                   std::shared_ptr<const std::string>* keep)
+                   std::shared_ptr<const SFaceImage>* keep)
 {
-    std::shared_ptr<const std::string> bytes = FaceBytes(file);
+    std::shared_ptr<const SFaceImage> bytes = FaceBytes(file);
     if (!bytes) return nullptr;
-    SDL_RWops* source = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    SDL_RWops* source = SDL_RWFromConstMem(bytes->Data, static_cast<int>(bytes->Size));
     if (source == nullptr) return nullptr;
     TTF_Font* font = TTF_OpenFontIndexDPIRW(source, 1, 1, index, hdpi, vdpi);
     if (font != nullptr) *keep = std::move(bytes);
@@ -234,7 +253,7 @@ struct SLine {
 
 class CTextFont final : public ITextFont {
 public:
-    CTextFont(IRenderDevice& device, TTF_Font* font, std::shared_ptr<const std::string> bytes,
+    CTextFont(IRenderDevice& device, TTF_Font* font, std::shared_ptr<const SFaceImage> bytes,
               SFontScale scale, int cellHeight)
         : m_Device(device), m_Font(font), m_Bytes(std::move(bytes)), m_Scale(scale),
           m_CellHeight(cellHeight)
@@ -470,9 +489,9 @@ private:
 
     IRenderDevice& m_Device;
     TTF_Font* m_Font;
-    std::shared_ptr<const std::string> m_Bytes;  // what m_Font reads its face from
+    std::shared_ptr<const SFaceImage> m_Bytes;  // what m_Font reads its face from
     TTF_Font* m_Fallback = nullptr;
-    std::shared_ptr<const std::string> m_FallbackBytes;
+    std::shared_ptr<const SFaceImage> m_FallbackBytes;
     std::size_t m_CachedTexels = 0;
     bool m_BudgetSpent = false;
     bool m_FallbackTried = false;
@@ -490,7 +509,7 @@ std::unique_ptr<ITextFont> CFontSystem::CreateFont(IRenderDevice& device, const 
 
     // Read the face's proportions at a large em size, then scale to the cell and width asked.
     const unsigned referenceDpi = 72u * kReferenceEm;
-    std::shared_ptr<const std::string> bytes;
+    std::shared_ptr<const SFaceImage> bytes;
     TTF_Font* font = OpenFace(face.File, face.Index, referenceDpi, referenceDpi, &bytes);
     if (font == nullptr) return nullptr;
     const int referenceCell = std::max(TTF_FontAscent(font) - TTF_FontDescent(font), 1);
