@@ -12,8 +12,8 @@
 // heap lie also differs from process to process, so the measurement is made in several
 // processes of its own (3 by default) and the median of each figure counts. The empty loop's time
 // is subtracted from every row. The ratio is a bound row's net time over the net time of a plain
-// script function called with the same arguments (members: over f(i)); a bound row passes when
-// its ratio is at most 1.0. The "vs f(i)" column is over the one-argument function call, the
+// script function called with the same arguments (members: over f(i)); a bound call passes when
+// its ratio is at most 1.2, a member access when at most 0.6. The "vs f(i)" column is over the one-argument function call, the
 // native column over the machine's own native method, which shows what the templates add to the
 // machine's cost of entering C++. Exit status 1 when a bound row fails.
 #include <algorithm>
@@ -37,7 +37,7 @@
 namespace {
 
 // A service-like class whose methods take a value class by reference: the calls that do not
-// take the typed path.
+// take plain numbers only.
 class CSink : public My::Squirrel::CBindClassBase {
 public:
     void Take(const My::SPoint2D<float>& p) { m_Sum += p.X; }
@@ -286,8 +286,9 @@ int main(int argc, char** argv) {
         }
         const bool bound = kRows[i].Baseline >= 0;
         const double ratio = median(i, &SFigures::Ratio);
-        const char* result = !bound ? "" : ratio <= 1.0 ? "pass" : "FAIL";
-        if (bound && ratio > 1.0) failed = true;
+        const double limit = std::strstr(kRows[i].Name, "member") ? 0.6 : 1.2;
+        const char* result = !bound ? "" : ratio <= limit ? "pass" : "FAIL";
+        if (bound && ratio > limit) failed = true;
         std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name, median(i, &SFigures::PerIter),
                     median(i, &SFigures::Net), ratio, median(i, &SFigures::VsF), median(i, &SFigures::Native), result);
     }

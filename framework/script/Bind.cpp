@@ -17,23 +17,40 @@ unsigned g_Generation = 1;
 
 const SQChar* TypeName(SQObjectType t) {
     switch (t) {
-        case OT_NULL: return L"null";
-        case OT_INTEGER: return L"integer";
-        case OT_FLOAT: return L"float";
-        case OT_BOOL: return L"bool";
-        case OT_STRING: return L"string";
-        case OT_TABLE: return L"table";
-        case OT_ARRAY: return L"array";
-        case OT_USERDATA: return L"userdata";
-        case OT_CLOSURE: return L"function";
-        case OT_NATIVECLOSURE: return L"function";
-        case OT_GENERATOR: return L"generator";
-        case OT_USERPOINTER: return L"userdata";
-        case OT_THREAD: return L"thread";
-        case OT_CLASS: return L"class";
-        case OT_INSTANCE: return L"instance";
-        case OT_WEAKREF: return L"weakref";
-        default: return L"unknown";
+        case OT_NULL:
+            return L"null";
+        case OT_INTEGER:
+            return L"integer";
+        case OT_FLOAT:
+            return L"float";
+        case OT_BOOL:
+            return L"bool";
+        case OT_STRING:
+            return L"string";
+        case OT_TABLE:
+            return L"table";
+        case OT_ARRAY:
+            return L"array";
+        case OT_USERDATA:
+            return L"userdata";
+        case OT_CLOSURE:
+            return L"function";
+        case OT_NATIVECLOSURE:
+            return L"function";
+        case OT_GENERATOR:
+            return L"generator";
+        case OT_USERPOINTER:
+            return L"userdata";
+        case OT_THREAD:
+            return L"thread";
+        case OT_CLASS:
+            return L"class";
+        case OT_INSTANCE:
+            return L"instance";
+        case OT_WEAKREF:
+            return L"weakref";
+        default:
+            return L"unknown";
     }
 }
 
@@ -47,7 +64,9 @@ HSQOBJECT StackObject(HSQUIRRELVM v, SQInteger idx) {
 
 }  // namespace
 
-HSQUIRRELVM DefaultVM() { return g_DefaultVM; }
+HSQUIRRELVM DefaultVM() {
+    return g_DefaultVM;
+}
 
 void SetDefaultVM(HSQUIRRELVM v) {
     g_DefaultVM = v;
@@ -74,7 +93,9 @@ std::wstring LastErrorText(HSQUIRRELVM v) {
 
 namespace Detail {
 
-unsigned Generation() { return g_Generation; }
+unsigned Generation() {
+    return g_Generation;
+}
 
 bool PushRegistered(HSQUIRRELVM v, SQUserPointer key) {
     sq_pushregistrytable(v);
@@ -103,14 +124,16 @@ SQInteger DeleteOwned(SQUserPointer p, SQInteger) {
 
 SQInteger RaiseType(HSQUIRRELVM v, SQInteger idx, const SQChar* expected) {
     static SQChar text[160];
-    std::swprintf(text, std::size(text), L"parameter %d has an invalid type '%ls' ; expected: '%ls'",
+    std::swprintf(text, std::size(text),
+                  L"parameter %d has an invalid type '%ls' ; expected: '%ls'",
                   static_cast<int>(Absolute(v, idx) - 1), TypeName(sq_gettype(v, idx)), expected);
     return sq_throwerror(v, text);
 }
 
 SQInteger RaiseTypeOf(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, const SQChar* expected) {
     static SQChar text[160];
-    std::swprintf(text, std::size(text), L"parameter %d has an invalid type '%ls' ; expected: '%ls'", static_cast<int>(n),
+    std::swprintf(text, std::size(text),
+                  L"parameter %d has an invalid type '%ls' ; expected: '%ls'", static_cast<int>(n),
                   TypeName(o._type), expected);
     return sq_throwerror(v, text);
 }
@@ -129,7 +152,8 @@ SQInteger RaiseCurrentException(HSQUIRRELVM v) {
     }
 }
 
-void PushInstance(HSQUIRRELVM v, SQUserPointer tag, CBindClassBase* object, bool owned, SQInteger ownerIndex) {
+void PushInstance(HSQUIRRELVM v, SQUserPointer tag, CBindClassBase* object, bool owned,
+                  SQInteger ownerIndex) {
     if (ownerIndex) ownerIndex = Absolute(v, ownerIndex);
     if (!PushRegistered(v, tag)) {
         if (owned) delete object;
@@ -152,13 +176,19 @@ void PushInstance(HSQUIRRELVM v, SQUserPointer tag, CBindClassBase* object, bool
     }
 }
 
-SQInteger CallOverload(HSQUIRRELVM v, SQUserPointer data) {
-    const SQInteger count = sq_gettop(v) - 1;  // minus `this`
+SQInteger CallOverload(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger nargs, HSQOBJECT* result,
+                       SQUserPointer data) {
+    const SQInteger count = nargs - 1;  // minus `this`
     auto* set = static_cast<SOverloadSet*>(data);
-    if (count < 0 || count > kMaxArity || !set->Entries[count].Thunk) return sq_throwerror(v, kNoOverload);
+    if (count < 0 || count > kMaxArity || !set->Entries[count].Thunk)
+        return sq_throwerror(v, kNoOverload);
     // the closure that owns the set is held by the caller for the whole call
     SCallEntry& e = set->Entries[count];
-    return e.Light(v, e.Callable);
+    try {
+        return e.Thunk(v, args, result, e.Callable);
+    } catch (...) {
+        return RaiseCurrentException(v);
+    }
 }
 
 namespace {
@@ -229,82 +259,58 @@ const SAccessor* FindAccessor(HSQUIRRELVM v) {
     return static_cast<const SAccessor*>(p);
 }
 
-SQInteger ServeGet(HSQUIRRELVM v, const SAccessor* a) {
+SQInteger ServeGet(HSQUIRRELVM v, const SAccessor* a, HSQOBJECT* result) {
     if (!a || !a->Get.Thunk) return sq_throwerror(v, kNoMember);
-    return Guarded(v, a->Get);
+    return Guarded(v, a->Get, result);
 }
 
-SQInteger ServeSet(HSQUIRRELVM v, const SAccessor* a) {
+SQInteger ServeSet(HSQUIRRELVM v, const SAccessor* a, HSQOBJECT* result) {
     if (!a || !a->Set.Thunk) return sq_throwerror(v, kNoMember);
-    return Guarded(v, a->Set);
+    return Guarded(v, a->Set, result);
 }
 
 // A class's own _get and _set: light natives whose data is the class's list.
-SQInteger ListGet(HSQUIRRELVM v, SQUserPointer data) {
-    return ServeGet(v, FindInList(v, *static_cast<const SAccessorList* const*>(data)));
+SQInteger ListGet(HSQUIRRELVM v, const HSQOBJECT*, SQInteger, HSQOBJECT* result,
+                  SQUserPointer data) {
+    return ServeGet(v, FindInList(v, *static_cast<const SAccessorList* const*>(data)), result);
 }
 
-SQInteger ListSet(HSQUIRRELVM v, SQUserPointer data) {
-    return ServeSet(v, FindInList(v, *static_cast<const SAccessorList* const*>(data)));
+SQInteger ListSet(HSQUIRRELVM v, const HSQOBJECT*, SQInteger, HSQOBJECT* result,
+                  SQUserPointer data) {
+    return ServeSet(v, FindInList(v, *static_cast<const SAccessorList* const*>(data)), result);
 }
 
 }  // namespace
 
-SQInteger MetaGet(HSQUIRRELVM v) { return ServeGet(v, FindAccessor(v)); }
+SQInteger MetaGet(HSQUIRRELVM v) {
+    return ServeGet(v, FindAccessor(v), nullptr);
+}
 
-SQInteger MetaSet(HSQUIRRELVM v) { return ServeSet(v, FindAccessor(v)); }
-
-void* NewTypedClosure(HSQUIRRELVM v, const SCallEntry& entry, SQInteger arity) {
-    void* p = sq_newtypedclosure(v, entry.Typed, arity, entry.SelfTag, sizeof entry.Callable);
-    if (entry.ParamTags)
-        for (SQInteger k = 0; k < arity; k++)
-            if (entry.ParamTags[k].Tag)
-                sq_settypedparam(v, -1, k + 1, entry.ParamTags[k].Tag, entry.ParamTags[k].Nullable ? SQTrue : SQFalse);
-    return p;
+SQInteger MetaSet(HSQUIRRELVM v) {
+    return ServeSet(v, FindAccessor(v), nullptr);
 }
 
 void NewSlotFunction(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, const SCallEntry& entry,
                      SQInteger arity, bool isStatic) {
     objIndex = Absolute(v, objIndex);
     sq_pushstring(v, name, -1);
-    // numbers and flags: the machine converts them; else the thunk itself is the native
-    void* p = entry.Typed ? NewTypedClosure(v, entry, arity) : sq_newlightclosure(v, entry.Light, sizeof entry.Callable);
+    void* p = sq_newlightclosure(v, entry.Light, sizeof entry.Callable);
     std::memcpy(p, entry.Callable, sizeof entry.Callable);
     sq_setparamscheck(v, arity + 1, nullptr);
     sq_setnativeclosurename(v, -1, name);
     sq_newslot(v, objIndex, isStatic ? SQTrue : SQFalse);
 }
 
-SOverloadSet* NewSlotOverload(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, bool isStatic) {
+SOverloadSet* NewSlotOverload(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name,
+                              bool isStatic) {
     objIndex = Absolute(v, objIndex);
     sq_pushstring(v, name, -1);
-    auto* set = static_cast<SOverloadSet*>(sq_newlightclosure(v, &CallOverload, sizeof(SOverloadSet)));
+    auto* set =
+        static_cast<SOverloadSet*>(sq_newlightclosure(v, &CallOverload, sizeof(SOverloadSet)));
     *set = SOverloadSet{};
     sq_setnativeclosurename(v, -1, name);
     sq_newslot(v, objIndex, isStatic ? SQTrue : SQFalse);
     return set;
-}
-
-namespace {
-
-// The machine's own accessors of a bound member: light natives whose data is its SAccessor.
-SQInteger AccessorRead(HSQUIRRELVM v, SQUserPointer data) {
-    return Guarded(v, static_cast<const SAccessor*>(data)->Get);
-}
-
-SQInteger AccessorWrite(HSQUIRRELVM v, SQUserPointer data) {
-    return Guarded(v, static_cast<const SAccessor*>(data)->Set);
-}
-
-}  // namespace
-
-void SetField(HSQUIRRELVM v, const HSQOBJECT& cls, const SQChar* name, SQInteger kind, SQInteger size,
-              SQInteger offset) {
-    const SQInteger top = sq_gettop(v);
-    sq_pushobject(v, cls);
-    sq_pushstring(v, name, -1);
-    sq_setfield(v, -2, kind, size, offset);
-    sq_settop(v, top);
 }
 
 void SetAccessor(HSQUIRRELVM v, const HSQOBJECT& cls, const HSQOBJECT& table, const SQChar* name,
@@ -315,12 +321,13 @@ void SetAccessor(HSQUIRRELVM v, const HSQOBJECT& cls, const HSQOBJECT& table, co
     void* p = sq_newuserdata(v, sizeof(SAccessor));
     std::memcpy(p, &accessor, sizeof accessor);
     sq_newslot(v, -3, SQFalse);
-    // The machine reads and writes the member itself, before _get and _set; the accessor table
-    // keeps the SAccessor (a new one for every change of the member) as long as the machine.
+    // Plain members are read and written through the machine's accessors, before _get and _set;
+    // the accessor table keeps the SAccessor (a new one for every change of the member) as long
+    // as the machine. A member changed to another type loses its accessors.
     sq_pushobject(v, cls);
     sq_pushstring(v, name, -1);
-    sq_setaccessor(v, -2, accessor.Get.Thunk ? &AccessorRead : nullptr, accessor.Set.Thunk ? &AccessorWrite : nullptr,
-                   p);
+    sq_setaccessor(v, -2, accessor.Get.Thunk ? accessor.Read : nullptr,
+                   accessor.Set.Thunk ? accessor.Write : nullptr, p);
     sq_pop(v, 1);
     // The same name again gives the same interned string, held by the table from now on.
     sq_pushstring(v, name, -1);
@@ -340,8 +347,8 @@ void SetAccessor(HSQUIRRELVM v, const HSQOBJECT& cls, const HSQOBJECT& table, co
 }
 
 bool CreateClass(HSQUIRRELVM v, SQUserPointer tag, SQUserPointer accessorTag, SQUserPointer baseTag,
-                 SQUserPointer baseAccessorTag, SQFUNCTION constructor, SQFUNCTION cloned, HSQOBJECT& classOut,
-                 HSQOBJECT& accessorsOut) {
+                 SQUserPointer baseAccessorTag, SQFUNCTION constructor, SQFUNCTION cloned,
+                 HSQOBJECT& classOut, HSQOBJECT& accessorsOut) {
     if (!v) return false;
     const SQInteger top = sq_gettop(v);
     // The accessor table: the base's members first (copied, so later additions stay local).
@@ -399,12 +406,14 @@ bool CreateClass(HSQUIRRELVM v, SQUserPointer tag, SQUserPointer accessorTag, SQ
     SAccessorList* const listPtr = *static_cast<SAccessorList**>(listData);
 
     sq_pushstring(v, L"_get", -1);
-    *static_cast<SAccessorList**>(sq_newlightclosure(v, &ListGet, sizeof(SAccessorList*))) = listPtr;
+    *static_cast<SAccessorList**>(sq_newlightclosure(v, &ListGet, sizeof(SAccessorList*))) =
+        listPtr;
     sq_setparamscheck(v, 2, nullptr);
     sq_newslot(v, cls, SQFalse);
 
     sq_pushstring(v, L"_set", -1);
-    *static_cast<SAccessorList**>(sq_newlightclosure(v, &ListSet, sizeof(SAccessorList*))) = listPtr;
+    *static_cast<SAccessorList**>(sq_newlightclosure(v, &ListSet, sizeof(SAccessorList*))) =
+        listPtr;
     sq_setparamscheck(v, 3, nullptr);
     sq_newslot(v, cls, SQFalse);
 
@@ -488,7 +497,8 @@ CObjectRef RootOf(HSQUIRRELVM v) {
 
 CFunction::CFunction(HSQUIRRELVM v, SQInteger idx) : m_Environment(RootOf(v)), m_Function(v, idx) {}
 
-CFunction::CFunction(const CObjectRef& environment, const SQChar* name) : m_Environment(environment) {
+CFunction::CFunction(const CObjectRef& environment, const SQChar* name)
+    : m_Environment(environment) {
     if (environment.IsNull()) return;
     HSQUIRRELVM v = environment.GetVM();
     const SQInteger top = sq_gettop(v);
@@ -504,9 +514,14 @@ CFunction::CFunction(const CObjectRef& environment, const SQChar* name) : m_Envi
 SQRESULT SVar<CFunction>::Get(HSQUIRRELVM v, SQInteger idx, CFunction& out) {
     switch (sq_gettype(v, idx)) {
         case OT_CLOSURE:
-        case OT_NATIVECLOSURE: out = CFunction(v, idx); return SQ_OK;
-        case OT_NULL: out = CFunction(); return SQ_OK;
-        default: return Detail::RaiseType(v, idx, L"function");
+        case OT_NATIVECLOSURE:
+            out = CFunction(v, idx);
+            return SQ_OK;
+        case OT_NULL:
+            out = CFunction();
+            return SQ_OK;
+        default:
+            return Detail::RaiseType(v, idx, L"function");
     }
 }
 
@@ -523,7 +538,8 @@ void CScript::CompileFile(const std::wstring& path) {
 
 void CScript::CompileString(std::wstring_view source, const SQChar* sourceName) {
     if (!m_VM) throw CException(L"no virtual machine");
-    if (SQ_FAILED(sq_compilebuffer(m_VM, source.data(), static_cast<SQInteger>(source.size()), sourceName, SQTrue)))
+    if (SQ_FAILED(sq_compilebuffer(m_VM, source.data(), static_cast<SQInteger>(source.size()),
+                                   sourceName, SQTrue)))
         throw CException(LastErrorText(m_VM));
     m_Closure = CObjectRef(m_VM, -1);
     sq_pop(m_VM, 1);
@@ -545,7 +561,8 @@ void CScript::Run() {
 
 // ---------------------------------------------------------------------------------------------
 
-CSlots& CSlots::SquirrelFunc(const SQChar* name, SQFUNCTION f, SQInteger nparams, const SQChar* typemask) {
+CSlots& CSlots::SquirrelFunc(const SQChar* name, SQFUNCTION f, SQInteger nparams,
+                             const SQChar* typemask) {
     return SetSlot(name, [&](HSQUIRRELVM v) {
         sq_newclosure(v, f, 0);
         if (nparams != 0 || typemask) sq_setparamscheck(v, nparams, typemask);
@@ -553,14 +570,16 @@ CSlots& CSlots::SquirrelFunc(const SQChar* name, SQFUNCTION f, SQInteger nparams
     });
 }
 
-void CSlots::AddFunction(const SQChar* name, const Detail::SCallEntry& entry, SQInteger arity, bool isStatic) {
+void CSlots::AddFunction(const SQChar* name, const Detail::SCallEntry& entry, SQInteger arity,
+                         bool isStatic) {
     if (!Alive()) return;
     Push();
     Detail::NewSlotFunction(m_VM, -1, name, entry, arity, isStatic);
     sq_pop(m_VM, 1);
 }
 
-void CSlots::AddOverload(const SQChar* name, const Detail::SCallEntry& entry, SQInteger arity, bool isStatic) {
+void CSlots::AddOverload(const SQChar* name, const Detail::SCallEntry& entry, SQInteger arity,
+                         bool isStatic) {
     if (!Alive() || arity > Detail::kMaxArity) return;
     Detail::SOverloadSet* set = nullptr;
     for (auto& [key, existing] : m_Overloads)
@@ -572,18 +591,6 @@ void CSlots::AddOverload(const SQChar* name, const Detail::SCallEntry& entry, SQ
         m_Overloads.emplace_back(name, set);
     }
     set->Entries[arity] = entry;
-    if (entry.Typed) {
-        // a call with this many arguments goes straight to the typed native
-        Push();
-        sq_pushstring(m_VM, name, -1);
-        if (SQ_SUCCEEDED(sq_rawget(m_VM, -2))) {
-            void* p = Detail::NewTypedClosure(m_VM, entry, arity);
-            std::memcpy(p, entry.Callable, sizeof entry.Callable);
-            sq_setnativeclosurename(m_VM, -1, name);
-            sq_setoverload(m_VM, -2, arity + 1);
-        }
-        sq_settop(m_VM, sq_gettop(m_VM) - 2);
-    }
 }
 
 CTable::CTable(HSQUIRRELVM v) {

@@ -14,8 +14,8 @@
 //     pad.Func(L"GetState", &CPad_Sq::GetState)               // method, argument count fixed
 //        .Overload(L"Set", &SetOne).Overload(L"Set", &SetTwo) // chosen by argument count
 //        .Var(L"Repeat", &CPad_Sq::Repeat)                    // member read and written
-//        .RefVar(L"Color", &CPad_Sq::Color)                   // reads as a reference into the object
-//        .ConstVar(L"Index", &CPad_Sq::Index)                 // member read only
+//        .RefVar(L"Color", &CPad_Sq::Color)                   // reads as a reference into the
+//        object .ConstVar(L"Index", &CPad_Sq::Index)                 // member read only
 //        .Prop(L"Volume", &CPad_Sq::GetVolume, &CPad_Sq::SetVolume)
 //        .StaticFunc(L"ctor", &MakePad);                      // called on the class
 //     my.Bind(L"CPad", pad);                                  // my: a CTable, e.g. root["My"]
@@ -131,21 +131,33 @@ void PushInstance(HSQUIRRELVM v, SQUserPointer tag, CBindClassBase* object, bool
 // The hidden field through which a reference instance keeps the instance it points into alive.
 inline constexpr const SQChar* kOwnerField = L"__owner";
 
-inline SQInteger Absolute(HSQUIRRELVM v, SQInteger idx) { return idx < 0 ? sq_gettop(v) + idx + 1 : idx; }
+inline SQInteger Absolute(HSQUIRRELVM v, SQInteger idx) {
+    return idx < 0 ? sq_gettop(v) + idx + 1 : idx;
+}
 
 template <class T>
 using Bare = std::remove_cv_t<std::remove_reference_t<T>>;
 
 template <class T>
-inline constexpr bool IsBound = std::is_class_v<T> && std::is_base_of_v<CBindClassBase, T>;
+inline constexpr bool IsBound = std::is_class_v<T>&& std::is_base_of_v<CBindClassBase, T>;
 
 template <class C>
 SQRESULT GetObjectAt(HSQUIRRELVM v, SQInteger idx, C*& out) {
     // One call checks the kind and the class; it fails for anything but an instance.
     SQUserPointer up = nullptr;
-    if (SQ_FAILED(sq_getinstanceup(v, idx, &up, ClassTag<C>())) || !up) return sq_throwerror(v, kNotAnInstance);
+    if (SQ_FAILED(sq_getinstanceup(v, idx, &up, ClassTag<C>())) || !up)
+        return sq_throwerror(v, kNotAnInstance);
     out = static_cast<C*>(static_cast<CBindClassBase*>(up));
     return SQ_OK;
+}
+
+// Whether the value at idx is an instance of C's script class (or of one derived from it); its
+// user pointer (null for one not made yet) in up.
+template <class C>
+bool IsInstanceOf(HSQUIRRELVM v, SQInteger idx, SQUserPointer& up) {
+    up = nullptr;
+    if (sq_gettype(v, idx) != OT_INSTANCE) return false;
+    return SQ_SUCCEEDED(sq_getinstanceup(v, idx, &up, ClassTag<C>()));
 }
 
 // Numbers as the language converts them: truncation toward zero, saturated to 32 bits.
@@ -176,16 +188,22 @@ struct SVar<bool> {
 };
 
 template <class T>
-struct SVar<T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>>> {
+struct SVar<
+    T, std::enable_if_t<(std::is_integral_v<T> && !std::is_same_v<T, bool>) || std::is_enum_v<T>>> {
     static SQRESULT Get(HSQUIRRELVM v, SQInteger idx, T& out) {
         // One look at the stack slot gives both the kind and the value.
         HSQOBJECT o;
         sq_getstackobj(v, idx, &o);
         SQInteger i = 0;
         switch (o._type) {
-            case OT_INTEGER: i = o._unVal.nInteger; break;
-            case OT_FLOAT: i = Detail::TruncateToInteger(o._unVal.fFloat); break;
-            default: return Detail::RaiseType(v, idx, L"integer|float");
+            case OT_INTEGER:
+                i = o._unVal.nInteger;
+                break;
+            case OT_FLOAT:
+                i = Detail::TruncateToInteger(o._unVal.fFloat);
+                break;
+            default:
+                return Detail::RaiseType(v, idx, L"integer|float");
         }
         // Narrower types keep the low bits, as the game's 8-bit points expect.
         out = static_cast<T>(i);
@@ -200,9 +218,14 @@ struct SVar<T, std::enable_if_t<std::is_floating_point_v<T>>> {
         HSQOBJECT o;
         sq_getstackobj(v, idx, &o);
         switch (o._type) {
-            case OT_FLOAT: out = static_cast<T>(o._unVal.fFloat); return SQ_OK;
-            case OT_INTEGER: out = static_cast<T>(static_cast<SQFloat>(o._unVal.nInteger)); return SQ_OK;
-            default: return Detail::RaiseType(v, idx, L"integer|float");
+            case OT_FLOAT:
+                out = static_cast<T>(o._unVal.fFloat);
+                return SQ_OK;
+            case OT_INTEGER:
+                out = static_cast<T>(static_cast<SQFloat>(o._unVal.nInteger));
+                return SQ_OK;
+            default:
+                return Detail::RaiseType(v, idx, L"integer|float");
         }
     }
     static void Push(HSQUIRRELVM v, T value) { sq_pushfloat(v, static_cast<SQFloat>(value)); }
@@ -215,8 +238,10 @@ struct SVar<const SQChar*> {
         return sq_getstring(v, idx, &out);
     }
     static void Push(HSQUIRRELVM v, const SQChar* value) {
-        if (value) sq_pushstring(v, value, -1);
-        else sq_pushnull(v);
+        if (value)
+            sq_pushstring(v, value, -1);
+        else
+            sq_pushnull(v);
     }
 };
 template <>
@@ -252,7 +277,9 @@ struct SVar<std::wstring> {
 // Any script value, unreferenced (valid while it stays on the stack).
 template <>
 struct SVar<HSQOBJECT> {
-    static SQRESULT Get(HSQUIRRELVM v, SQInteger idx, HSQOBJECT& out) { return sq_getstackobj(v, idx, &out); }
+    static SQRESULT Get(HSQUIRRELVM v, SQInteger idx, HSQOBJECT& out) {
+        return sq_getstackobj(v, idx, &out);
+    }
     static void Push(HSQUIRRELVM v, const HSQOBJECT& value) { sq_pushobject(v, value); }
 };
 
@@ -264,7 +291,9 @@ struct SArg {
     using Store = Detail::Bare<A>;
     static_assert(!std::is_lvalue_reference_v<A> || std::is_const_v<std::remove_reference_t<A>>,
                   "plain values cannot be passed by non-const reference");
-    static SQRESULT Get(HSQUIRRELVM v, SQInteger idx, Store& out) { return SVar<Store>::Get(v, idx, out); }
+    static SQRESULT Get(HSQUIRRELVM v, SQInteger idx, Store& out) {
+        return SVar<Store>::Get(v, idx, out);
+    }
     static const Store& Pass(const Store& s) { return s; }
 };
 
@@ -273,14 +302,17 @@ template <class A>
 struct SArg<A, std::enable_if_t<Detail::IsBound<Detail::Bare<A>>>> {
     using Class = Detail::Bare<A>;
     using Store = Class*;
-    static SQRESULT Get(HSQUIRRELVM v, SQInteger idx, Store& out) { return Detail::GetObjectAt(v, idx, out); }
+    static SQRESULT Get(HSQUIRRELVM v, SQInteger idx, Store& out) {
+        return Detail::GetObjectAt(v, idx, out);
+    }
     static Class& Pass(Store s) { return *s; }
 };
 
 // By pointer: an instance or null.
 template <class A>
-struct SArg<A, std::enable_if_t<std::is_pointer_v<Detail::Bare<A>> &&
-                                Detail::IsBound<std::remove_cv_t<std::remove_pointer_t<Detail::Bare<A>>>>>> {
+struct SArg<A, std::enable_if_t<
+                   std::is_pointer_v<Detail::Bare<A>> &&
+                   Detail::IsBound<std::remove_cv_t<std::remove_pointer_t<Detail::Bare<A>>>>>> {
     using Class = std::remove_cv_t<std::remove_pointer_t<Detail::Bare<A>>>;
     using Store = Class*;
     static SQRESULT Get(HSQUIRRELVM v, SQInteger idx, Store& out) {
@@ -296,13 +328,16 @@ struct SArg<A, std::enable_if_t<std::is_pointer_v<Detail::Bare<A>> &&
 // Pushing a result of declared type R.
 template <class R, class Enable = void>
 struct SRet {
-    static void Push(HSQUIRRELVM v, const Detail::Bare<R>& value) { SVar<Detail::Bare<R>>::Push(v, value); }
+    static void Push(HSQUIRRELVM v, const Detail::Bare<R>& value) {
+        SVar<Detail::Bare<R>>::Push(v, value);
+    }
 };
 
 // Values and const references of bound classes: a copy that the script owns.
 template <class R>
 struct SRet<R, std::enable_if_t<Detail::IsBound<Detail::Bare<R>> &&
-                                !(std::is_lvalue_reference_v<R> && !std::is_const_v<std::remove_reference_t<R>>)>> {
+                                !(std::is_lvalue_reference_v<R> &&
+                                  !std::is_const_v<std::remove_reference_t<R>>)>> {
     using Class = Detail::Bare<R>;
     static void Push(HSQUIRRELVM v, const Class& value) {
         Detail::PushInstance(v, Detail::ClassTag<Class>(), new Class(value), true, 0);
@@ -321,8 +356,9 @@ struct SRet<R, std::enable_if_t<Detail::IsBound<Detail::Bare<R>> && std::is_lval
 
 // Pointers: a reference, or null.
 template <class R>
-struct SRet<R, std::enable_if_t<std::is_pointer_v<Detail::Bare<R>> &&
-                                Detail::IsBound<std::remove_cv_t<std::remove_pointer_t<Detail::Bare<R>>>>>> {
+struct SRet<R, std::enable_if_t<
+                   std::is_pointer_v<Detail::Bare<R>> &&
+                   Detail::IsBound<std::remove_cv_t<std::remove_pointer_t<Detail::Bare<R>>>>>> {
     using Class = std::remove_cv_t<std::remove_pointer_t<Detail::Bare<R>>>;
     static void Push(HSQUIRRELVM v, const Class* value) {
         if (!value) {
@@ -347,23 +383,15 @@ namespace Detail {
 inline constexpr size_t kCallableSize = 2 * sizeof(void*);  // a member function pointer
 inline constexpr SQInteger kMaxArity = 8;
 
-using FThunk = SQInteger (*)(HSQUIRRELVM v, const unsigned char* callable);
-
-// A parameter of a typed call as the machine checks it: the class tag of a bound-class parameter
-// (null for any other), and whether null is taken too.
-struct SParamTag {
-    SQUserPointer Tag;
-    bool Nullable;
-};
+// A thunk reads its arguments from args (the call's slots, `this` first, as a light native gets
+// them: plain values are converted straight from there) and through the stack interface, and
+// answers as a light native does: a plain result in *result, anything else pushed.
+using FThunk = SQInteger (*)(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
+                             const unsigned char* callable);
 
 struct SCallEntry {
     FThunk Thunk = nullptr;
     SQLIGHTFUNCTION Light = nullptr;  // the thunk as a light native whose data is Callable
-    // For numbers, flags and bound classes only: the call as a typed native, its self tag and
-    // the tags of its bound-class parameters (null: none).
-    SQTYPEDFUNCTION Typed = nullptr;
-    SQUserPointer SelfTag = nullptr;
-    const SParamTag* ParamTags = nullptr;
     unsigned char Callable[kCallableSize] = {};
 };
 
@@ -371,16 +399,21 @@ struct SOverloadSet {
     SCallEntry Entries[kMaxArity + 1];  // by the number of arguments after `this`
 };
 
+// A bound member: the thunks of the class's _get and _set (instance at 1, key at 2, value at 3),
+// and the machine's accessors for the same (sq_setaccessor), whose data is this record.
 struct SAccessor {
     SCallEntry Get;
     SCallEntry Set;  // no thunk: read only
+    SQACCESSORFUNCTION Read = nullptr;
+    SQACCESSORFUNCTION Write = nullptr;
 };
 
 // A thunk called straight as a light native, what it throws turned into a script error.
 template <FThunk T>
-SQInteger LightOf(HSQUIRRELVM v, SQUserPointer data) {
+SQInteger LightOf(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger, HSQOBJECT* result,
+                  SQUserPointer data) {
     try {
-        return T(v, static_cast<const unsigned char*>(data));
+        return T(v, args, result, static_cast<const unsigned char*>(data));
     } catch (...) {
         return RaiseCurrentException(v);
     }
@@ -389,7 +422,8 @@ SQInteger LightOf(HSQUIRRELVM v, SQUserPointer data) {
 template <FThunk T, class F>
 SCallEntry MakeEntry(const F& f) {
     static_assert(sizeof(F) <= kCallableSize, "callable too large");
-    static_assert(std::is_trivially_copyable_v<F>, "only plain function and member pointers are bound");
+    static_assert(std::is_trivially_copyable_v<F>,
+                  "only plain function and member pointers are bound");
     SCallEntry e;
     e.Thunk = T;
     e.Light = &LightOf<T>;
@@ -428,47 +462,136 @@ struct SSig<R (K::*)(A...) noexcept> : SSig<R (K::*)(A...)> {};
 template <class R, class K, class... A>
 struct SSig<R (K::*)(A...) const noexcept> : SSig<R (K::*)(A...)> {};
 
-// Reads the arguments of types Args from stack index first on, calls, pushes the result.
+// Plain parameters and results (numbers, flags and enums) are converted straight from and to
+// the machine's slots, as SVar converts them on the stack.
+template <class T>
+constexpr bool IsPlain() {
+    using B = Bare<T>;
+    if constexpr (std::is_void_v<B> ||
+                  (std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>))
+        return false;
+    else if constexpr (std::is_enum_v<B>)
+        return sizeof(B) <= 4;
+    else
+        return std::is_arithmetic_v<B>;
+}
+
+// Raises "parameter <n> has an invalid type '<type>' ; expected: '<expected>'" for argument n.
+SQInteger RaiseTypeOf(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, const SQChar* expected);
+
+template <class T>
+bool FromSlot(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, Bare<T>& out) {
+    using B = Bare<T>;
+    if constexpr (std::is_same_v<B, bool>) {
+        out = !(o._type == OT_NULL ||
+                ((o._type == OT_INTEGER || o._type == OT_BOOL) && o._unVal.nInteger == 0) ||
+                (o._type == OT_FLOAT && o._unVal.fFloat == 0.0f));
+        return true;
+    } else if constexpr (std::is_floating_point_v<B>) {
+        if (o._type == OT_FLOAT)
+            out = static_cast<B>(o._unVal.fFloat);
+        else if (o._type == OT_INTEGER)
+            out = static_cast<B>(static_cast<SQFloat>(o._unVal.nInteger));
+        else
+            return RaiseTypeOf(v, n, o, L"integer|float"), false;
+        return true;
+    } else {
+        SQInteger i;
+        if (o._type == OT_INTEGER)
+            i = o._unVal.nInteger;
+        else if (o._type == OT_FLOAT)
+            i = TruncateToInteger(o._unVal.fFloat);
+        else
+            return RaiseTypeOf(v, n, o, L"integer|float"), false;
+        out = static_cast<B>(i);
+        return true;
+    }
+}
+
+template <class R>
+void ToSlot(HSQOBJECT& out, const R& r) {
+    using B = Bare<R>;
+    out._unVal.pRaw = nullptr;
+    if constexpr (std::is_same_v<B, bool>) {
+        out._type = OT_BOOL;
+        out._unVal.nInteger = r ? 1 : 0;
+    } else if constexpr (std::is_floating_point_v<B>) {
+        out._type = OT_FLOAT;
+        out._unVal.fFloat = static_cast<SQFloat>(r);
+    } else {
+        out._type = OT_INTEGER;
+        out._unVal.nInteger = static_cast<SQInteger>(r);
+    }
+}
+
+// Whether FromSlot takes o for T without an error: a flag takes anything, a number a number.
+template <class T>
+bool IsNumberFor(const HSQOBJECT& o) {
+    return std::is_same_v<Bare<T>, bool> || o._type == OT_INTEGER || o._type == OT_FLOAT;
+}
+
+// Reads argument idx (1: `this`) of type A: a plain one from its slot, the rest through the
+// stack interface.
+template <class A>
+SQRESULT GetArg(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger idx, typename SArg<A>::Store& out) {
+    if constexpr (IsPlain<A>())
+        return FromSlot<A>(v, idx - 1, args[idx - 1], out) ? SQ_OK : SQ_ERROR;
+    else
+        return SArg<A>::Get(v, idx, out);
+}
+
+// Reads the arguments of types Args from index 2 on, calls, pushes the result.
 template <class R, class Args, class Call, size_t... I>
-SQInteger InvokeAt(HSQUIRRELVM v, SQInteger first, Call&& call, std::index_sequence<I...>) {
+SQInteger InvokeAt(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result, Call&& call,
+                   std::index_sequence<I...>) {
     std::tuple<typename SArg<std::tuple_element_t<I, Args>>::Store...> store;
     SQRESULT ok = SQ_OK;
-    ((ok = SQ_SUCCEEDED(ok) ? SArg<std::tuple_element_t<I, Args>>::Get(v, first + static_cast<SQInteger>(I),
-                                                                        std::get<I>(store))
+    ((ok = SQ_SUCCEEDED(ok) ? GetArg<std::tuple_element_t<I, Args>>(
+                                  v, args, static_cast<SQInteger>(I) + 2, std::get<I>(store))
                             : ok),
      ...);
     (void)ok;
+    (void)args;
     if (SQ_FAILED(ok)) return SQ_ERROR;
     if constexpr (std::is_void_v<R>) {
         call(SArg<std::tuple_element_t<I, Args>>::Pass(std::get<I>(store))...);
         return 0;
+    } else if constexpr (IsPlain<R>()) {
+        ToSlot<R>(*result, call(SArg<std::tuple_element_t<I, Args>>::Pass(std::get<I>(store))...));
+        return 0;
     } else {
+        (void)result;
         SRet<R>::Push(v, call(SArg<std::tuple_element_t<I, Args>>::Pass(std::get<I>(store))...));
         return 1;
     }
 }
 
 template <class F, class Call>
-SQInteger Invoke(HSQUIRRELVM v, SQInteger first, Call&& call) {
+SQInteger Invoke(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result, Call&& call) {
     using S = SSig<F>;
-    return InvokeAt<typename S::Ret, typename S::Args>(v, first, std::forward<Call>(call),
-                                                         std::make_index_sequence<S::Arity>{});
+    return InvokeAt<typename S::Ret, typename S::Args>(v, args, result, std::forward<Call>(call),
+                                                       std::make_index_sequence<S::Arity>{});
 }
 
 // Free function, `this` ignored (table functions and static class functions).
 template <class F>
-SQInteger FreeThunk(HSQUIRRELVM v, const unsigned char* bytes) {
+SQInteger FreeThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
+                    const unsigned char* bytes) {
     const F f = CallableOf<F>(bytes);
-    return Invoke<F>(v, 2, [f](auto&&... a) -> decltype(auto) { return f(std::forward<decltype(a)>(a)...); });
+    return Invoke<F>(v, args, result, [f](auto&&... a) -> decltype(auto) {
+        return f(std::forward<decltype(a)>(a)...);
+    });
 }
 
-// Member function of C (or of a base of C), called on the instance at index 1.
+// Member function of C (or of a base of C), called on the instance at index 1: anything else
+// there (the class itself, another class's instance) fails the call.
 template <class C, class F>
-SQInteger MemberThunk(HSQUIRRELVM v, const unsigned char* bytes) {
+SQInteger MemberThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
+                      const unsigned char* bytes) {
     const F f = CallableOf<F>(bytes);
     C* self = nullptr;
     if (SQ_FAILED(GetObjectAt<C>(v, 1, self))) return SQ_ERROR;
-    return Invoke<F>(v, 2, [f, self](auto&&... a) -> decltype(auto) {
+    return Invoke<F>(v, args, result, [f, self](auto&&... a) -> decltype(auto) {
         return (self->*f)(std::forward<decltype(a)>(a)...);
     });
 }
@@ -476,8 +599,10 @@ SQInteger MemberThunk(HSQUIRRELVM v, const unsigned char* bytes) {
 // Self from a free function's first parameter.
 template <class C, class P>
 decltype(auto) AsSelf(C* self) {
-    if constexpr (std::is_pointer_v<Bare<P>>) return static_cast<Bare<P>>(self);
-    else return static_cast<P>(*self);
+    if constexpr (std::is_pointer_v<Bare<P>>)
+        return static_cast<Bare<P>>(self);
+    else
+        return static_cast<P>(*self);
 }
 
 template <class R, class P0, class... A>
@@ -496,13 +621,14 @@ struct SSelfOf<R (*)(P0, A...) noexcept> : SSelfSig<R, P0, A...> {};
 
 // Free function taking the instance at index 1 as its first parameter.
 template <class C, class F>
-SQInteger SelfThunk(HSQUIRRELVM v, const unsigned char* bytes) {
+SQInteger SelfThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
+                    const unsigned char* bytes) {
     using S = SSelfOf<F>;
     const F f = CallableOf<F>(bytes);
     C* self = nullptr;
     if (SQ_FAILED(GetObjectAt<C>(v, 1, self))) return SQ_ERROR;
     return InvokeAt<typename S::Ret, typename S::Args>(
-        v, 2,
+        v, args, result,
         [f, self](auto&&... a) -> decltype(auto) {
             return f(AsSelf<C, typename S::Self>(self), std::forward<decltype(a)>(a)...);
         },
@@ -512,216 +638,39 @@ SQInteger SelfThunk(HSQUIRRELVM v, const unsigned char* bytes) {
 template <class F>
 inline constexpr bool IsMemberFunction = std::is_member_function_pointer_v<F>;
 
-// Typed calls: functions whose parameters are numbers, flags or bound classes (by value,
-// reference or pointer) and whose result is a number, a flag or nothing get their arguments
-// straight from the machine's slots and give their result back in one, converted as SVar
-// converts them. The machine itself checks the bound-class arguments (their classes are tagged
-// on the native) and passes the objects' addresses.
-template <class T>
-constexpr bool IsPlain() {
-    using B = Bare<T>;
-    if constexpr (std::is_void_v<B> || (std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>))
-        return false;
-    else if constexpr (std::is_enum_v<B>) return sizeof(B) <= 4;
-    else return std::is_arithmetic_v<B>;
-}
-
-// Raises "parameter <n> has an invalid type '<type>' ; expected: '<expected>'" for argument n.
-SQInteger RaiseTypeOf(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, const SQChar* expected);
-
-template <class T>
-bool FromSlot(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, Bare<T>& out) {
-    using B = Bare<T>;
-    if constexpr (std::is_same_v<B, bool>) {
-        out = !(o._type == OT_NULL || ((o._type == OT_INTEGER || o._type == OT_BOOL) && o._unVal.nInteger == 0) ||
-                (o._type == OT_FLOAT && o._unVal.fFloat == 0.0f));
-        return true;
-    } else if constexpr (std::is_floating_point_v<B>) {
-        if (o._type == OT_FLOAT) out = static_cast<B>(o._unVal.fFloat);
-        else if (o._type == OT_INTEGER) out = static_cast<B>(static_cast<SQFloat>(o._unVal.nInteger));
-        else return RaiseTypeOf(v, n, o, L"integer|float"), false;
-        return true;
-    } else {
-        SQInteger i;
-        if (o._type == OT_INTEGER) i = o._unVal.nInteger;
-        else if (o._type == OT_FLOAT) i = TruncateToInteger(o._unVal.fFloat);
-        else return RaiseTypeOf(v, n, o, L"integer|float"), false;
-        out = static_cast<B>(i);
-        return true;
-    }
-}
-
-// A parameter of a typed call: a number or a flag (Typed false for anything else).
-template <class T, class Enable = void>
-struct STypedArg {
-    static constexpr bool Typed = IsPlain<T>();
-    static constexpr bool Nullable = false;
-    static SQUserPointer Tag() { return nullptr; }
-    using Store = Bare<T>;
-    static bool From(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, Store& out) { return FromSlot<T>(v, n, o, out); }
-    static const Store& Pass(const Store& s) { return s; }
-};
-
-// A bound class by value or reference: the machine passes the object's address.
-template <class T>
-struct STypedArg<T, std::enable_if_t<IsBound<Bare<T>>>> {
-    using Class = Bare<T>;
-    static constexpr bool Typed = true;
-    static constexpr bool Nullable = false;
-    static SQUserPointer Tag() { return ClassTag<Class>(); }
-    using Store = Class*;
-    static bool From(HSQUIRRELVM, SQInteger, const HSQOBJECT& o, Store& out) {
-        out = static_cast<Class*>(static_cast<CBindClassBase*>(o._unVal.pUserPointer));
-        return true;
-    }
-    static Class& Pass(Store s) { return *s; }
-};
-
-// A bound class by pointer: also null.
-template <class T>
-struct STypedArg<T, std::enable_if_t<std::is_pointer_v<Bare<T>> &&
-                                     IsBound<std::remove_cv_t<std::remove_pointer_t<Bare<T>>>>>> {
-    using Class = std::remove_cv_t<std::remove_pointer_t<Bare<T>>>;
-    static constexpr bool Typed = true;
-    static constexpr bool Nullable = true;
-    static SQUserPointer Tag() { return ClassTag<Class>(); }
-    using Store = Class*;
-    static bool From(HSQUIRRELVM, SQInteger, const HSQOBJECT& o, Store& out) {
-        out = o._type == OT_NULL ? nullptr : static_cast<Class*>(static_cast<CBindClassBase*>(o._unVal.pUserPointer));
-        return true;
-    }
-    static Class* Pass(Store s) { return s; }
-};
-
-template <class R, class Args, size_t... I>
-constexpr bool IsTyped(std::index_sequence<I...>) {
-    return (std::is_void_v<R> || IsPlain<R>()) && (STypedArg<std::tuple_element_t<I, Args>>::Typed && ...);
-}
-
-// The bound-class parameters of a typed call, by position; null when it has none.
-template <class T>
-inline constexpr bool IsTaggedArg = STypedArg<T>::Typed && !IsPlain<T>();
-template <class Args, size_t... I>
-const SParamTag* ParamTags(std::index_sequence<I...>) {
-    if constexpr ((IsTaggedArg<std::tuple_element_t<I, Args>> || ...)) {
-        static const SParamTag tags[] = {
-            {STypedArg<std::tuple_element_t<I, Args>>::Tag(), STypedArg<std::tuple_element_t<I, Args>>::Nullable}...};
-        return tags;
-    } else {
-        return nullptr;
-    }
-}
-
-template <class R>
-void ToSlot(HSQOBJECT& out, const R& r) {
-    using B = Bare<R>;
-    if constexpr (std::is_same_v<B, bool>) {
-        out._type = OT_BOOL;
-        out._unVal.nInteger = r ? 1 : 0;
-    } else if constexpr (std::is_floating_point_v<B>) {
-        out._type = OT_FLOAT;
-        out._unVal.fFloat = static_cast<SQFloat>(r);
-    } else {
-        out._type = OT_INTEGER;
-        out._unVal.nInteger = static_cast<SQInteger>(r);
-    }
-}
-
-template <class R, class Args, class Call, size_t... I>
-SQInteger TypedCall(HSQUIRRELVM v, Call&& call, const HSQOBJECT* args, HSQOBJECT* result, std::index_sequence<I...>) {
-    std::tuple<typename STypedArg<std::tuple_element_t<I, Args>>::Store...> store;
-    if (!(STypedArg<std::tuple_element_t<I, Args>>::From(v, static_cast<SQInteger>(I) + 1, args[I],
-                                                          std::get<I>(store)) &&
-          ...))
-        return SQ_ERROR;
-    // a flag may have been given anything, which the machine then clears (it knows the objects)
-    constexpr SQInteger kCleared = (std::is_same_v<Bare<std::tuple_element_t<I, Args>>, bool> || ...) ? 1 : 0;
-    try {
-        if constexpr (std::is_void_v<R>) call(STypedArg<std::tuple_element_t<I, Args>>::Pass(std::get<I>(store))...);
-        else ToSlot<R>(*result, call(STypedArg<std::tuple_element_t<I, Args>>::Pass(std::get<I>(store))...));
-        return kCleared;
-    } catch (...) {
-        return RaiseCurrentException(v);
-    }
-}
-
-template <class C, class F>
-SQInteger TypedMember(HSQUIRRELVM v, SQUserPointer self, const HSQOBJECT* args, HSQOBJECT* result, SQUserPointer data) {
-    const F f = CallableOf<F>(static_cast<const unsigned char*>(data));
-    C* obj = static_cast<C*>(static_cast<CBindClassBase*>(self));
-    return TypedCall<typename SSig<F>::Ret, typename SSig<F>::Args>(
-        v, [f, obj](auto&&... a) -> decltype(auto) { return (obj->*f)(std::forward<decltype(a)>(a)...); }, args,
-        result, std::make_index_sequence<SSig<F>::Arity>{});
-}
-
-template <class C, class F>
-SQInteger TypedSelf(HSQUIRRELVM v, SQUserPointer self, const HSQOBJECT* args, HSQOBJECT* result, SQUserPointer data) {
-    using S = SSelfOf<F>;
-    const F f = CallableOf<F>(static_cast<const unsigned char*>(data));
-    C* obj = static_cast<C*>(static_cast<CBindClassBase*>(self));
-    return TypedCall<typename S::Ret, typename S::Args>(
-        v,
-        [f, obj](auto&&... a) -> decltype(auto) {
-            return f(AsSelf<C, typename S::Self>(obj), std::forward<decltype(a)>(a)...);
-        },
-        args, result, std::make_index_sequence<S::Arity>{});
-}
-
-template <class F>
-SQInteger TypedFree(HSQUIRRELVM v, SQUserPointer, const HSQOBJECT* args, HSQOBJECT* result, SQUserPointer data) {
-    const F f = CallableOf<F>(static_cast<const unsigned char*>(data));
-    return TypedCall<typename SSig<F>::Ret, typename SSig<F>::Args>(
-        v, [f](auto&&... a) -> decltype(auto) { return f(std::forward<decltype(a)>(a)...); }, args, result,
-        std::make_index_sequence<SSig<F>::Arity>{});
-}
-
-// Marks an entry typed when R(Args...) takes what a typed call takes and gives a number, a flag
-// or nothing; typed(0) answers the typed native (a generic lambda, so that it is made only for
-// such signatures).
-template <class R, class Args, class Typed, size_t... I>
-void MakeTyped(SCallEntry& e, Typed typed, SQUserPointer selfTag, std::index_sequence<I...> seq) {
-    if constexpr (IsTyped<R, Args>(seq)) {
-        e.Typed = typed(0);
-        e.SelfTag = selfTag;
-        e.ParamTags = ParamTags<Args>(seq);
-    }
-}
-
 // A method's entry and its argument count, whichever form it takes.
 template <class C, class F>
 SCallEntry MethodEntry(F f, SQInteger& arity) {
     if constexpr (IsMemberFunction<F>) {
-        using S = SSig<F>;
-        arity = static_cast<SQInteger>(S::Arity);
-        SCallEntry e = MakeEntry<&MemberThunk<C, F>>(f);
-        MakeTyped<typename S::Ret, typename S::Args>(e, [](auto) { return &TypedMember<C, F>; }, ClassTag<C>(),
-                                                     std::make_index_sequence<S::Arity>{});
-        return e;
+        arity = static_cast<SQInteger>(SSig<F>::Arity);
+        return MakeEntry<&MemberThunk<C, F>>(f);
     } else {
         using S = SSelfOf<F>;
         using Self = std::remove_cv_t<std::remove_pointer_t<Bare<typename S::Self>>>;
-        static_assert(std::is_base_of_v<Self, C>, "a free function bound as a method takes the object first");
+        static_assert(std::is_base_of_v<Self, C>,
+                      "a free function bound as a method takes the object first");
         arity = static_cast<SQInteger>(S::Arity);
-        SCallEntry e = MakeEntry<&SelfThunk<C, F>>(f);
-        MakeTyped<typename S::Ret, typename S::Args>(e, [](auto) { return &TypedSelf<C, F>; }, ClassTag<C>(),
-                                                     std::make_index_sequence<S::Arity>{});
-        return e;
+        return MakeEntry<&SelfThunk<C, F>>(f);
     }
 }
 
 template <class F>
 SCallEntry StaticEntry(F f, SQInteger& arity) {
-    using S = SSig<F>;
-    arity = static_cast<SQInteger>(S::Arity);
-    SCallEntry e = MakeEntry<&FreeThunk<F>>(f);
-    MakeTyped<typename S::Ret, typename S::Args>(e, [](auto) { return &TypedFree<F>; }, nullptr,
-                                                 std::make_index_sequence<S::Arity>{});
-    return e;
+    arity = static_cast<SQInteger>(SSig<F>::Arity);
+    return MakeEntry<&FreeThunk<F>>(f);
 }
 
-inline SQInteger Guarded(HSQUIRRELVM v, const SCallEntry& e) {
+// Calls a member thunk for the class's _get or _set, which reads everything through the stack;
+// a plain result goes to *result, or is pushed without one.
+inline SQInteger Guarded(HSQUIRRELVM v, const SCallEntry& e, HSQOBJECT* result) {
     try {
-        return e.Thunk(v, e.Callable);
+        if (result) return e.Thunk(v, nullptr, result, e.Callable);
+        HSQOBJECT r;
+        sq_resetobject(&r);
+        const SQInteger n = e.Thunk(v, nullptr, &r, e.Callable);
+        if (n != 0) return n;
+        sq_pushobject(v, r);
+        return 1;
     } catch (...) {
         return RaiseCurrentException(v);
     }
@@ -729,13 +678,12 @@ inline SQInteger Guarded(HSQUIRRELVM v, const SCallEntry& e) {
 
 // Natives of the bindings: the overload set's dispatcher (a light native whose data is the set),
 // and a _get and _set for natives made by hand (their free variable is the last stack slot).
-SQInteger CallOverload(HSQUIRRELVM v, SQUserPointer data);
+SQInteger CallOverload(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger nargs, HSQOBJECT* result,
+                       SQUserPointer data);
 SQInteger MetaGet(HSQUIRRELVM v);
 SQInteger MetaSet(HSQUIRRELVM v);
 
 // Slot helpers on the object at objIndex (table or class).
-// Pushes the typed native of entry, its bound-class parameters tagged; answers its data block.
-void* NewTypedClosure(HSQUIRRELVM v, const SCallEntry& entry, SQInteger arity);
 void NewSlotFunction(HSQUIRRELVM v, SQInteger objIndex, const SQChar* name, const SCallEntry& entry,
                      SQInteger arity, bool isStatic);
 // Makes an empty overload set under name and answers it (it lives as long as its closure).
@@ -745,34 +693,11 @@ SOverloadSet* NewSlotOverload(HSQUIRRELVM v, SQInteger objIndex, const SQChar* n
 void SetAccessor(HSQUIRRELVM v, const HSQOBJECT& cls, const HSQOBJECT& table, const SQChar* name,
                  const SAccessor& accessor);
 
-// A member kept as a plain number or flag: the machine's field kind, 0 for any other member.
-template <class M>
-constexpr SQInteger FieldKind() {
-    if constexpr (std::is_same_v<M, bool>) return SQFIELD_BOOL;
-    else if constexpr (std::is_same_v<M, float>) return SQFIELD_FLOAT;
-    else if constexpr (std::is_integral_v<M> && (sizeof(M) == 1 || sizeof(M) == 2 || sizeof(M) == 4))
-        return std::is_signed_v<M> ? SQFIELD_SIGNED : SQFIELD_UNSIGNED;
-    else if constexpr (std::is_enum_v<M>)
-        return FieldKind<std::underlying_type_t<M>>();
-    else
-        return 0;
-}
-
-// Where a member of C lies from the start of its CBindClassBase part, which is what instances'
-// user pointers point at. Worked out on storage that holds no object: only the layout is used.
 template <class C, class M>
-SQInteger FieldOffset(M C::*member) {
-    alignas(C) static unsigned char storage[sizeof(C)];
-    C* c = reinterpret_cast<C*>(storage);
-    const auto* base = reinterpret_cast<const unsigned char*>(static_cast<CBindClassBase*>(c));
-    return static_cast<SQInteger>(reinterpret_cast<const unsigned char*>(&(c->*member)) - base);
-}
-
-void SetField(HSQUIRRELVM v, const HSQOBJECT& cls, const SQChar* name, SQInteger kind, SQInteger size,
-              SQInteger offset);
-
-template <class C, class M>
-SQInteger VarGetThunk(HSQUIRRELVM v, const unsigned char* bytes) {
+SQInteger VarGetThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
+                      const unsigned char* bytes) {
+    (void)args;
+    (void)result;
     const auto m = CallableOf<M C::*>(bytes);
     C* self = nullptr;
     if (SQ_FAILED(GetObjectAt<C>(v, 1, self))) return SQ_ERROR;
@@ -782,7 +707,10 @@ SQInteger VarGetThunk(HSQUIRRELVM v, const unsigned char* bytes) {
 
 // A member of a bound class read as a reference that keeps this instance alive.
 template <class C, class M>
-SQInteger RefGetThunk(HSQUIRRELVM v, const unsigned char* bytes) {
+SQInteger RefGetThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
+                      const unsigned char* bytes) {
+    (void)args;
+    (void)result;
     const auto m = CallableOf<M C::*>(bytes);
     C* self = nullptr;
     if (SQ_FAILED(GetObjectAt<C>(v, 1, self))) return SQ_ERROR;
@@ -791,7 +719,10 @@ SQInteger RefGetThunk(HSQUIRRELVM v, const unsigned char* bytes) {
 }
 
 template <class C, class M>
-SQInteger VarSetThunk(HSQUIRRELVM v, const unsigned char* bytes) {
+SQInteger VarSetThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
+                      const unsigned char* bytes) {
+    (void)args;
+    (void)result;
     const auto m = CallableOf<M C::*>(bytes);
     C* self = nullptr;
     if (SQ_FAILED(GetObjectAt<C>(v, 1, self))) return SQ_ERROR;
@@ -804,19 +735,23 @@ SQInteger VarSetThunk(HSQUIRRELVM v, const unsigned char* bytes) {
 // A getter (member function without arguments, or free function of the object) called for a
 // read; a setter (one argument) with the assigned value at index 3.
 template <class C, class F>
-SQInteger PropGetThunk(HSQUIRRELVM v, const unsigned char* bytes) {
+SQInteger PropGetThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
+                       const unsigned char* bytes) {
     if constexpr (IsMemberFunction<F>) {
         static_assert(SSig<F>::Arity == 0, "a getter takes no argument");
-        return MemberThunk<C, F>(v, bytes);
+        return MemberThunk<C, F>(v, args, result, bytes);
     } else {
         static_assert(SSelfOf<F>::Arity == 0, "a getter takes only the object");
-        return SelfThunk<C, F>(v, bytes);
+        return SelfThunk<C, F>(v, args, result, bytes);
     }
 }
 
 template <class C, class F>
-SQInteger PropSetThunk(HSQUIRRELVM v, const unsigned char* bytes) {
+SQInteger PropSetThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
+                       const unsigned char* bytes) {
     // The value sits at index 3 after the key; the setter reads its one argument from there.
+    (void)args;
+    (void)result;
     const F f = CallableOf<F>(bytes);
     C* self = nullptr;
     if (SQ_FAILED(GetObjectAt<C>(v, 1, self))) return SQ_ERROR;
@@ -837,6 +772,106 @@ SQInteger PropSetThunk(HSQUIRRELVM v, const unsigned char* bytes) {
     return 0;
 }
 
+// The machine's accessors of a member (sq_setaccessor), for members of plain types (numbers,
+// flags and enums), which scripts read and write more than anything else: self is the user
+// pointer of an instance of the class (or of one derived from it), data the member's SAccessor,
+// and the value passes in *value. Any other member, a value of another type and a failure go to
+// the class's _get and _set, whose thunks see the whole access on the stack and raise the error
+// the script sees.
+template <class C>
+C* SelfOf(SQUserPointer self) {
+    return static_cast<C*>(static_cast<CBindClassBase*>(self));
+}
+
+template <class C, class M>
+SQInteger VarRead(HSQUIRRELVM, SQUserPointer self, HSQOBJECT* value, SQUserPointer data) {
+    const auto m = CallableOf<M C::*>(static_cast<const SAccessor*>(data)->Get.Callable);
+    ToSlot<M>(*value, SelfOf<C>(self)->*m);
+    return 0;
+}
+
+template <class C, class M>
+SQInteger VarWrite(HSQUIRRELVM v, SQUserPointer self, HSQOBJECT* value, SQUserPointer data) {
+    const auto m = CallableOf<M C::*>(static_cast<const SAccessor*>(data)->Set.Callable);
+    if (!IsNumberFor<M>(*value)) return SQ_ERROR;
+    Bare<M> in{};
+    FromSlot<M>(v, 1, *value, in);
+    SelfOf<C>(self)->*m = in;
+    return 0;
+}
+
+template <class C, class F>
+SQInteger PropRead(HSQUIRRELVM, SQUserPointer self, HSQOBJECT* value, SQUserPointer data) {
+    const F f = CallableOf<F>(static_cast<const SAccessor*>(data)->Get.Callable);
+    C* obj = SelfOf<C>(self);
+    try {
+        if constexpr (IsMemberFunction<F>)
+            ToSlot<typename SSig<F>::Ret>(*value, (obj->*f)());
+        else
+            ToSlot<typename SSelfOf<F>::Ret>(*value, f(AsSelf<C, typename SSelfOf<F>::Self>(obj)));
+    } catch (...) {
+        return SQ_ERROR;  // declined: the getter's thunk runs it again and raises what it throws
+    }
+    return 0;
+}
+
+template <class F>
+using SetterArg = std::conditional_t<IsMemberFunction<F>, SSig<F>, SSelfOf<F>>;
+
+template <class C, class F>
+SQInteger PropWrite(HSQUIRRELVM v, SQUserPointer self, HSQOBJECT* value, SQUserPointer data) {
+    using A = std::tuple_element_t<0, typename SetterArg<F>::Args>;
+    const F f = CallableOf<F>(static_cast<const SAccessor*>(data)->Set.Callable);
+    if (!IsNumberFor<A>(*value)) return SQ_ERROR;
+    Bare<A> in{};
+    FromSlot<A>(v, 1, *value, in);
+    C* obj = SelfOf<C>(self);
+    try {
+        if constexpr (IsMemberFunction<F>)
+            (obj->*f)(in);
+        else
+            f(AsSelf<C, typename SSelfOf<F>::Self>(obj), in);
+    } catch (...) {
+        return RaiseCurrentException(v);  // the setter ran: not declined, the error is the script's
+    }
+    return 0;
+}
+
+// The accessors of a member or property (null where its type is not plain).
+template <class C, class M>
+constexpr SQACCESSORFUNCTION VarReader() {
+    if constexpr (IsPlain<const M&>())
+        return &VarRead<C, M>;
+    else
+        return nullptr;
+}
+template <class C, class M>
+constexpr SQACCESSORFUNCTION VarWriter() {
+    if constexpr (IsPlain<const M&>())
+        return &VarWrite<C, M>;
+    else
+        return nullptr;
+}
+template <class C, class G>
+constexpr SQACCESSORFUNCTION PropReader() {
+    using R = typename std::conditional_t<IsMemberFunction<G>, SSig<G>, SSelfOf<G>>::Ret;
+    if constexpr (IsPlain<R>())
+        return &PropRead<C, G>;
+    else
+        return nullptr;
+}
+template <class C, class S>
+constexpr SQACCESSORFUNCTION PropWriter() {
+    if constexpr (SetterArg<S>::Arity == 1) {
+        if constexpr (IsPlain<std::tuple_element_t<0, typename SetterArg<S>::Args>>())
+            return &PropWrite<C, S>;
+        else
+            return nullptr;
+    } else {
+        return nullptr;
+    }
+}
+
 template <class C>
 C CloneOf(const C& self) {
     return self;
@@ -845,8 +880,8 @@ C CloneOf(const C& self) {
 // Creates the script class (with base when baseTag is set) and records it in the registry with
 // its accessor table; pushes nothing. Answers false when there is no machine or no base.
 bool CreateClass(HSQUIRRELVM v, SQUserPointer tag, SQUserPointer accessorTag, SQUserPointer baseTag,
-                 SQUserPointer baseAccessorTag, SQFUNCTION constructor, SQFUNCTION cloned, HSQOBJECT& classOut,
-                 HSQOBJECT& accessorsOut);
+                 SQUserPointer baseAccessorTag, SQFUNCTION constructor, SQFUNCTION cloned,
+                 HSQOBJECT& classOut, HSQOBJECT& accessorsOut);
 
 }  // namespace Detail
 
@@ -857,8 +892,9 @@ bool CreateClass(HSQUIRRELVM v, SQUserPointer tag, SQUserPointer accessorTag, SQ
 template <class C>
 struct CDefaultAllocator {
     static SQInteger Construct(HSQUIRRELVM v) {
+        // `this` must be an instance of the class: the constructor can be called on anything
         SQUserPointer up = nullptr;
-        sq_getinstanceup(v, 1, &up, nullptr);
+        if (!Detail::IsInstanceOf<C>(v, 1, up)) return sq_throwerror(v, kNotAnInstance);
         if (up) return 0;  // constructor called again on a made instance: keep the object
         try {
             C* object = new C();
@@ -871,6 +907,8 @@ struct CDefaultAllocator {
     }
     // The script's clone gets a copy of its own (never the original's object).
     static SQInteger Cloned(HSQUIRRELVM v) {
+        SQUserPointer up = nullptr;
+        if (!Detail::IsInstanceOf<C>(v, 1, up)) return sq_throwerror(v, kNotAnInstance);
         sq_setinstanceup(v, 1, nullptr);
         if constexpr (std::is_copy_constructible_v<C>) {
             C* original = nullptr;
@@ -901,6 +939,8 @@ template <class C>
 struct CNoConstructor {
     static SQInteger Construct(HSQUIRRELVM v) { return sq_throwerror(v, kNoConstructor); }
     static SQInteger Cloned(HSQUIRRELVM v) {
+        SQUserPointer up = nullptr;
+        if (!Detail::IsInstanceOf<C>(v, 1, up)) return sq_throwerror(v, kNotAnInstance);
         sq_setinstanceup(v, 1, nullptr);
         return sq_throwerror(v, L"the object cannot be cloned");
     }
@@ -929,8 +969,10 @@ public:
     void Push() const;
     // Pushes the object onto v, or null when it is stale or of another machine.
     void Push(HSQUIRRELVM v) const {
-        if (Alive() && v == m_VM) sq_pushobject(v, m_Object);
-        else sq_pushnull(v);
+        if (Alive() && v == m_VM)
+            sq_pushobject(v, m_Object);
+        else
+            sq_pushnull(v);
     }
 
 protected:
@@ -971,8 +1013,8 @@ public:
         m_Function.Push(v);
         m_Environment.Push(v);
         (Push<std::decay_t<const A&>>(v, args), ...);
-        if (SQ_FAILED(sq_call(v, static_cast<SQInteger>(sizeof...(A)) + 1, std::is_void_v<R> ? SQFalse : SQTrue,
-                              SQTrue))) {
+        if (SQ_FAILED(sq_call(v, static_cast<SQInteger>(sizeof...(A)) + 1,
+                              std::is_void_v<R> ? SQFalse : SQTrue, SQTrue))) {
             CException failure(LastErrorText(v));
             sq_settop(v, top);
             throw failure;
@@ -1044,7 +1086,9 @@ public:
     using CObjectRef::CObjectRef;
 
     // Puts a class, table or any held object under name.
-    CSlots& Bind(const SQChar* name, const CObjectRef& object) { return SetSlot(name, [&](HSQUIRRELVM v) { object.Push(v); }); }
+    CSlots& Bind(const SQChar* name, const CObjectRef& object) {
+        return SetSlot(name, [&](HSQUIRRELVM v) { object.Push(v); });
+    }
     template <class T>
     CSlots& SetValue(const SQChar* name, const T& value) {
         return SetSlot(name, [&](HSQUIRRELVM v) { My::Squirrel::Push(v, value); });
@@ -1053,7 +1097,8 @@ public:
         return SetSlot(name, [&](HSQUIRRELVM v) { SVar<const SQChar*>::Push(v, value); });
     }
     // A native written against the C API, with an optional parameter check.
-    CSlots& SquirrelFunc(const SQChar* name, SQFUNCTION f, SQInteger nparams = 0, const SQChar* typemask = nullptr);
+    CSlots& SquirrelFunc(const SQChar* name, SQFUNCTION f, SQInteger nparams = 0,
+                         const SQChar* typemask = nullptr);
 
     // Reads a slot (false when absent or of the wrong type).
     template <class T>
@@ -1088,8 +1133,10 @@ protected:
         sq_pop(v, 1);
         return *this;
     }
-    void AddFunction(const SQChar* name, const Detail::SCallEntry& entry, SQInteger arity, bool isStatic);
-    void AddOverload(const SQChar* name, const Detail::SCallEntry& entry, SQInteger arity, bool isStatic);
+    void AddFunction(const SQChar* name, const Detail::SCallEntry& entry, SQInteger arity,
+                     bool isStatic);
+    void AddOverload(const SQChar* name, const Detail::SCallEntry& entry, SQInteger arity,
+                     bool isStatic);
 
 private:
     // Overload sets made through this builder, by name (registration time only).
@@ -1103,7 +1150,9 @@ public:
     // The table at idx.
     CTable(HSQUIRRELVM v, SQInteger idx) : CSlots(v, idx) {}
 
-    CTable& Bind(const SQChar* name, const CObjectRef& object) { return static_cast<CTable&>(CSlots::Bind(name, object)); }
+    CTable& Bind(const SQChar* name, const CObjectRef& object) {
+        return static_cast<CTable&>(CSlots::Bind(name, object));
+    }
     template <class T>
     CTable& SetValue(const SQChar* name, const T& value) {
         return static_cast<CTable&>(CSlots::SetValue(name, value));
@@ -1202,7 +1251,8 @@ public:
         AddOverload(name, e, arity, true);
         return *this;
     }
-    CClass& SquirrelFunc(const SQChar* name, SQFUNCTION f, SQInteger nparams = 0, const SQChar* typemask = nullptr) {
+    CClass& SquirrelFunc(const SQChar* name, SQFUNCTION f, SQInteger nparams = 0,
+                         const SQChar* typemask = nullptr) {
         CSlots::SquirrelFunc(name, f, nparams, typemask);
         return *this;
     }
@@ -1211,14 +1261,9 @@ public:
     // new copy and is assigned by copying the fields in.
     template <class M, class K>
     CClass& Var(const SQChar* name, M K::*member) {
-        Accessor(name, Detail::MakeEntry<&Detail::VarGetThunk<C, M>>(Member<M>(member)),
-                 Detail::MakeEntry<&Detail::VarSetThunk<C, M>>(Member<M>(member)));
-        // numbers and flags the machine reads and writes in place, converting as the thunks do
-        if constexpr (Detail::FieldKind<M>() != 0) {
-            if (Alive()) Detail::SetField(m_VM, GetObject(), name, Detail::FieldKind<M>(), sizeof(M),
-                                          Detail::FieldOffset<C>(Member<M>(member)));
-        }
-        return *this;
+        return Accessor(name, Detail::MakeEntry<&Detail::VarGetThunk<C, M>>(Member<M>(member)),
+                        Detail::MakeEntry<&Detail::VarSetThunk<C, M>>(Member<M>(member)),
+                        Detail::VarReader<C, M>(), Detail::VarWriter<C, M>());
     }
     // A member of a bound class type that reads as a reference to the member itself (the
     // instance it lives in is kept alive by the reference) and is assigned by copying in.
@@ -1226,24 +1271,28 @@ public:
     CClass& RefVar(const SQChar* name, M K::*member) {
         static_assert(Detail::IsBound<M>, "reference members are of bound classes");
         return Accessor(name, Detail::MakeEntry<&Detail::RefGetThunk<C, M>>(Member<M>(member)),
-                        Detail::MakeEntry<&Detail::VarSetThunk<C, M>>(Member<M>(member)));
+                        Detail::MakeEntry<&Detail::VarSetThunk<C, M>>(Member<M>(member)), nullptr,
+                        nullptr);
     }
     // A member that scripts read but cannot write ("Member Variable not found").
     template <class M, class K>
     CClass& ConstVar(const SQChar* name, M K::*member) {
-        return Accessor(name, Detail::MakeEntry<&Detail::VarGetThunk<C, M>>(Member<M>(member)), {});
+        return Accessor(name, Detail::MakeEntry<&Detail::VarGetThunk<C, M>>(Member<M>(member)), {},
+                        Detail::VarReader<C, M>(), nullptr);
     }
     // A property through a getter and a setter (member functions, or free functions taking the
     // object first).
     template <class G, class S>
     CClass& Prop(const SQChar* name, G getter, S setter) {
         return Accessor(name, Detail::MakeEntry<&Detail::PropGetThunk<C, G>>(getter),
-                        Detail::MakeEntry<&Detail::PropSetThunk<C, S>>(setter));
+                        Detail::MakeEntry<&Detail::PropSetThunk<C, S>>(setter),
+                        Detail::PropReader<C, G>(), Detail::PropWriter<C, S>());
     }
     // A read-only property.
     template <class G>
     CClass& Prop(const SQChar* name, G getter) {
-        return Accessor(name, Detail::MakeEntry<&Detail::PropGetThunk<C, G>>(getter), {});
+        return Accessor(name, Detail::MakeEntry<&Detail::PropGetThunk<C, G>>(getter), {},
+                        Detail::PropReader<C, G>(), nullptr);
     }
     // "Clone"(): a new script-owned copy.
     CClass& Clone() { return Func(L"Clone", &Detail::CloneOf<C>); }
@@ -1264,8 +1313,8 @@ protected:
 
     void Create(HSQUIRRELVM v, SQUserPointer baseTag, SQUserPointer baseAccessorTag) {
         HSQOBJECT cls, accessors;
-        if (!Detail::CreateClass(v, Detail::ClassTag<C>(), Detail::AccessorTag<C>(), baseTag, baseAccessorTag,
-                                 &A::Construct, &A::Cloned, cls, accessors))
+        if (!Detail::CreateClass(v, Detail::ClassTag<C>(), Detail::AccessorTag<C>(), baseTag,
+                                 baseAccessorTag, &A::Construct, &A::Cloned, cls, accessors))
             return;
         static_cast<CObjectRef&>(*this) = CObjectRef(v, cls);
         m_Accessors = CObjectRef(v, accessors);
@@ -1277,11 +1326,15 @@ private:
         static_assert(std::is_base_of_v<K, C>, "the member belongs to the class or a base");
         return static_cast<M C::*>(member);
     }
-    CClass& Accessor(const SQChar* name, const Detail::SCallEntry& get, const Detail::SCallEntry& set) {
+    CClass& Accessor(const SQChar* name, const Detail::SCallEntry& get,
+                     const Detail::SCallEntry& set, SQACCESSORFUNCTION read,
+                     SQACCESSORFUNCTION write) {
         if (!Alive() || m_Accessors.IsNull()) return *this;
         Detail::SAccessor a;
         a.Get = get;
         a.Set = set;
+        a.Read = read;
+        a.Write = write;
         Detail::SetAccessor(m_VM, GetObject(), m_Accessors.GetObject(), name, a);
         return *this;
     }
@@ -1296,12 +1349,15 @@ class CDerivedClass : public CClass<C, A> {
     static_assert(std::is_base_of_v<B, C>, "the derived class derives from its base");
 
 public:
-    explicit CDerivedClass(HSQUIRRELVM v = DefaultVM()) : CClass<C, A>(typename CClass<C, A>::SNoCreate{}) {
+    explicit CDerivedClass(HSQUIRRELVM v = DefaultVM())
+        : CClass<C, A>(typename CClass<C, A>::SNoCreate{}) {
         this->Create(v, Detail::ClassTag<B>(), Detail::AccessorTag<B>());
     }
 };
 
 // Raises a script error from a native written against the C API: `return ThrowError(v, text);`.
-inline SQInteger ThrowError(HSQUIRRELVM v, const SQChar* text) { return sq_throwerror(v, text); }
+inline SQInteger ThrowError(HSQUIRRELVM v, const SQChar* text) {
+    return sq_throwerror(v, text);
+}
 
 }  // namespace My::Squirrel

@@ -162,8 +162,13 @@ typedef struct SQVM* HSQUIRRELVM;
 typedef SQObject HSQOBJECT;
 
 typedef SQInteger (*SQFUNCTION)(HSQUIRRELVM);
-/* A light native: called without a call frame of its own, with its data block. */
-typedef SQInteger (*SQLIGHTFUNCTION)(HSQUIRRELVM, SQUserPointer data);
+/* A light native: called without a call frame of its own, with its arguments and its data block
+   (see sq_newlightclosure). */
+typedef SQInteger (*SQLIGHTFUNCTION)(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger nargs, HSQOBJECT* result,
+                                     SQUserPointer data);
+/* A member accessor (see sq_setaccessor). */
+typedef SQInteger (*SQACCESSORFUNCTION)(HSQUIRRELVM v, SQUserPointer self, HSQOBJECT* value,
+                                        SQUserPointer data);
 typedef SQInteger (*SQRELEASEHOOK)(SQUserPointer, SQInteger size);
 typedef void (*SQCOMPILERERROR)(HSQUIRRELVM, const SQChar* /*desc*/, const SQChar* /*source*/,
                                 SQInteger /*line*/, SQInteger /*column*/);
@@ -230,56 +235,28 @@ SQUIRREL_API SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size)
 SQUIRREL_API void sq_newtable(HSQUIRRELVM v);
 SQUIRREL_API void sq_newarray(HSQUIRRELVM v, SQInteger size);
 SQUIRREL_API void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars);
-/* Pushes a native closure that runs without a call frame: it sees `this` and its arguments at
-   1..sq_gettop() like any native, and gets a zeroed data block of datasize bytes (returned here,
-   aligned for any type, freed with the closure) in place of free variables. Being frameless it is
-   not listed by sq_getstackinfos and cannot suspend; everything else behaves as for
-   sq_newclosure. For the hot paths of bindings. */
+/* Pushes a native closure that runs without a call frame, for the hot paths of bindings. It gets
+   `this` and its arguments both as args[0..nargs) (the caller's registers themselves: valid until
+   the native pushes a value or calls back into the machine) and at 1..sq_gettop() for the rest of
+   this interface, and a zeroed data block of datasize bytes (returned here, aligned for any type,
+   freed with the closure) in place of free variables. It answers as any native does, except that
+   0 returns *result, which starts null and may be set to an integer, float, bool or user pointer
+   (a counted value returns null): plain results need no push. Being
+   frameless it is not listed by sq_getstackinfos and cannot suspend; the parameter check
+   (sq_setparamscheck) and everything else behave as for sq_newclosure. */
 SQUIRREL_API SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION func, SQUnsignedInteger datasize);
 /* Serves the member named by the string on top (popped) for the instances of the class at idx and
-   of classes derived from it afterwards: a read or write of that name, which the class has no
-   member of, calls get or set as light natives with the instance at 1, the name at 2 (the value
-   at 3) and data
-   (kept by the host as long as the class), before any _get or _set. A null get or set, or one that
-   fails, leaves that access to _get/_set as before. */
-/* Typed natives, for bindings: called without a frame with `this` already checked and the
-   arguments as they are. With a selftag, `this` must be an instance of a class tagged so (or
-   derived from one) with a user pointer, which is passed as self; else the call fails with "the
-   object is not a class instance". A call with other than nparams arguments after `this` fails
-   with "wrong number of parameters". args are the arguments after `this` (no references
-   taken), valid until the native calls back into the machine; result starts null and may be set
-   to an integer, float or bool. The function answers 0 when every argument but those of tagged
-   parameters (sq_settypedparam) was an integer or a float, 1 when one may have been anything
-   else (the machine then clears every argument slot, not just `this` and the tagged ones), or a
-   negative value after sq_throwerror. Its data block is returned here. */
-typedef SQInteger (*SQTYPEDFUNCTION)(HSQUIRRELVM v, SQUserPointer self, const HSQOBJECT* args, HSQOBJECT* result,
-                                     SQUserPointer data);
-SQUIRREL_API SQUserPointer sq_newtypedclosure(HSQUIRRELVM v, SQTYPEDFUNCTION func, SQInteger nparams,
-                                              SQUserPointer selftag, SQUnsignedInteger datasize);
-/* Makes parameter param (1: the first after `this`) of the typed native at idx an instance of a
-   class tagged so (or derived from one) with a user pointer, or also null when nullable. The
-   native sees such an argument as an OT_USERPOINTER holding the user pointer (OT_NULL for null);
-   any other value fails the call with "the object is not a class instance". Up to
-   SQ_MAXTAGGEDPARAMS parameters can be so. */
-#define SQ_MAXTAGGEDPARAMS 16
-SQUIRREL_API SQRESULT sq_settypedparam(HSQUIRRELVM v, SQInteger idx, SQInteger param, SQUserPointer typetag,
-                                       SQBool nullable);
-/* Pops the native closure on top; calls of the native closure at idx with nparams parameters
-   (`this` included) go to it instead. */
-SQUIRREL_API SQRESULT sq_setoverload(HSQUIRRELVM v, SQInteger idx, SQInteger nparams);
-/* Serves the member named by the string on top (popped) as a plain field of the instances' user
-   pointer, read and written by the machine itself: size bytes at offset, of the kind given.
-   Integers read as integers (an unsigned 32-bit value wraps to a negative one), floats as floats,
-   bools as bools; a write converts an integer to a float field, truncates a float toward zero
-   (saturated to 32 bits, NaN as 0) for an integer field, keeping its low bits, and takes the truth
-   value of anything for a bool field. A write of another type, or an instance without a user
-   pointer, goes to the member's accessor functions (sq_setaccessor) if any, else to _get/_set. */
-#define SQFIELD_SIGNED 1
-#define SQFIELD_UNSIGNED 2
-#define SQFIELD_FLOAT 3
-#define SQFIELD_BOOL 4
-SQUIRREL_API SQRESULT sq_setfield(HSQUIRRELVM v, SQInteger idx, SQInteger kind, SQInteger size, SQInteger offset);
-SQUIRREL_API SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQLIGHTFUNCTION get, SQLIGHTFUNCTION set,
+   of classes derived from it afterwards, for bindings whose C++ members scripts read and write
+   more than anything else: a read or write of that name, which the class has no member of, calls
+   get or set before any _get or _set, without a frame, with the user pointer of the instance
+   (never null: an instance without one goes to _get/_set) and data, kept by the host as long as
+   the class. get finds the instance itself in *value; it answers 0 with the member's value in
+   *value (an integer, float, bool or null: a counted value reads as null), or 1 after pushing the
+   value. set finds the assigned value in *value (no reference taken, valid for the call) and
+   answers 0. A null get or set, or one that answers a negative value to decline (best without
+   raising an error: one raised stays the last error), leaves that access to _get/_set as if
+   there were no accessor. */
+SQUIRREL_API SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQACCESSORFUNCTION get, SQACCESSORFUNCTION set,
                                      SQUserPointer data);
 SQUIRREL_API SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* typemask);
 SQUIRREL_API SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx);

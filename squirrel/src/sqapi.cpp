@@ -196,55 +196,10 @@ void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars) 
 SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION func, SQUnsignedInteger datasize) {
     SQNativeClosure* nc = SQNativeClosure::Create(_ss(v), nullptr);
     nc->_light = func;
+    nc->SyncFast();
     nc->AllocData(datasize);
     v->Push(SQObjectPtr(nc));
     return nc->_data;
-}
-
-SQUserPointer sq_newtypedclosure(HSQUIRRELVM v, SQTYPEDFUNCTION func, SQInteger nparams, SQUserPointer selftag,
-                                 SQUnsignedInteger datasize) {
-    SQNativeClosure* nc = SQNativeClosure::Create(_ss(v), nullptr);
-    nc->_typed = func;
-    nc->_selftag = selftag;
-    nc->_ntyped = (nparams < 0 ? 0 : nparams) + 1;
-    nc->_nfast = nc->_ntyped;
-    nc->_nparamscheck = nc->_ntyped;
-    nc->AllocData(datasize);
-    v->Push(SQObjectPtr(nc));
-    return nc->_data;
-}
-
-SQRESULT sq_settypedparam(HSQUIRRELVM v, SQInteger idx, SQInteger param, SQUserPointer typetag, SQBool nullable) {
-    SQObjectPtr& o = stack_get(v, idx);
-    if (sqtype(o) != OT_NATIVECLOSURE || !_nativeclosure(o)->_typed) return sq_throwerror(v, L"typed native closure expected");
-    SQNativeClosure* nc = _nativeclosure(o);
-    if (nc->_ntyped - 1 > SQ_MAXTAGGEDPARAMS) return sq_throwerror(v, L"too many parameters");
-    if (param < 1 || param >= nc->_ntyped || !typetag) return sq_throwerror(v, L"invalid parameter");
-    // kept in the order of the parameters
-    auto t = std::lower_bound(nc->_tagged.begin(), nc->_tagged.end(), param - 1,
-                              [](const SQTypedParam& p, SQInteger index) { return p.index < index; });
-    if (t == nc->_tagged.end() || t->index != param - 1) {
-        t = nc->_tagged.insert(t, SQTypedParam());
-        t->index = param - 1;
-    }
-    t->tag = typetag;
-    t->nullable = nullable != SQFalse;
-    nc->_ntagged = nc->_tagged.size();
-    return SQ_OK;
-}
-
-SQRESULT sq_setoverload(HSQUIRRELVM v, SQInteger idx, SQInteger nparams) {
-    SQObjectPtr& o = stack_get(v, idx);
-    SQObjectPtr& f = stack_get(v, -1);
-    if (sqtype(o) != OT_NATIVECLOSURE || sqtype(f) != OT_NATIVECLOSURE) return sq_throwerror(v, L"native closure expected");
-    if (nparams < 1 || nparams > 64) return sq_throwerror(v, L"invalid parameter count");
-    SQNativeClosure* nc = _nativeclosure(o);
-    std::vector<SQObjectPtr>& table = nc->_overloads;
-    if ((SQInteger)table.size() <= nparams) table.resize((size_t)nparams + 1);
-    table[(size_t)nparams] = f;
-    nc->SyncOverloads();
-    v->Pop();
-    return SQ_OK;
 }
 
 // The accessor entry of the class at idx for the member named on top; null (an error raised)
@@ -257,26 +212,13 @@ static SQAccessor* AccessorTarget(HSQUIRRELVM v, SQInteger idx) {
     return _class(o)->AccessorOf(_string(key));
 }
 
-SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQLIGHTFUNCTION get, SQLIGHTFUNCTION set, SQUserPointer data) {
+SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQACCESSORFUNCTION get, SQACCESSORFUNCTION set,
+                        SQUserPointer data) {
     SQAccessor* a = AccessorTarget(v, idx);
     if (!a) return SQ_ERROR;
     a->get = get;
     a->set = set;
     a->data = data;
-    v->Pop();
-    return SQ_OK;
-}
-
-SQRESULT sq_setfield(HSQUIRRELVM v, SQInteger idx, SQInteger kind, SQInteger size, SQInteger offset) {
-    const bool sized = kind == SQFIELD_FLOAT ? size == 4
-                     : kind == SQFIELD_BOOL  ? size == 1
-                     : (kind == SQFIELD_SIGNED || kind == SQFIELD_UNSIGNED) && (size == 1 || size == 2 || size == 4);
-    if (!sized || offset < 0) return sq_throwerror(v, L"invalid field layout");
-    SQAccessor* a = AccessorTarget(v, idx);
-    if (!a) return SQ_ERROR;
-    a->fieldkind = kind;
-    a->fieldsize = size;
-    a->fieldoffset = offset;
     v->Pop();
     return SQ_OK;
 }
@@ -326,8 +268,10 @@ SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* 
         std::vector<SQInteger> res;
         if (!CompileTypemask(res, typemask)) return sq_throwerror(v, L"invalid typemask");
         nc->_typecheck = res;
+        nc->SyncFast();
     } else {
         nc->_typecheck.clear();
+        nc->SyncFast();
     }
     if (nparamscheck == SQ_MATCHTYPEMASKSTRING) nc->_nparamscheck = (SQInteger)nc->_typecheck.size();
     return SQ_OK;
@@ -348,7 +292,7 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
     } else {
         SQNativeClosure* c = _nativeclosure(o)->Clone();
         c->_env = w;
-        c->_nfast = -1;  // the general typed call binds it
+        c->SyncFast();
         ret = SQObjectPtr(c);
     }
     v->Pop();

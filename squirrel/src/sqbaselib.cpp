@@ -195,8 +195,10 @@ SQObjectPtr sq_create_delegate_table(SQVM* vm, const SQRegFunction* funcz) {
 static void MarkFrameless(SQSharedState* ss, const SQObjectPtr& table, std::initializer_list<const SQChar*> names) {
     for (const SQChar* name : names) {
         SQObjectPtr f;
-        if (_table(table)->Get(SQObjectPtr(ss->Str(name)), f) && sqtype(f) == OT_NATIVECLOSURE)
+        if (_table(table)->Get(SQObjectPtr(ss->Str(name)), f) && sqtype(f) == OT_NATIVECLOSURE) {
             _nativeclosure(f)->_frameless = true;
+            _nativeclosure(f)->SyncFast();
+        }
     }
 }
 

@@ -4,7 +4,7 @@
  * created and resumed, and metamethod calls. The interpreter loop (sqvm.cpp) opens the frame of a
  * plain script-to-script call itself and comes here for everything else.
  */
-#include "sqvm.h"
+#include "sqcall.h"
 
 bool SQVM::CallMetaMethodV(SQObjectPtr& mm, SQInteger nparams, SQObjectPtr& outres) {
     SQObjectPtr closure = mm;
@@ -168,194 +168,6 @@ static SQ_INLINE SQObject TakeResult(SQVM* v, SQInteger r) {
     return res;
 }
 
-// The closure a call with nparams parameters goes to: an overload registered for that count, or
-// the closure itself.
-static SQ_INLINE SQNativeClosure* PickOverload(SQNativeClosure* nc, SQInteger nparams) {
-    if (SQ_LIKELY(!nc->_nbyparams)) return nc;
-    if ((SQUnsignedInteger)nparams < SQ_BYPARAMS) {
-        if (SQNativeClosure* o = nc->_byparams[nparams]) return o;
-    } else if (nparams < nc->_nbyparams &&
-               sqtype(nc->_overloads[(size_t)nparams]) == OT_NATIVECLOSURE) {
-        return _nativeclosure(nc->_overloads[(size_t)nparams]);
-    }
-    return nc;
-}
-
-static const SQChar* const kNotAnInstance = L"the object is not a class instance";
-
-// Whether a base class of c (not c itself) carries the type tag.
-static bool TaggedBase(const SQClass* c, SQUserPointer tag) {
-    for (c = c->_base; c; c = c->_base)
-        if (c->_typetag == tag) return true;
-    return false;
-}
-
-// The user pointer of o when it is an instance of a class tagged so (or derived from one) with
-// one; else null.
-static SQ_INLINE SQUserPointer TaggedUserPointer(const SQObject& o, SQUserPointer tag) {
-    if (SQ_UNLIKELY(sqtype(o) != OT_INSTANCE)) return nullptr;
-    const SQInstance* in = _instance(o);
-    if (SQ_UNLIKELY(in->_class->_typetag != tag && !TaggedBase(in->_class, tag))) return nullptr;
-    return in->_userpointer;
-}
-
-// Raises a typed call's error and clears its slots; answers false.
-bool SQVM::FailTyped(const SQChar* error, SQInteger newbase, SQInteger nargs) {
-    Raise_Error(error);
-    DropSlots(newbase, newbase + nargs);
-    return false;
-}
-
-// `this` of a typed call at newbase checked against the native's self tag: its user pointer in
-// self (null without a tag); false when it is not what the tag asks for.
-static SQ_INLINE bool TypedSelf(const SQVM* v, const SQNativeClosure* nc, SQInteger newbase,
-                                SQUserPointer& self) {
-    self = nullptr;
-    if (SQUserPointer tag = nc->_selftag)
-        if (SQ_UNLIKELY(!(self = TaggedUserPointer(v->_stack[newbase], tag)))) return false;
-    return true;
-}
-
-// The call itself, once `this` and the arguments passed.
-SQ_INLINE bool SQVM::FinishTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase,
-                                 SQObject& r, SQUserPointer self, const SQObject* args) {
-    r._type = OT_NULL;
-    r._unVal.pRaw = nullptr;
-    // a call back into the machine from the native works above the top, which every caller has
-    // above the arguments already
-    const SQInteger savedtop = _top;
-    const SQInteger ret = nc->_typed(this, self, args, &r, nc->_data);
-    if (SQ_UNLIKELY(_top != savedtop)) {
-        const SQInteger last_top = _top;
-        _top = savedtop;
-        if (last_top > savedtop) ClearSlots(this, savedtop, last_top);
-    }
-    // only plain values come back: nothing to count
-    if (SQ_UNLIKELY(ISREFCOUNTED(r._type))) r._type = OT_NULL;
-    if (SQ_LIKELY(ret == 0)) {
-        DropSlot(newbase);
-        return true;
-    }
-    DropSlots(newbase, newbase + nargs);
-    if (SQ_UNLIKELY(ret < 0)) {
-        if (sqtype(_lasterror) == OT_NULL) Raise_Error(L"unknown error");
-        return false;
-    }
-    return true;
-}
-
-// Calls a typed native on the nargs arguments at newbase (`this` first) without a frame; its
-// result goes to r. The argument slots are cleared afterwards: just `this` when the native says
-// the others held numbers only.
-SQ_INLINE bool SQVM::CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase,
-                               SQObject& r) {
-    // (a wrong count or a bound environment takes the other path)
-    if (SQ_UNLIKELY(nargs != nc->_nfast)) return CallTypedOther(nc, nargs, newbase, r);
-    const SQObjectPtr* a = _stack + newbase;
-    SQUserPointer self = nullptr;
-    if (SQUserPointer tag = nc->_selftag)
-        if (SQ_UNLIKELY(!(self = TaggedUserPointer(a[0], tag))))
-            return FailTyped(kNotAnInstance, newbase, nargs);
-    if (SQ_UNLIKELY(nc->_ntagged)) return CallTaggedArgs(nc, nargs, newbase, r, self);
-    return FinishTyped(nc, nargs, newbase, r, self, a + 1);
-}
-
-// Turns the tagged argument at p's index into its user pointer where it is, the instance its
-// slot held kept in held; false when it is not an instance of the tagged class (or one derived
-// from it) with a user pointer, and then nothing is changed.
-static SQ_INLINE bool TakeInstance(SQObjectPtr* args, const SQTypedParam& p, SQInstance*& held) {
-    SQObjectPtr& o = args[p.index];
-    SQUserPointer up = TaggedUserPointer(o, p.tag);
-    if (SQ_UNLIKELY(!up)) return false;
-    held = _instance(o);
-    o._type = OT_USERPOINTER;
-    o._unVal.pUserPointer = up;
-    return true;
-}
-
-// TakeInstance that also takes null where p allows it (held null then).
-static bool TakeTagged(SQObjectPtr* args, const SQTypedParam& p, SQInstance*& held) {
-    if (TakeInstance(args, p, held)) return true;
-    held = nullptr;
-    return sqtype(args[p.index]) == OT_NULL && p.nullable;
-}
-
-// Gives the n tagged arguments taken so far their objects back.
-static SQ_NOINLINE void GiveBackTagged(SQObjectPtr* args, const SQTypedParam* p,
-                                       SQInstance* const* held, size_t n) {
-    for (size_t k = 0; k < n; k++) {
-        if (SQInstance* in = held[k]) {
-            args[p[k].index]._type = OT_INSTANCE;
-            args[p[k].index]._unVal.pInstance = in;
-        }
-    }
-}
-
-static SQ_INLINE void ReleaseInstance(SQInstance* in) {
-    if (--in->_uiRef == 0) in->Release();
-}
-
-// The call of a typed native whose tagged parameters' objects are turned into their user
-// pointers where they are, the references their slots held kept here for the call and given up
-// after it. Up to three instances are taken here without a loop; null arguments, wrong ones and
-// more parameters go to CallTaggedMany.
-SQ_INLINE bool SQVM::CallTaggedArgs(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase,
-                                    SQObject& r, SQUserPointer self) {
-    SQObjectPtr* args = _stack + newbase + 1;
-    const size_t n = nc->_ntagged;
-    const SQTypedParam* p = nc->_tagged.data();
-    SQInstance* held[3];
-    if (SQ_LIKELY(n <= 3) && SQ_LIKELY(TakeInstance(args, p[0], held[0]))) {
-        if (SQ_LIKELY(n == 1)) {
-            const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
-            ReleaseInstance(held[0]);
-            return ok;
-        }
-        if (SQ_LIKELY(TakeInstance(args, p[1], held[1]))) {
-            if (n == 2 || SQ_LIKELY(TakeInstance(args, p[2], held[2]))) {
-                const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
-                ReleaseInstance(held[0]);
-                ReleaseInstance(held[1]);
-                if (n == 3) ReleaseInstance(held[2]);
-                return ok;
-            }
-            GiveBackTagged(args, p, held, 2);
-        } else {
-            GiveBackTagged(args, p, held, 1);
-        }
-    }
-    return CallTaggedMany(nc, nargs, newbase, r, self);
-}
-
-// CallTaggedArgs in general, kept out of the interpreter loop.
-bool SQVM::CallTaggedMany(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r,
-                          SQUserPointer self) {
-    SQObjectPtr* args = _stack + newbase + 1;
-    SQInstance* held[SQ_MAXTAGGEDPARAMS];
-    const SQTypedParam* p = nc->_tagged.data();
-    const size_t n = nc->_ntagged;
-    for (size_t k = 0; k < n; k++) {
-        if (!TakeTagged(args, p[k], held[k])) {
-            GiveBackTagged(args, p, held, k);
-            return FailTyped(kNotAnInstance, newbase, nargs);
-        }
-    }
-    const bool ok = FinishTyped(nc, nargs, newbase, r, self, args);
-    for (size_t k = 0; k < n; k++)
-        if (held[k]) ReleaseInstance(held[k]);
-    return ok;
-}
-
-// A bound environment stands in for `this`.
-bool SQVM::CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r) {
-    if (sqtype(nc->_env) != OT_NULL) BindEnv(this, nc->_env, newbase);
-    if (nargs != nc->_ntyped) return FailTyped(L"wrong number of parameters", newbase, nargs);
-    SQUserPointer self;
-    if (!TypedSelf(this, nc, newbase, self)) return FailTyped(kNotAnInstance, newbase, nargs);
-    if (!nc->_ntagged) return FinishTyped(nc, nargs, newbase, r, self, _stack + newbase + 1);
-    return CallTaggedArgs(nc, nargs, newbase, r, self);
-}
-
 // Every native call counts against the nesting limit, as each entry of the loop does: a native
 // that calls back into the machine nests two levels deeper.
 bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
@@ -371,18 +183,10 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
     return ok;
 }
 
-// The body of CallNative, inlined into the interpreter loop's call instruction.
+// The body of CallNative: the parameter check, then the native without a frame (light or marked
+// frameless: it works on its caller's registers, seen from a base of its own) or with one.
 SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
                                       SQObjectPtr& retval, bool& suspend) {
-    nclosure = PickOverload(nclosure, nargs);
-    if (nclosure->_typed) {
-        suspend = false;
-        GrowStack(newbase + nargs + SQ_STACK_SLACK);
-        SQObject r;
-        const bool ok = CallTyped(nclosure, nargs, newbase, r);
-        if (ok) StoreTaken(retval, r);
-        return ok;
-    }
     SQInteger nparamscheck = nclosure->_nparamscheck;
     if ((nparamscheck > 0 && nparamscheck != nargs) ||
         (nparamscheck < 0 && nargs < -nparamscheck)) {
@@ -393,14 +197,11 @@ SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs
     if (nclosure->_light || nclosure->_frameless) {
         suspend = false;
         if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
-        const SQInteger savedtop = _top, savedbase = _stackbase;
         GrowStack(newbase + nargs + SQ_STACK_SLACK);
-        _top = newbase + nargs;
-        _stackbase = newbase;
-        const SQInteger r =
-            nclosure->_light ? nclosure->_light(this, nclosure->_data) : nclosure->_function(this);
-        _stackbase = savedbase;
-        return LightFinish(r, newbase, savedtop, retval);
+        SQObject res;
+        if (!CallFrameless(nclosure, nargs, newbase, res)) return false;
+        StoreTaken(retval, res);
+        return true;
     }
     const SQInteger savedbase = _stackbase;
     SQInteger nouters = (SQInteger)nclosure->_outervalues.size();
@@ -464,6 +265,17 @@ bool SQVM::LightFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObj
     _top = savedtop;
     ClearSlots(this, newbase, last_top);
     return ok;
+}
+
+// The rest of a frameless call whose native answered other than 0 or 1 with its result on top:
+// an error, a suspension (refused) or a stack left short.
+bool SQVM::FramelessFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObject& res) {
+    SQObjectPtr ret;
+    if (!LightFinish(r, newbase, savedtop, ret)) return false;
+    res = ret;
+    ret._type = OT_NULL;  // the reference moves to res
+    ret._unVal.pRaw = nullptr;
+    return true;
 }
 
 // Ends the native frame on top after its function answered ret: takes the result, ends the frame.

@@ -553,12 +553,6 @@ void SQNativeClosure::Destroy() {
     delete[] _data;
     delete this;
 }
-void SQNativeClosure::SyncOverloads() {
-    _nbyparams = (SQInteger)_overloads.size();
-    for (size_t i = 0; i < SQ_BYPARAMS; i++)
-        _byparams[i] = i < _overloads.size() && sqtype(_overloads[i]) == OT_NATIVECLOSURE ? _nativeclosure(_overloads[i])
-                                                                                         : nullptr;
-}
 void SQNativeClosure::AllocData(SQUnsignedInteger size) {
     const size_t n = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
     delete[] _data;
@@ -568,13 +562,10 @@ void SQNativeClosure::AllocData(SQUnsignedInteger size) {
 void SQNativeClosure::Traverse(SQGCVisitor visit, void* ud) {
     visit(_env, ud);
     for (auto& o : _outervalues) visit(o, ud);
-    for (auto& o : _overloads) visit(o, ud);
 }
 void SQNativeClosure::Finalize() {
     _env.Null();
     _outervalues.clear();
-    _overloads.clear();
-    SyncOverloads();
 }
 SQNativeClosure* SQNativeClosure::Clone() {
     SQNativeClosure* c = Create(_sharedstate, _function);
@@ -584,20 +575,9 @@ SQNativeClosure* SQNativeClosure::Clone() {
         if (_datasize) memcpy(c->_data, _data, _datasize);
     }
     c->_frameless = _frameless;
-    c->_typed = _typed;
-    c->_selftag = _selftag;
-    c->_ntyped = _ntyped;
-    c->_nfast = _nfast;
-    c->_tagged = _tagged;
-    c->_ntagged = _ntagged;
-    c->_overloads = _overloads;
-    c->SyncOverloads();
-    if (_typed && !_light) {
-        c->AllocData(_datasize);
-        if (_datasize) memcpy(c->_data, _data, _datasize);
-    }
     c->_name = _name; c->_outervalues = _outervalues; c->_typecheck = _typecheck;
     c->_nparamscheck = _nparamscheck; c->_env = _env;
+    c->SyncFast();
     return c;
 }
 

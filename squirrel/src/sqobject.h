@@ -479,31 +479,18 @@ private:
     explicit SQClosure(SQSharedState* ss) : SQCollectable(ss) {}
 };
 
-// A parameter of a typed native that takes an instance of a tagged class: its position after
-// `this` (0: the first), the tag, whether null is taken too.
-struct SQTypedParam {
-    SQInteger index = 0;
-    SQUserPointer tag = nullptr;
-    bool nullable = false;
-};
-
-#define SQ_BYPARAMS 10
+// A native function: a plain one (_function) gets a frame of its own and its free variables
+// above its arguments; a light one (_light) runs without a frame, on its caller's registers,
+// with its data block. A plain native marked _frameless takes the light one's path too.
 struct SQNativeClosure : public SQCollectable {
     SQFUNCTION _function = nullptr;
-    SQLIGHTFUNCTION _light = nullptr;  // set instead of _function for a frameless native
+    SQLIGHTFUNCTION _light = nullptr;
     std::max_align_t* _data = nullptr;  // the light native's data block, owned
     SQUnsignedInteger _datasize = 0;
-    bool _frameless = false;  // a plain native run without a frame, as light natives are
-    SQTYPEDFUNCTION _typed = nullptr;  // set instead of _function for a typed native
-    SQUserPointer _selftag = nullptr;
-    SQInteger _ntyped = 0;              // its argument count, `this` included
-    std::vector<SQTypedParam> _tagged;  // its tagged parameters, by position
-    size_t _ntagged = 0;                // how many (the calls read this, not the vector)
-    SQInteger _nfast = -1;              // _ntyped when typed and no environment bound, else -1
-    std::vector<SQObjectPtr> _overloads;  // by parameter count: the closure such a call goes to
-    SQInteger _nbyparams = 0;              // the same, uncounted (null: none), for the calls: the
-    SQNativeClosure* _byparams[SQ_BYPARAMS] = {};  // first counts here, the rest in _overloads
-    void SyncOverloads();
+    bool _frameless = false;
+    bool _framelessfast = false;  // the frameless fast path takes it: see SyncFast
+    // Light or frameless, without a typemask or a bound environment; called after each change of those.
+    void SyncFast() { _framelessfast = (_light || _frameless) && _typecheck.empty() && _env._type == OT_NULL; }
     SQObjectPtr _name;
     std::vector<SQObjectPtr> _outervalues;
     std::vector<SQInteger> _typecheck;
@@ -536,16 +523,11 @@ struct SQClassMember {
     SQObjectPtr attrs;
 };
 
-// A member served by the host: read and written through light natives with the instance at 1,
-// the name at 2 (and the value at 3), for names the class has no member of.
+// A member served by the host (sq_setaccessor), for names the class has no member of.
 struct SQAccessor {
-    SQLIGHTFUNCTION get = nullptr;
-    SQLIGHTFUNCTION set = nullptr;
+    SQACCESSORFUNCTION get = nullptr;
+    SQACCESSORFUNCTION set = nullptr;
     SQUserPointer data = nullptr;
-    // a plain field of the user pointer, served by the machine itself (kind 0: none)
-    SQInteger fieldkind = 0;
-    SQInteger fieldsize = 0;
-    SQInteger fieldoffset = 0;
 };
 
 // A method found by name before: the key (an interned name the members table holds) and the

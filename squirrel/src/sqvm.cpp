@@ -7,7 +7,7 @@
  * scripts works on copies of its operands and the loop reloads its register pointer afterwards,
  * because the value stack can move when it grows.
  */
-#include "sqvm.h"
+#include "sqcall.h"
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -1024,13 +1024,16 @@ static SQ_INLINE bool LightMeta(SQVM* v, SQLIGHTFUNCTION f, SQUserPointer data, 
     const SQInteger savedbase = v->_stackbase;
     v->_top = base + n;
     v->_stackbase = base;
-    const SQInteger r = f(v, data);
+    SQObject result;
+    result._type = OT_NULL;
+    result._unVal.pRaw = nullptr;
+    const SQInteger r = f(v, v->_stack + base, n, &result, data);
     v->_stackbase = savedbase;
     if (SQ_LIKELY((SQUnsignedInteger)r <= 1 && v->_top - r >= base + n)) {
         if (r) {
             out = std::move(v->_stack[v->_top - 1]);
         } else {
-            out.Null();
+            out = PlainValue(result);
         }
         const SQInteger last_top = v->_top;
         v->_top = base;
@@ -1056,106 +1059,69 @@ static SQ_INLINE bool LightMetaFits(SQVM* v, SQNativeClosure* mm, SQInteger n) {
            sq_cnesting < SQ_MAX_NESTING;
 }
 
-// Reads or writes (val not null) a member through the accessor f of the instance's class: false
-// when it failed, its error dropped, so that the access goes on as if there were no accessor.
-static SQ_NOINLINE bool CallAccessor(SQVM* v, SQLIGHTFUNCTION f, SQUserPointer data, SQInstance* inst,
-                                     const SQObject& key, const SQObject* inval, SQObjectPtr& out) {
-    if (SQ_UNLIKELY(sq_cnesting >= SQ_MAX_NESTING)) return false;
-    SQObjectPtr val;
-    const SQInteger n = inval ? 3 : 2;
-    if (inval) val = *inval;  // it may live in the stack that grows next
-    const SQInteger base = v->_top;
-    v->GrowStack(base + n + SQ_STACK_SLACK);
-    SQObject io;
-    io._type = OT_INSTANCE;
-    io._unVal.pInstance = inst;
-    v->_stack[base] = io;
-    v->_stack[base + 1] = key;  // a string: never in the stack
-    if (inval) v->_stack[base + 2] = std::move(val);
-    SQObject saved = v->_lasterror;  // its reference moves here while the accessor runs
-    v->_lasterror._type = OT_NULL;
-    v->_lasterror._unVal.pRaw = nullptr;
-    sq_cnesting++;
-    const bool ok = LightMeta(v, f, data, base, n, out);
-    sq_cnesting--;
-    if (!ok) {
-        const SQInteger last_top = v->_top > base + n ? v->_top : base + n;
-        v->_top = base;
-        v->DropSlots(base, last_top);
+// The end of an accessor's call that pushed its result, declined or failed (its error stays the
+// last error) or left the stack otherwise than it found it.
+static SQ_NOINLINE bool AccessorFinish(SQVM* v, SQInteger r, SQInteger savedtop, SQObject* out) {
+    bool ok = r == 0;
+    if (r == 1 && out && v->_top > savedtop) {
+        SQObjectPtr& top = v->_stack[v->_top - 1];
+        *out = top;
+        top._type = OT_NULL;
+        top._unVal.pRaw = nullptr;
+        ok = true;
     }
-    StoreTaken(v->_lasterror, saved);
+    if (v->_top != savedtop) {
+        const SQInteger last_top = v->_top;
+        v->_top = savedtop;
+        if (last_top > savedtop) ClearSlots(v, savedtop, last_top);
+    }
     return ok;
 }
 
-// A plain field of the instance's user pointer, read as a value.
-static SQ_INLINE bool ReadField(const SQAccessor& a, SQInstance* inst, SQObjectPtr& dest) {
-    if (!a.fieldkind || !inst->_userpointer) return false;
-    const unsigned char* p = static_cast<const unsigned char*>(inst->_userpointer) + a.fieldoffset;
-    switch (a.fieldkind) {
-    case SQFIELD_FLOAT: { float f; memcpy(&f, p, 4); dest.SetFloat(f); return true; }
-    case SQFIELD_BOOL: dest.SetBool(*p != 0); return true;
-    case SQFIELD_SIGNED:
-        switch (a.fieldsize) {
-        case 1: dest.SetInt((SQInteger)(signed char)*p); return true;
-        case 2: { int16_t n; memcpy(&n, p, 2); dest.SetInt((SQInteger)n); return true; }
-        default: { int32_t n; memcpy(&n, p, 4); dest.SetInt((SQInteger)n); return true; }
-        }
-    default:
-        switch (a.fieldsize) {
-        case 1: dest.SetInt((SQInteger)*p); return true;
-        case 2: { uint16_t n; memcpy(&n, p, 2); dest.SetInt((SQInteger)n); return true; }
-        default: { uint32_t n; memcpy(&n, p, 4); dest.SetInt((SQInteger)n); return true; }
-        }
-    }
+// Runs a member accessor of the instance's class on value (see sq_setaccessor) without a frame,
+// above the caller's top; a read's result goes to out with its reference. False when it declined
+// or failed, so that the access goes on as if there were no accessor.
+static SQ_INLINE bool RunAccessor(SQVM* v, SQACCESSORFUNCTION f, SQUserPointer data, SQInstance* inst,
+                                  SQObject value, SQObject* out) {
+    if (SQ_UNLIKELY(sq_cnesting >= SQ_MAX_NESTING)) return false;
+    const SQInteger savedtop = v->_top, savedbase = v->_stackbase;
+    v->_stackbase = savedtop;
+    sq_cnesting++;
+    const SQInteger r = f(v, inst->_userpointer, &value, data);
+    sq_cnesting--;
+    v->_stackbase = savedbase;
+    // (the value may still hold the instance given in the part its type does not use)
+    if (r == 0 && out) *out = PlainValue(value);
+    if (SQ_LIKELY(r == 0 && v->_top == savedtop)) return true;
+    return AccessorFinish(v, r, savedtop, out);
 }
 
-// Numbers as the host converts them into integer fields: truncation toward zero, saturated.
-static SQ_INLINE int32_t FieldInteger(SQFloat f) {
-    if (f != f) return 0;
-    if (f >= 2147483647.0f) return INT32_MAX;
-    if (f <= -2147483648.0f) return INT32_MIN;
-    return (int32_t)f;
+// A member read through an accessor: false when the class has none for key or it declined.
+static SQ_INLINE bool ReadAccessor(SQVM* v, SQInstance* inst, const SQObject& key, SQObject& out) {
+    const SQAccessor* a = inst->_class->FindAccessor(key);
+    if (!a || !a->get || !inst->_userpointer) return false;
+    SQObject self;
+    self._type = OT_INSTANCE;
+    self._unVal.pInstance = inst;
+    return RunAccessor(v, a->get, a->data, inst, self, &out);
 }
 
-// A write of a plain field; false for a value it does not take (the accessor then decides).
-static SQ_INLINE bool WriteField(const SQAccessor& a, SQInstance* inst, const SQObject& val) {
-    if (!a.fieldkind || !inst->_userpointer) return false;
-    unsigned char* p = static_cast<unsigned char*>(inst->_userpointer) + a.fieldoffset;
-    if (a.fieldkind == SQFIELD_BOOL) { *p = sq_isfalse(val) ? 0 : 1; return true; }
-    if (a.fieldkind == SQFIELD_FLOAT) {
-        float f;
-        if (sqtype(val) == OT_FLOAT) f = _float(val);
-        else if (sqtype(val) == OT_INTEGER) f = (SQFloat)_integer(val);
-        else return false;
-        memcpy(p, &f, 4);
-        return true;
-    }
-    int32_t n;
-    if (sqtype(val) == OT_INTEGER) n = (int32_t)_integer(val);
-    else if (sqtype(val) == OT_FLOAT) n = FieldInteger(_float(val));
-    else return false;
-    // narrower fields keep the low bits
-    switch (a.fieldsize) {
-    case 1: *p = (unsigned char)(uint32_t)n; break;
-    case 2: { uint16_t s = (uint16_t)(uint32_t)n; memcpy(p, &s, 2); break; }
-    default: memcpy(p, &n, 4); break;
-    }
-    return true;
+static SQ_INLINE bool WriteAccessor(SQVM* v, SQInstance* inst, const SQObject& key, const SQObject& val) {
+    const SQAccessor* a = inst->_class->FindAccessor(key);
+    if (!a || !a->set || !inst->_userpointer) return false;
+    return RunAccessor(v, a->set, a->data, inst, val, nullptr);
 }
 
 static bool AccessorGet(SQVM* v, SQInstance* inst, const SQObject& key, SQObjectPtr& dest) {
-    const SQAccessor* a = inst->_class->FindAccessor(key);
-    if (!a) return false;
-    if (ReadField(*a, inst, dest)) return true;
-    return a->get && CallAccessor(v, a->get, a->data, inst, key, nullptr, dest);
+    SQObject res;
+    if (!ReadAccessor(v, inst, key, res)) return false;
+    StoreTaken(dest, res);
+    return true;
 }
 
 static bool AccessorSet(SQVM* v, SQInstance* inst, const SQObject& key, const SQObject& val) {
-    const SQAccessor* a = inst->_class->FindAccessor(key);
-    if (!a) return false;
-    if (WriteField(*a, inst, val)) return true;
-    SQObjectPtr res;
-    return a->set && CallAccessor(v, a->set, a->data, inst, key, &val, res);
+    SQObjectPtr keep = val;  // val may be a stack slot the accessor's pushes move
+    return WriteAccessor(v, inst, key, keep);
 }
 
 // After a light _get failed with its arguments still on top at base: the instance methods, else
@@ -1458,14 +1424,13 @@ next_instr:
                 FAST();
             }
             if (!inst->_class->_accessors.empty()) {
-                const SQAccessor* a = inst->_class->FindAccessor(k);
-                if (a && ReadField(*a, inst, RA)) FAST();
-                SQObjectPtr tmp;
+                // members served by the host's accessors
+                SQObject res;
                 ci->_ip = ip;
-                if (AccessorGet(this, inst, k, tmp)) {
+                if (ReadAccessor(this, inst, k, res)) {
                     RELOAD();
-                    RA = std::move(tmp);
-                    NEXT();
+                    StoreTaken(RA, res);
+                    FAST();
                 }
                 RELOAD();
             }
@@ -1558,14 +1523,11 @@ next_instr:
             SQTable::Node* n = inst->_class->_members->FindString(_string(k));
             if (n && _isfield(n->val)) { inst->_values[_member_idx(n->val)] = RC; FAST(); }
             if (!n && !inst->_class->_accessors.empty()) {
-                const SQAccessor* a = inst->_class->FindAccessor(k);
-                if (a && WriteField(*a, inst, RC)) FAST();
-                if (a && a->set) {
-                    SQObjectPtr res;
-                    ci->_ip = ip;
-                    if (CallAccessor(this, a->set, a->data, inst, k, &RC, res)) { RELOAD(); NEXT(); }
-                    RELOAD();
-                }
+                // the value stays in its register, which holds its reference, for the call
+                ci->_ip = ip;
+                const bool done = WriteAccessor(this, inst, k, RC);
+                RELOAD();
+                if (done) FAST();
             }
             if (sqtype(_instance(RA)->_class->_metamethods[MT_SET]) == OT_NATIVECLOSURE) {
                 ci->_ip = ip;
@@ -1782,9 +1744,20 @@ next_instr:
         }
         case OT_NATIVECLOSURE: {
             ci->_ip = ip;
+            SQNativeClosure* nc = _nativeclosure(fn);
+            if (SQ_LIKELY(FramelessFits(this, nc, i->_arg3, newbase))) {
+                SQObject res;
+                sq_cnesting++;
+                const bool ok = CallFrameless(nc, i->_arg3, newbase, res);
+                sq_cnesting--;
+                if (!ok) THROW();
+                RELOAD();
+                StoreTaken(stk[target], res);
+                FAST();
+            }
             bool suspend = false;
             SQObjectPtr ret;
-            if (!CallNative(_nativeclosure(fn), i->_arg3, newbase, ret, suspend)) THROW();
+            if (!CallNative(nc, i->_arg3, newbase, ret, suspend)) THROW();
             RELOAD();
             if (suspend) {
                 if (_nnativecalls != 1 || ci->_generator) {

@@ -106,16 +106,11 @@ struct SQVM : public SQCollectable {
                     bool& suspend);
     bool NativeFinish(SQInteger ret, SQInteger argstop, SQInteger savedbase, SQObjectPtr& retval, bool& suspend);
     bool LightFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObjectPtr& retval);
+    bool CallFrameless(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& res);
+    bool FramelessFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObject& res);
     void TakeNativeResult(SQInteger r, SQInteger newbase, SQObjectPtr& retval);
     void DropSlots(SQInteger from, SQInteger to);
     void DropSlot(SQInteger base);
-    bool CallTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
-    bool CallTypedOther(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r);
-    bool CallTaggedArgs(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self);
-    bool CallTaggedMany(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self);
-    bool FailTyped(const SQChar* error, SQInteger newbase, SQInteger nargs);
-    bool FinishTyped(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& r, SQUserPointer self,
-                     const SQObject* args);
     bool CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
                     bool& suspend);
     // A backward jump or a call: true when the script must stop there (interrupted, or out of
@@ -242,6 +237,21 @@ static SQ_INLINE void StoreTaken(SQObjectPtr& d, const SQObject& res) {
     d._type = res._type;
     d._unVal = res._unVal;
     sq_objrelease(ot, ov);
+}
+
+// A plain value handed back by the host (a light native's result, an accessor's value): only the
+// part of the value its type uses is kept, and a counted one becomes null.
+SQ_INLINE SQObject PlainValue(const SQObject& o) {
+    SQObject r;
+    r._type = o._type;
+    r._unVal.pRaw = nullptr;
+    switch (o._type) {
+    case OT_INTEGER: case OT_BOOL: r._unVal.nInteger = o._unVal.nInteger; break;
+    case OT_FLOAT: r._unVal.fFloat = o._unVal.fFloat; break;
+    case OT_USERPOINTER: r._unVal.pUserPointer = o._unVal.pUserPointer; break;
+    default: r._type = OT_NULL; break;
+    }
+    return r;
 }
 
 // inline: every native function reads its arguments through this
