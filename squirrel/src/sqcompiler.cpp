@@ -1039,34 +1039,30 @@ private:
         return true;
     }
 
-    struct BinOp { SQInteger token; int prec; SQInteger op; };
-    // Binary operators, loosest first. Comparisons share one level; `&&`, `in` and `instanceof`
-    // share one level below `|`.
+    // Binary operators, loosest first (prec 1); `||` and `&&` short-circuit (op < 0).
+    // Comparisons share one level; `&&`, `in` and `instanceof` share one level below `|`.
+    struct SBinaryOp {
+        SQInteger token;
+        int prec;
+        SQInteger op;
+    };
+    static constexpr SBinaryOp kBinary[] = {
+        {TK_OR, 1, -1},          {TK_AND, 2, -2},      {TK_IN, 2, OP_IN},   {TK_INSTANCEOF, 2, OP_INSTANCEOF},
+        {'|', 3, OP_BITOR},      {'^', 4, OP_BITXOR},  {'&', 5, OP_BITAND}, {TK_EQ, 6, OP_EQ},
+        {TK_NE, 6, OP_NE},       {'<', 6, OP_LT},      {TK_LE, 6, OP_LE},   {'>', 6, OP_GT},
+        {TK_GE, 6, OP_GE},       {TK_SHIFTL, 7, OP_SHL}, {TK_SHIFTR, 7, OP_SHR}, {TK_USHIFTR, 7, OP_USHR},
+        {'+', 8, OP_ADD},        {'-', 8, OP_SUB},     {'*', 9, OP_MUL},    {'/', 9, OP_DIV},
+        {'%', 9, OP_MOD},
+    };
+    // The level of the binary operator tok (0: none) and its opcode.
     static int Precedence(SQInteger tok, SQInteger& op) {
-        switch (tok) {
-        case TK_OR: op = -1; return 1;
-        case TK_AND: op = -2; return 2;
-        case TK_IN: op = OP_IN; return 2;
-        case TK_INSTANCEOF: op = OP_INSTANCEOF; return 2;
-        case '|': op = OP_BITOR; return 3;
-        case '^': op = OP_BITXOR; return 4;
-        case '&': op = OP_BITAND; return 5;
-        case TK_EQ: op = OP_EQ; return 6;
-        case TK_NE: op = OP_NE; return 6;
-        case '<': op = OP_LT; return 6;
-        case TK_LE: op = OP_LE; return 6;
-        case '>': op = OP_GT; return 6;
-        case TK_GE: op = OP_GE; return 6;
-        case TK_SHIFTL: op = OP_SHL; return 7;
-        case TK_SHIFTR: op = OP_SHR; return 7;
-        case TK_USHIFTR: op = OP_USHR; return 7;
-        case '+': op = OP_ADD; return 8;
-        case '-': op = OP_SUB; return 8;
-        case '*': op = OP_MUL; return 9;
-        case '/': op = OP_DIV; return 9;
-        case '%': op = OP_MOD; return 9;
-        default: return 0;
+        for (const SBinaryOp& b : kBinary) {
+            if (b.token == tok) {
+                op = b.op;
+                return b.prec;
+            }
         }
+        return 0;
     }
 
     SQExp Binary(int minprec) {
@@ -1455,38 +1451,49 @@ private:
         }
     }
 
+    // One member of a table literal, attribute block or class body: `function name(...)` and
+    // `constructor(...)` where allowed, `[key] = value` or `name = value`. Puts the key and value in
+    // registers kr and vr.
+    void MemberSlot(bool functions, bool constructor, SQInteger& kr, SQInteger& vr) {
+        if ((_token == TK_FUNCTION && functions) || (_token == TK_CONSTRUCTOR && constructor)) {
+            SQObjectPtr id;
+            if (_token == TK_CONSTRUCTOR) {
+                id = _lex._svalue;
+                Lex();
+            } else {
+                Lex();
+                id = Expect(TK_IDENTIFIER);
+            }
+            kr = NewReg();
+            Emit(OP_LOAD, kr, GetLiteral(id));
+            Expect('(');
+            vr = NewReg();
+            CreateFunction(id, vr);
+            return;
+        }
+        if (_token == '[') {
+            Lex();
+            SQExp k = Expression();
+            kr = _fs->_freereg;
+            PlaceAt(k, kr);
+            Expect(']');
+        } else {
+            SQObjectPtr id = Expect(TK_IDENTIFIER);
+            kr = NewReg();
+            Emit(OP_LOAD, kr, GetLiteral(id));
+        }
+        Expect('=');
+        vr = _fs->_freereg;
+        SQExp v = Expression();
+        PlaceAt(v, vr);
+    }
+
     // Table literal or attribute block body; `r` holds the table.
     void TableBody(SQInteger r, SQInteger terminator) {
         while (_token != terminator) {
             SQInteger base = _fs->_freereg;
             SQInteger kr, vr;
-            if (_token == TK_FUNCTION && terminator == '}') {
-                Lex();
-                SQObjectPtr id = Expect(TK_IDENTIFIER);
-                kr = NewReg();
-                Emit(OP_LOAD, kr, GetLiteral(id));
-                Expect('(');
-                vr = NewReg();
-                CreateFunction(id, vr);
-            } else if (_token == '[') {
-                Lex();
-                SQExp k = Expression();
-                kr = _fs->_freereg;
-                PlaceAt(k, kr);
-                Expect(']');
-                Expect('=');
-                vr = _fs->_freereg;
-                SQExp v = Expression();
-                PlaceAt(v, vr);
-            } else {
-                SQObjectPtr id = Expect(TK_IDENTIFIER);
-                kr = NewReg();
-                Emit(OP_LOAD, kr, GetLiteral(id));
-                Expect('=');
-                vr = _fs->_freereg;
-                SQExp v = Expression();
-                PlaceAt(v, vr);
-            }
+            MemberSlot(terminator == '}', false, kr, vr);
             if (_token == ',') Lex();
             Emit(OP_NEWSLOT, r, 0, kr, vr);
             _fs->_freereg = base;
@@ -1524,41 +1531,7 @@ private:
             }
             if (_token == TK_STATIC) { isstatic = true; Lex(); }
             SQInteger kr, vr;
-            if (_token == TK_FUNCTION) {
-                Lex();
-                SQObjectPtr id = Expect(TK_IDENTIFIER);
-                kr = NewReg();
-                Emit(OP_LOAD, kr, GetLiteral(id));
-                Expect('(');
-                vr = NewReg();
-                CreateFunction(id, vr);
-            } else if (_token == TK_CONSTRUCTOR) {
-                SQObjectPtr id = _lex._svalue;
-                Lex();
-                kr = NewReg();
-                Emit(OP_LOAD, kr, GetLiteral(id));
-                Expect('(');
-                vr = NewReg();
-                CreateFunction(id, vr);
-            } else if (_token == '[') {
-                Lex();
-                SQExp k = Expression();
-                kr = _fs->_freereg;
-                PlaceAt(k, kr);
-                Expect(']');
-                Expect('=');
-                vr = _fs->_freereg;
-                SQExp v = Expression();
-                PlaceAt(v, vr);
-            } else {
-                SQObjectPtr id = Expect(TK_IDENTIFIER);
-                kr = NewReg();
-                Emit(OP_LOAD, kr, GetLiteral(id));
-                Expect('=');
-                vr = _fs->_freereg;
-                SQExp v = Expression();
-                PlaceAt(v, vr);
-            }
+            MemberSlot(true, true, kr, vr);
             if (_token == ';' || _token == ',') Lex();
             Emit(OP_NEWSLOTA, creg, (SQInteger)(mattr | (isstatic ? 0x10000 : 0)), kr, vr);
             _fs->_freereg = mbase;
