@@ -530,28 +530,87 @@ bool IsNumberFor(const HSQOBJECT& o) {
     return std::is_same_v<Bare<T>, bool> || o._type == OT_INTEGER || o._type == OT_FLOAT;
 }
 
-// Reads argument idx (1: `this`) of type A: a plain one from its slot, the rest through the
-// stack interface.
+// The class tag a parameter of type A is checked against with the others of its call (bound
+// classes by value or reference); null for any other.
 template <class A>
-SQRESULT GetArg(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger idx, typename SArg<A>::Store& out) {
-    if constexpr (IsPlain<A>())
-        return FromSlot<A>(v, idx - 1, args[idx - 1], out) ? SQ_OK : SQ_ERROR;
+inline constexpr bool IsChecked = IsBound<Bare<A>>;
+template <class A>
+SQUserPointer CheckedTag() {
+    if constexpr (IsChecked<A>)
+        return ClassTag<Bare<A>>();
     else
+        return nullptr;
+}
+
+template <class Self>
+SQUserPointer SelfTag() {
+    if constexpr (std::is_void_v<Self>)
+        return nullptr;
+    else
+        return ClassTag<Self>();
+}
+
+// Checks the instances of a call at once: `this` against Self (void: not checked) and the
+// bound-class parameters of Args; their objects go to ups (index 0: `this`). Without args (a
+// getter run for _get) only `this` is checked, through the stack.
+template <class Self, class Args, size_t... I>
+SQRESULT CheckInstances(HSQUIRRELVM v, const HSQOBJECT* args, SQUserPointer* ups,
+                        std::index_sequence<I...>) {
+    constexpr bool kNone =
+        std::is_void_v<Self> && (!IsChecked<std::tuple_element_t<I, Args>> && ...);
+    if constexpr (kNone) {
+        (void)v, (void)args, (void)ups;
+        return SQ_OK;
+    } else {
+        if constexpr (!std::is_void_v<Self>) {
+            if (!args) {
+                Self* s = nullptr;
+                if (SQ_FAILED(GetObjectAt<Self>(v, 1, s))) return SQ_ERROR;
+                ups[0] = static_cast<CBindClassBase*>(s);
+                return SQ_OK;
+            }
+        }
+        static const SQUserPointer tags[] = {SelfTag<Self>(),
+                                             CheckedTag<std::tuple_element_t<I, Args>>()...};
+        if (sq_getinstanceups(args, static_cast<SQInteger>(sizeof...(I)) + 1, tags, ups) >= 0)
+            return sq_throwerror(v, kNotAnInstance);
+        return SQ_OK;
+    }
+}
+
+template <class C>
+C* ObjectOf(SQUserPointer up) {
+    return static_cast<C*>(static_cast<CBindClassBase*>(up));
+}
+
+// Reads argument idx (1: `this`) of type A: a plain one from its slot, a checked instance from
+// ups, the rest through the stack interface.
+template <class A>
+SQRESULT GetArg(HSQUIRRELVM v, const HSQOBJECT* args, const SQUserPointer* ups, SQInteger idx,
+                typename SArg<A>::Store& out) {
+    if constexpr (IsPlain<A>()) {
+        return FromSlot<A>(v, idx - 1, args[idx - 1], out) ? SQ_OK : SQ_ERROR;
+    } else if constexpr (IsChecked<A>) {
+        out = ObjectOf<Bare<A>>(ups[idx - 1]);
+        return SQ_OK;
+    } else {
         return SArg<A>::Get(v, idx, out);
+    }
 }
 
 // Reads the arguments of types Args from index 2 on, calls, pushes the result.
 template <class R, class Args, class Call, size_t... I>
-SQInteger InvokeAt(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result, Call&& call,
-                   std::index_sequence<I...>) {
+SQInteger InvokeAt(HSQUIRRELVM v, const HSQOBJECT* args, const SQUserPointer* ups,
+                   HSQOBJECT* result, Call&& call, std::index_sequence<I...>) {
     std::tuple<typename SArg<std::tuple_element_t<I, Args>>::Store...> store;
     SQRESULT ok = SQ_OK;
     ((ok = SQ_SUCCEEDED(ok) ? GetArg<std::tuple_element_t<I, Args>>(
-                                  v, args, static_cast<SQInteger>(I) + 2, std::get<I>(store))
+                                  v, args, ups, static_cast<SQInteger>(I) + 2, std::get<I>(store))
                             : ok),
      ...);
     (void)ok;
     (void)args;
+    (void)ups;
     if (SQ_FAILED(ok)) return SQ_ERROR;
     if constexpr (std::is_void_v<R>) {
         call(SArg<std::tuple_element_t<I, Args>>::Pass(std::get<I>(store))...);
@@ -567,18 +626,24 @@ SQInteger InvokeAt(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result, Call
 }
 
 template <class F, class Call>
-SQInteger Invoke(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result, Call&& call) {
+SQInteger Invoke(HSQUIRRELVM v, const HSQOBJECT* args, const SQUserPointer* ups, HSQOBJECT* result,
+                 Call&& call) {
     using S = SSig<F>;
-    return InvokeAt<typename S::Ret, typename S::Args>(v, args, result, std::forward<Call>(call),
-                                                       std::make_index_sequence<S::Arity>{});
+    return InvokeAt<typename S::Ret, typename S::Args>(
+        v, args, ups, result, std::forward<Call>(call), std::make_index_sequence<S::Arity>{});
 }
 
 // Free function, `this` ignored (table functions and static class functions).
 template <class F>
 SQInteger FreeThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
                     const unsigned char* bytes) {
+    using S = SSig<F>;
     const F f = CallableOf<F>(bytes);
-    return Invoke<F>(v, args, result, [f](auto&&... a) -> decltype(auto) {
+    SQUserPointer ups[S::Arity + 1];
+    if (SQ_FAILED((CheckInstances<void, typename S::Args>(v, args, ups,
+                                                          std::make_index_sequence<S::Arity>{}))))
+        return SQ_ERROR;
+    return Invoke<F>(v, args, ups, result, [f](auto&&... a) -> decltype(auto) {
         return f(std::forward<decltype(a)>(a)...);
     });
 }
@@ -588,10 +653,14 @@ SQInteger FreeThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
 template <class C, class F>
 SQInteger MemberThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
                       const unsigned char* bytes) {
+    using S = SSig<F>;
     const F f = CallableOf<F>(bytes);
-    C* self = nullptr;
-    if (SQ_FAILED(GetObjectAt<C>(v, 1, self))) return SQ_ERROR;
-    return Invoke<F>(v, args, result, [f, self](auto&&... a) -> decltype(auto) {
+    SQUserPointer ups[S::Arity + 1];
+    if (SQ_FAILED((CheckInstances<C, typename S::Args>(v, args, ups,
+                                                       std::make_index_sequence<S::Arity>{}))))
+        return SQ_ERROR;
+    C* self = ObjectOf<C>(ups[0]);
+    return Invoke<F>(v, args, ups, result, [f, self](auto&&... a) -> decltype(auto) {
         return (self->*f)(std::forward<decltype(a)>(a)...);
     });
 }
@@ -625,10 +694,13 @@ SQInteger SelfThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
                     const unsigned char* bytes) {
     using S = SSelfOf<F>;
     const F f = CallableOf<F>(bytes);
-    C* self = nullptr;
-    if (SQ_FAILED(GetObjectAt<C>(v, 1, self))) return SQ_ERROR;
+    SQUserPointer ups[S::Arity + 1];
+    if (SQ_FAILED((CheckInstances<C, typename S::Args>(v, args, ups,
+                                                       std::make_index_sequence<S::Arity>{}))))
+        return SQ_ERROR;
+    C* self = ObjectOf<C>(ups[0]);
     return InvokeAt<typename S::Ret, typename S::Args>(
-        v, args, result,
+        v, args, ups, result,
         [f, self](auto&&... a) -> decltype(auto) {
             return f(AsSelf<C, typename S::Self>(self), std::forward<decltype(a)>(a)...);
         },

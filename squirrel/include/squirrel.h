@@ -289,6 +289,11 @@ SQUIRREL_API SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsigned
 SQUIRREL_API SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar* name);
 SQUIRREL_API SQRESULT sq_setinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer p);
 SQUIRREL_API SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPointer typetag);
+/* sq_getinstanceup for the arguments of a call at once, for bindings: for each k < n whose tags[k]
+   is set, objs[k] must be an instance of a class tagged tags[k] (or derived from one) with a user
+   pointer, which goes to ups[k]. Answers the index of the first object that is not, or -1. */
+SQUIRREL_API SQInteger sq_getinstanceups(const HSQOBJECT* objs, SQInteger n, const SQUserPointer* tags,
+                                         SQUserPointer* ups);
 SQUIRREL_API SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize);
 SQUIRREL_API SQRESULT sq_newclass(HSQUIRRELVM v, SQBool hasbase);
 SQUIRREL_API SQRESULT sq_createinstance(HSQUIRRELVM v, SQInteger idx);

@@ -475,6 +475,20 @@ SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUser
     return SQ_OK;
 }
 
+SQInteger sq_getinstanceups(const HSQOBJECT* objs, SQInteger n, const SQUserPointer* tags, SQUserPointer* ups) {
+    for (SQInteger k = 0; k < n; k++) {
+        const SQUserPointer tag = tags[k];
+        if (!tag) continue;
+        const SQObject& o = objs[k];
+        if (sqtype(o) != OT_INSTANCE || !_instance(o)->_userpointer) return k;
+        const SQClass* cl = _instance(o)->_class;
+        while (cl && cl->_typetag != tag) cl = cl->_base;
+        if (!cl) return k;
+        ups[k] = _instance(o)->_userpointer;
+    }
+    return -1;
+}
+
 SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize) {
     SQObjectPtr& o = stack_get(v, idx);
     if (sqtype(o) != OT_CLASS) return sq_throwerror(v, L"the object is not a class");
