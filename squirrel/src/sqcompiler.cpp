@@ -979,10 +979,15 @@ private:
                 if (!IsTemp(r)) { res.k = E_LOCAL; }
                 return res;
             }
-            case E_OUTER: Error(L"free variables cannot be modified");
+            case E_OUTER:
+                Expression();  // the error comes after the value, where the reader stands then
+                Error(L"free variables cannot be modified");
             default:
                 if (lhs.k == E_INT || lhs.k == E_FLOAT || lhs.k == E_LIT || lhs.k == E_BOOL || lhs.k == E_NULL)
-                    if (_constref) Error(L"free variables cannot be modified");
+                    if (_constref) {
+                        Expression();
+                        Error(L"free variables cannot be modified");
+                    }
                 Error(L"can't assign expression");
             }
         }
@@ -1015,7 +1020,19 @@ private:
             SQExp res; res.k = E_REG; res.a = t;
             return res;
         }
-        case E_OUTER: Error(L"free variables cannot be modified");
+        case E_OUTER: {
+            // a free variable is read-only: the operation works on a copy of it
+            SQInteger t = NewReg();
+            Emit(OP_GETOUTER, t, lhs.a);
+            SQExp rhs = Expression();
+            if (!EmitConstOperand(aop, t, t, rhs)) {
+                SQInteger r = Discharge(rhs);
+                Emit(aop, t, 0, t, r);
+            }
+            _fs->_freereg = t + 1;
+            SQExp res; res.k = E_REG; res.a = t;
+            return res;
+        }
         default: Error(L"can't assign expression");
         }
     }
@@ -1222,7 +1239,16 @@ private:
             SQExp r; r.k = E_REG; r.a = res;
             return r;
         }
-        case E_OUTER: Error(L"free variables cannot be modified");
+        case E_OUTER: {
+            // a free variable is read-only: the step works on a copy of it
+            SQInteger t = NewReg();
+            Emit(OP_GETOUTER, t, e.a);
+            SQInteger res = t;
+            if (postfix) { res = NewReg(); Emit(OP_MOVE, res, 0, t); }
+            Emit(OP_ADDI, t, delta, t);
+            SQExp r; r.k = E_REG; r.a = res;
+            return r;
+        }
         default: Error(L"can't assign expression");
         }
     }
