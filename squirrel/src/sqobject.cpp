@@ -180,6 +180,8 @@ void SQStringTable::Remove(SQString* bs) {
             if (prev) prev->_next = s->_next; else _strings[h] = s->_next;
             _slotused--;
             bool small = s->_len <= SQ_SMALLSTR_LEN;
+            // Read before the destructor: the string's members are gone after it.
+            size_t bytes = sizeof(SQString) + (size_t)s->_len * sizeof(SQChar);
             s->~SQString();
 #if SQ_SMALLSTR_KEEP > 0
             if (small && _nfreesmall < SQ_SMALLSTR_KEEP) {
@@ -191,7 +193,6 @@ void SQStringTable::Remove(SQString* bs) {
 #else
             (void)small;
 #endif
-            size_t bytes = sizeof(SQString) + (size_t)bs->_len * sizeof(SQChar);
             if (bytes >= SQ_BIGSTR_BYTES) {
                 size_t room = malloc_usable_size(s);
                 if (!_sparebig || _sparebigsize < room) {
