@@ -120,7 +120,40 @@ private:
         throw SQCompileError{buf};
     }
 
-    void Lex() { _token = _lex.Lex(); }
+    void Lex() {
+        _token = _lex.Lex();
+        NoteLines();
+    }
+
+    // Run-time positions name the first line of the statement being run: every source line
+    // belongs to the innermost statement under way when the reader reached it (or starts one).
+    std::vector<SQInteger> _lineowner{0, 1};
+    std::vector<SQInteger> _stmtlines;
+    void NoteLines() {
+        while ((SQInteger)_lineowner.size() <= _lex._currentline) {
+            SQInteger l = (SQInteger)_lineowner.size();
+            _lineowner.push_back(_stmtlines.empty() ? l : _stmtlines.back());
+        }
+    }
+    struct StatementLine {
+        SQCompiler* c;
+        explicit StatementLine(SQCompiler* cc) : c(cc) {
+            c->NoteLines();
+            SQInteger l = c->_lex._currentline;
+            // first on its line, the statement owns the line; after other tokens, their statement
+            if (c->_lex._lasttokenline < l) c->_lineowner[(size_t)l] = l;
+            c->_stmtlines.push_back(l);
+        }
+        // The lines the reader reached looking past the statement's last token are not its own.
+        ~StatementLine() {
+            SQInteger mine = c->_stmtlines.back();
+            c->_stmtlines.pop_back();
+            c->NoteLines();
+            for (SQInteger l = c->_lex._lasttokenline + 1; l <= c->_lex._currentline; l++)
+                if (c->_lineowner[(size_t)l] == mine)
+                    c->_lineowner[(size_t)l] = c->_stmtlines.empty() ? l : c->_stmtlines.back();
+        }
+    };
 
     SQObjectPtr Expect(SQInteger tok) {
         if (_token != tok) {
@@ -308,6 +341,7 @@ private:
     // statements
     void Statement() {
         DepthGuard g(this);
+        StatementLine line(this);
         switch (_token) {
         case ';': Lex(); break;
         case TK_IF: IfStatement(); break;
@@ -1650,6 +1684,9 @@ private:
         SQFunctionProto* p = fs._proto;
         if (p->_stacksize < 1) p->_stacksize = 1;
         // temporaries of natives called from this frame go above the registers
+        NoteLines();
+        for (SQLineInfo& li : p->_lineinfos)
+            if (li._line > 0 && li._line < (SQInteger)_lineowner.size()) li._line = _lineowner[(size_t)li._line];
         p->_lineinfos.shrink_to_fit();
         p->_instructions.shrink_to_fit();
     }

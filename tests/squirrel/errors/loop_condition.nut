@@ -1,5 +1,5 @@
-// An error in a loop condition that is tested after the body reports the condition's own line,
-// here in a called function, with the caller's line below it.
+// An error in a loop condition that is tested after the body reports the first line of the loop
+// statement, here in a called function, with the caller's line below it.
 function count(limit) {
   local i = 0;
   while (i <
