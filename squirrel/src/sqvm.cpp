@@ -158,7 +158,8 @@ void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger 
 void SQVM::CallErrorHandler(SQObjectPtr& error) {
     SQObjectPtr eh = _errorhandler;
     if (sqtype(eh) != OT_CLOSURE && sqtype(eh) != OT_NATIVECLOSURE) return;
-    if (_debughookrunning) return;
+    if (_debughookrunning || _errorhandlerrunning) return;
+    _errorhandlerrunning = true;
     SQObjectPtr out, err = error, saved = _lasterror;
     SQInteger headroom = _callsheadroom;
     _callsheadroom = SQ_HANDLER_CALLS;
@@ -173,6 +174,7 @@ void SQVM::CallErrorHandler(SQObjectPtr& error) {
     Pop(_top - top);
     _callsheadroom = headroom;
     _lasterror = saved;
+    _errorhandlerrunning = false;
 }
 
 void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline) {
@@ -1278,8 +1280,9 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
         }
         if (!StartCall(c, -1, nargs, stackbase, false)) {
             // A callee that never started (a wrong argument count) is an error of the frame that
-            // called it, reported there; only a call with no frame at all reports it here.
-            if (raiseerror && !ci) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
+            // called it, reported there; a call with no frame at all (the host's, a thread's
+            // first function) reports it here in any case.
+            if (!ci) { SQObjectPtr e = _lasterror; CallErrorHandler(e); }
             return false;
         }
         ci->_root = true;

@@ -67,6 +67,7 @@ struct SQVM : public SQCollectable {
     bool _suspended_root = false;
     SQInteger _suspend_varargs = 0;
     bool _debughookrunning = false;
+    bool _errorhandlerrunning = false;  // a handler's own start failing is not reported again
     // extra calls allowed while the error handler runs, so a stack overflow can be reported
     SQInteger _callsheadroom = 0;
     SQUserPointer _foreignptr = nullptr;

@@ -91,7 +91,8 @@ local list = ["main"]
 local back = mover.wakeup(list)
 say((back == list) + " " + list.len() + " " + list[1])
 
-// a thread started with the wrong number of arguments reports it to the caller
+// a thread started with the wrong number of arguments reports it through its handler, with no
+// frame to list, and to the caller
 local two = newthread(function(a, b) { return a + b })
 fails(function() : (two) { return two.call(1) })
 say(two.getstatus())
