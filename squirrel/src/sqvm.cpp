@@ -1085,12 +1085,10 @@ static SQ_NOINLINE bool AccessorFinish(SQVM* v, SQInteger r, SQInteger savedtop,
 // or failed, so that the access goes on as if there were no accessor.
 static SQ_INLINE bool RunAccessor(SQVM* v, SQACCESSORFUNCTION f, SQUserPointer data, SQInstance* inst,
                                   SQObject value, SQObject* out) {
-    if (SQ_UNLIKELY(sq_cnesting >= SQ_MAX_NESTING)) return false;
+    // (an accessor that calls back into the machine is counted by the loop it enters)
     const SQInteger savedtop = v->_top, savedbase = v->_stackbase;
     v->_stackbase = savedtop;
-    sq_cnesting++;
     const SQInteger r = f(v, inst->_userpointer, &value, data);
-    sq_cnesting--;
     v->_stackbase = savedbase;
     // (the value may still hold the instance given in the part its type does not use)
     if (r == 0 && out) *out = PlainValue(value);
