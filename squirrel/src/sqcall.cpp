@@ -98,6 +98,15 @@ static SQInteger AdaptArgs(SQVM* v, SQClosure* closure, SQInteger nargs, SQInteg
     return 0;
 }
 
+static SQ_INLINE void BindEnv(SQVM* v, const SQObjectPtr& env, SQInteger newbase) {
+    if (sqtype(env) == OT_WEAKREF) {
+        SQObject o = _weakref(env)->_obj;
+        v->_stack[newbase] = o;
+    } else if (sqtype(env) != OT_NULL) {
+        v->_stack[newbase] = env;
+    }
+}
+
 bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger newbase,
                      bool tailcall) {
     (void)tailcall;
@@ -124,6 +133,24 @@ bool SQVM::StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQIn
     ci->_literals = f->_literals.data();
     ci->_target = target;
     if (SQ_UNLIKELY(sqtype(_ss(this)->_debughook) != OT_NULL)) CallDebugHook('c');
+    return true;
+}
+
+// Checks the arguments at newbase against a native's typemasks; raises the error when one fails.
+static SQ_INLINE bool CheckNativeTypes(SQVM* v, const SQNativeClosure* nc, SQInteger nargs,
+                                       SQInteger newbase) {
+    const SQInteger ntc = (SQInteger)nc->_typecheck.size();
+    if (!ntc) return true;
+    const SQInteger n = ntc < nargs ? ntc : nargs;
+    const SQInteger* mask = nc->_typecheck.data();
+    const SQObjectPtr* arg = v->_stack + newbase;
+    for (SQInteger k = 0; k < n; k++) {
+        // an unchecked argument's mask (-1) has every bit set, and every type has a bit
+        if (SQ_UNLIKELY(!(sqtype(arg[k]) & mask[k]))) {
+            v->Raise_ParamTypeError(k, mask[k], sqtype(arg[k]));
+            return false;
+        }
+    }
     return true;
 }
 
@@ -154,6 +181,60 @@ bool SQVM::CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newb
     const bool ok = CallNativeInline(nclosure, nargs, newbase, retval, suspend);
     sq_cnesting--;
     return ok;
+}
+
+// The body of CallNative: the parameter check, then the native without a frame (light or marked
+// frameless: it works on its caller's registers, seen from a base of its own) or with one.
+SQ_INLINE bool SQVM::CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
+                                      SQObjectPtr& retval, bool& suspend) {
+    SQInteger nparamscheck = nclosure->_nparamscheck;
+    if ((nparamscheck > 0 && nparamscheck != nargs) ||
+        (nparamscheck < 0 && nargs < -nparamscheck)) {
+        Raise_Error(L"wrong number of parameters");
+        return false;
+    }
+    if (!CheckNativeTypes(this, nclosure, nargs, newbase)) return false;
+    if (nclosure->_light || nclosure->_frameless) {
+        suspend = false;
+        if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
+        GrowStack(newbase + nargs + SQ_STACK_SLACK);
+        SQObject res;
+        if (!CallFrameless(nclosure, nargs, newbase, res)) return false;
+        StoreTaken(retval, res);
+        return true;
+    }
+    const SQInteger savedbase = _stackbase;
+    SQInteger nouters = (SQInteger)nclosure->_outervalues.size();
+    SQInteger newtop = newbase + nargs + nouters;
+    if (SQ_LIKELY(_callsstacksize < _fastcallslimit && newtop + SQ_STACK_SLACK <= _stackcap)) {
+        CallInfo* nci = &_callsstack[_callsstacksize++];
+        nci->_base = newbase;
+        nci->_prevtop = _top;
+        nci->_etraps = (SQInteger)_etraps.size();
+        nci->_vargsbase = (SQInteger)_vargsstack.size();
+        nci->_nvargs = 0;
+        nci->_generator = nullptr;
+        nci->_root = false;
+        nci->_target = -1;
+        nci->_ip = nullptr;
+        nci->_literals = nullptr;
+        nci->_closure._type = OT_NATIVECLOSURE;
+        nci->_closure._unVal.pNativeClosure = nclosure;
+        ci = nci;
+        _top = newtop;
+        _stackbase = newbase;
+    } else {
+        SQObjectPtr keep(nclosure);
+        if (!EnterFrame(newbase, newtop)) return false;
+        ci->_closure = keep;
+        ci->_keep = std::move(keep);
+    }
+    ci->_native = true;
+    for (SQInteger i = 0; i < nouters; i++)
+        _stack[newbase + nargs + i] = nclosure->_outervalues[(size_t)i];
+    if (SQ_UNLIKELY(sqtype(nclosure->_env) != OT_NULL)) BindEnv(this, nclosure->_env, newbase);
+    return NativeFinish(nclosure->_function(this), newbase + nargs + nouters, savedbase, retval,
+                        suspend);
 }
 
 // The result of a native that answered r >= 0: the value on top when r > 0, else null. A slot
@@ -328,8 +409,7 @@ bool MakeGenerator(SQVM* v, SQClosure* closure, SQInteger nargs, SQInteger newba
     if (sqtype(closure->_env) != OT_NULL) BindEnv(v, closure->_env, newbase);
     SQGenerator* g = SQGenerator::Create(v->_sharedstate, closure);
     out = SQObjectPtr(g);
-    for (SQInteger i = 0; i < nvargs; i++)
-        g->_vargs.push_back(v->_stack[newbase + f->_nparameters + i]);
+    for (SQInteger i = 0; i < nvargs; i++) g->_vargs.push_back(v->_stack[newbase + f->_nparameters + i]);
     g->_stack.resize((size_t)f->_stacksize);
     for (SQInteger i = 0; i < f->_nparameters && i < f->_stacksize; i++)
         g->_stack[(size_t)i] = v->_stack[newbase + i];

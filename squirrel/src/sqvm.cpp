@@ -1758,14 +1758,7 @@ next_instr:
             }
             bool suspend = false;
             SQObjectPtr ret;
-            if (SQ_LIKELY(sq_cnesting < SQ_MAX_NESTING)) {
-                sq_cnesting++;
-                const bool ok = CallNativeInline(nc, i->_arg3, newbase, ret, suspend);
-                sq_cnesting--;
-                if (!ok) THROW();
-            } else if (!CallNative(nc, i->_arg3, newbase, ret, suspend)) {
-                THROW();
-            }
+            if (!CallNative(nc, i->_arg3, newbase, ret, suspend)) THROW();
             RELOAD();
             if (suspend) {
                 if (_nnativecalls != 1 || ci->_generator) {
