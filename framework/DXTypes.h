@@ -24,7 +24,9 @@ struct SColor : Squirrel::CBindClassBase {
 
     SColor() = default;
     SColor(float red, float green, float blue, float alpha) : r(red), g(green), b(blue), a(alpha) {}
-    void Set(float red, float green, float blue, float alpha) { r = red, g = green, b = blue, a = alpha; }
+    void Set(float red, float green, float blue, float alpha) {
+        r = red, g = green, b = blue, a = alpha;
+    }
 
     // 32-bit ARGB: alpha in the top byte, blue in the lowest. Each channel is 255 at 1 or more,
     // 0 at 0 or less (and for NaN), else the integer part of c * 255 + 0.5.
@@ -81,8 +83,8 @@ struct STextureState : Squirrel::CBindClassBase {
     std::uint32_t Filter = FilterLinear;
     std::uint32_t MipFilter = FilterLinear;
     SColor ColorKey{0.0f, 0.0f, 0.0f, 0.0f};  // all zero keys nothing out
-    SImageInfo* SrcInfo = nullptr;             // not owned
-    SPaletteEntry* Palette = nullptr;          // not owned
+    SImageInfo* SrcInfo = nullptr;            // not owned
+    SPaletteEntry* Palette = nullptr;         // not owned
     LPD3DXFILL2D FillCallback = nullptr;
 
     STextureState() = default;

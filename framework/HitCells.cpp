@@ -21,7 +21,8 @@ void Bump(char& counter) {
 // Map mode: 1 when one span contains the other (edges included), else 2 when the chip
 // starts at or after the mover, else 0.
 int MapBand(float moverStart, float moverEnd, float chipStart, float chipEnd) {
-    if ((chipStart >= moverStart && moverEnd >= chipEnd) || (moverStart >= chipStart && chipEnd >= moverEnd))
+    if ((chipStart >= moverStart && moverEnd >= chipEnd) ||
+        (moverStart >= chipStart && chipEnd >= moverEnd))
         return 1;
     return moverStart <= chipStart ? 2 : 0;
 }
@@ -58,8 +59,8 @@ void CHitCells::AddMapBlocker(const SRect<float>& m, const SRect<float>& c, uint
     Accumulated = true;
 }
 
-void CHitCells::AddObjectBlocker(const SRect<float>& m, const SRect<float>& b, const SRect<float>& mp,
-                                 const SRect<float>& bp) {
+void CHitCells::AddObjectBlocker(const SRect<float>& m, const SRect<float>& b,
+                                 const SRect<float>& mp, const SRect<float>& bp) {
     if (!Overlaps(m, b)) return;
     const int column = ObjectBand(mp.Sx, mp.Ex, bp.Sx, bp.Ex);
     const int row = ObjectBand(mp.Sy, mp.Ey, bp.Sy, bp.Ey);
@@ -108,7 +109,7 @@ SHitResult CHitCells::Resolve(const SShape& current, const SShape& previous, boo
     struct SEdge {
         float Now, Old;
     };
-    auto search = [&](const int (&cells)[3], bool horizontal, bool greatest) {
+    auto search = [&](const int(&cells)[3], bool horizontal, bool greatest) {
         SEdge edge{greatest ? kLow : kHigh, greatest ? kLow : kHigh};
         for (int i : cells) {
             const SCell& cell = Cells[i];
@@ -143,10 +144,14 @@ SHitResult CHitCells::Resolve(const SShape& current, const SShape& previous, boo
         axis = value;
     };
 
-    if (above >= 2) set(kUp, y, T.Now);
-    else if (below >= 2) set(kDown, y, B.Now);
-    if (leftCount >= 2) set(kLeft, x, L.Now);
-    else if (rightCount >= 2) set(kRight, x, R.Now);
+    if (above >= 2)
+        set(kUp, y, T.Now);
+    else if (below >= 2)
+        set(kDown, y, B.Now);
+    if (leftCount >= 2)
+        set(kLeft, x, L.Now);
+    else if (rightCount >= 2)
+        set(kRight, x, R.Now);
 
     const bool clearCase = (sides & (kUp | kDown)) && (sides & (kLeft | kRight));
     if (!(clearCase && !objects)) {
@@ -155,10 +160,12 @@ SHitResult CHitCells::Resolve(const SShape& current, const SShape& previous, boo
 
         if (above == 1) {
             if (Cells[0].Counts.Y != 0) {
-                if (Cells[0].Counts.X != 0 && (nearLeft || (P.Sy <= T.Old && P.Sx >= L.Old))) set(kLeft, x, L.Now);
+                if (Cells[0].Counts.X != 0 && (nearLeft || (P.Sy <= T.Old && P.Sx >= L.Old)))
+                    set(kLeft, x, L.Now);
                 if (!(sides & kLeft)) set(kUp, y, T.Now);
             } else {
-                if (Cells[2].Counts.X != 0 && (nearRight || (P.Sy <= T.Old && P.Ex <= R.Old))) set(kRight, x, R.Now);
+                if (Cells[2].Counts.X != 0 && (nearRight || (P.Sy <= T.Old && P.Ex <= R.Old)))
+                    set(kRight, x, R.Now);
                 if (!(sides & kRight)) set(kUp, y, T.Now);
             }
         }
@@ -192,10 +199,14 @@ SHitResult CHitCells::Resolve(const SShape& current, const SShape& previous, boo
 
     // Squeezed from both sides of one axis, the edge stored last wins and the correction
     // is taken from the mover's top or left edge.
-    if (sides & kUp) result.Correction.Y = y - C.Sy;
-    else if (sides & kDown) result.Correction.Y = y - C.Ey;
-    if (sides & kLeft) result.Correction.X = x - C.Sx;
-    else if (sides & kRight) result.Correction.X = x - C.Ex;
+    if (sides & kUp)
+        result.Correction.Y = y - C.Sy;
+    else if (sides & kDown)
+        result.Correction.Y = y - C.Ey;
+    if (sides & kLeft)
+        result.Correction.X = x - C.Sx;
+    else if (sides & kRight)
+        result.Correction.X = x - C.Ex;
     result.Sides = sides;
     return result;
 }

@@ -17,8 +17,8 @@
 namespace My {
 
 struct SHitResult {
-    uint8_t HitMask = 0;          // one bit per occupied neighbour cell
-    uint8_t Sides = 0;            // direction bits of the blocked sides
+    uint8_t HitMask = 0;           // one bit per occupied neighbour cell
+    uint8_t Sides = 0;             // direction bits of the blocked sides
     SPoint2D<float> Correction{};  // Y counts when Sides & 3, X when Sides & 0xC
 };
 

@@ -58,7 +58,8 @@ std::wstring Format(const wchar_t* format, ...) {
         int n = std::vswprintf(buffer.data(), buffer.size(), format, args);
         va_end(args);
         if (n >= 0) return std::wstring(buffer.data(), static_cast<size_t>(n));
-        // vswprintf answers -1 both for a short buffer and for a bad format; stop growing at some point.
+        // vswprintf answers -1 both for a short buffer and for a bad format; stop growing at some
+        // point.
         if (buffer.size() >= (1u << 24)) return std::wstring();
         buffer.resize(buffer.size() * 4);
     }

@@ -43,20 +43,28 @@ template <class S>
 S Apply(EOp op, S a, S b) {
     if constexpr (std::is_floating_point_v<S>) {
         switch (op) {
-            case EOp::Add: return a + b;
-            case EOp::Sub: return a - b;
-            case EOp::Mul: return a * b;
-            case EOp::Div: return a / b;
+            case EOp::Add:
+                return a + b;
+            case EOp::Sub:
+                return a - b;
+            case EOp::Mul:
+                return a * b;
+            case EOp::Div:
+                return a / b;
         }
         return a;
     } else {
         using Wide = std::conditional_t<std::is_signed_v<S>, std::int64_t, std::uint64_t>;
         const Wide x = static_cast<Wide>(a), y = static_cast<Wide>(b);
         switch (op) {
-            case EOp::Add: return static_cast<S>(x + y);
-            case EOp::Sub: return static_cast<S>(x - y);
-            case EOp::Mul: return static_cast<S>(x * y);
-            case EOp::Div: return y == 0 ? S{0} : static_cast<S>(x / y);
+            case EOp::Add:
+                return static_cast<S>(x + y);
+            case EOp::Sub:
+                return static_cast<S>(x - y);
+            case EOp::Mul:
+                return static_cast<S>(x * y);
+            case EOp::Div:
+                return y == 0 ? S{0} : static_cast<S>(x / y);
         }
         return a;
     }
@@ -142,7 +150,9 @@ struct SRect : Squirrel::CBindClassBase {
     SRect() = default;
     SRect(Value sx, Value sy, Value ex, Value ey) : Sx(sx), Sy(sy), Ex(ex), Ey(ey) {}
     void Set(Value sx, Value sy, Value ex, Value ey) { Sx = sx, Sy = sy, Ex = ex, Ey = ey; }
-    bool operator==(const SRect& o) const { return Sx == o.Sx && Sy == o.Sy && Ex == o.Ex && Ey == o.Ey; }
+    bool operator==(const SRect& o) const {
+        return Sx == o.Sx && Sy == o.Sy && Ex == o.Ex && Ey == o.Ey;
+    }
 };
 
 // A rectangle by its origin and size.

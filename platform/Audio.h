@@ -114,8 +114,9 @@ public:
     virtual Result CreateMasteringVoice(IMasteringVoice** voice, std::uint32_t channels,
                                         std::uint32_t sampleRate) = 0;
     // format: the record followed by its cbSize extra bytes. callback may be null.
-    virtual Result CreateSourceVoice(ISourceVoice** voice, const SWaveFormat* format, std::uint32_t flags,
-                                     float maxFrequencyRatio, IVoiceCallback* callback) = 0;
+    virtual Result CreateSourceVoice(ISourceVoice** voice, const SWaveFormat* format,
+                                     std::uint32_t flags, float maxFrequencyRatio,
+                                     IVoiceCallback* callback) = 0;
     // When no output device could be opened the engine plays into a silent driver instead; this
     // then answers why (for the log), else null.
     virtual const char* SilentFallbackReason() const = 0;

@@ -21,17 +21,23 @@ inline constexpr HRESULT DI_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;  // Acquire: the device was already acquired
 inline constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 inline constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
-inline constexpr HRESULT DIERR_OTHERAPPHASPRIO = HRESULT(0x80070005u);  // foreground device, window not in front
+inline constexpr HRESULT DIERR_OTHERAPPHASPRIO =
+    HRESULT(0x80070005u);  // foreground device, window not in front
 inline constexpr HRESULT DIERR_NOTACQUIRED = HRESULT(0x8007000Cu);
 inline constexpr HRESULT DIERR_INPUTLOST = HRESULT(0x8007001Eu);
 inline constexpr HRESULT DIERR_INVALIDPARAM = HRESULT(0x80070057u);
-inline constexpr HRESULT DIERR_ACQUIRED = HRESULT(0x800700AAu);  // level change refused while acquired
+inline constexpr HRESULT DIERR_ACQUIRED =
+    HRESULT(0x800700AAu);  // level change refused while acquired
 inline constexpr HRESULT DIERR_DEVICENOTREG = HRESULT(0x80040154u);
 inline constexpr HRESULT DIERR_UNPLUGGED = HRESULT(0x80040209u);
 inline constexpr HRESULT DIERR_UNSUPPORTED = HRESULT(0x80004001u);
 
-constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
-constexpr bool Failed(HRESULT hr) { return hr < 0; }
+constexpr bool Succeeded(HRESULT hr) {
+    return hr >= 0;
+}
+constexpr bool Failed(HRESULT hr) {
+    return hr < 0;
+}
 
 inline constexpr std::uint32_t DIRECTINPUT_VERSION = 0x0800;
 
@@ -66,8 +72,12 @@ inline constexpr std::uint32_t DIDFT_PSHBUTTON = 0x04;
 inline constexpr std::uint32_t DIDFT_TGLBUTTON = 0x08;
 inline constexpr std::uint32_t DIDFT_BUTTON = 0x0C;
 inline constexpr std::uint32_t DIDFT_POV = 0x10;
-constexpr std::uint32_t DIDFT_MAKEINSTANCE(std::uint32_t n) { return (n & 0xFFFF) << 8; }
-constexpr std::uint32_t DIDFT_GETINSTANCE(std::uint32_t type) { return (type >> 8) & 0xFFFF; }
+constexpr std::uint32_t DIDFT_MAKEINSTANCE(std::uint32_t n) {
+    return (n & 0xFFFF) << 8;
+}
+constexpr std::uint32_t DIDFT_GETINSTANCE(std::uint32_t type) {
+    return (type >> 8) & 0xFFFF;
+}
 
 // Property addressing.
 inline constexpr std::uint32_t DIPH_DEVICE = 0;
@@ -81,8 +91,10 @@ struct SGuid {
 };
 
 // The two system devices (values of this layer's own).
-inline constexpr SGuid GUID_SysKeyboard{{'Q', 'V', 'i', 'n', 'p', 'u', 't', 0, 'k', 'e', 'y', 'b', 'o', 'a', 'r', 'd'}};
-inline constexpr SGuid GUID_SysMouse{{'Q', 'V', 'i', 'n', 'p', 'u', 't', 0, 'm', 'o', 'u', 's', 'e', 0, 0, 0}};
+inline constexpr SGuid GUID_SysKeyboard{
+    {'Q', 'V', 'i', 'n', 'p', 'u', 't', 0, 'k', 'e', 'y', 'b', 'o', 'a', 'r', 'd'}};
+inline constexpr SGuid GUID_SysMouse{
+    {'Q', 'V', 'i', 'n', 'p', 'u', 't', 0, 'm', 'o', 'u', 's', 'e', 0, 0, 0}};
 
 // The layout a device delivers its state in.
 enum class EDataFormat { Keyboard, Mouse2, Joystick2 };
@@ -123,9 +135,12 @@ static_assert(sizeof(DIJOYSTATE2) == 272);
 // The size of the state a device set to the format delivers: what reading its state must ask for.
 inline constexpr std::uint32_t FormatSize(EDataFormat format) {
     switch (format) {
-        case EDataFormat::Keyboard: return KEYBOARD_STATE_SIZE;
-        case EDataFormat::Mouse2: return sizeof(DIMOUSESTATE2);
-        case EDataFormat::Joystick2: return sizeof(DIJOYSTATE2);
+        case EDataFormat::Keyboard:
+            return KEYBOARD_STATE_SIZE;
+        case EDataFormat::Mouse2:
+            return sizeof(DIMOUSESTATE2);
+        case EDataFormat::Joystick2:
+            return sizeof(DIJOYSTATE2);
     }
     return 0;
 }
@@ -193,7 +208,8 @@ public:
 class IDirectInput8 {
 public:
     virtual ~IDirectInput8() = default;
-    virtual HRESULT CreateDevice(const SGuid& guid, std::unique_ptr<IDirectInputDevice8>& device) = 0;
+    virtual HRESULT CreateDevice(const SGuid& guid,
+                                 std::unique_ptr<IDirectInputDevice8>& device) = 0;
     virtual HRESULT EnumDevices(std::uint32_t deviceClass, const EnumDevicesCallback& callback,
                                 std::uint32_t flags) = 0;
     // Once per frame before any device is read: lets a backend that polls its devices do so.
@@ -209,7 +225,8 @@ struct SScreenPoint {
 class ISystem {
 public:
     virtual ~ISystem() = default;
-    virtual HRESULT DirectInput8Create(std::uint32_t version, std::unique_ptr<IDirectInput8>& input) = 0;
+    virtual HRESULT DirectInput8Create(std::uint32_t version,
+                                       std::unique_ptr<IDirectInput8>& input) = 0;
     // Cursor position in screen pixels.
     virtual bool GetCursorPos(SScreenPoint& point) = 0;
     virtual bool SetCursorPos(std::int32_t x, std::int32_t y) = 0;

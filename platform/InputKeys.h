@@ -90,7 +90,8 @@ inline constexpr std::uint8_t DIK_NUMPAD2 = 0x50;
 inline constexpr std::uint8_t DIK_NUMPAD3 = 0x51;
 inline constexpr std::uint8_t DIK_NUMPAD0 = 0x52;
 inline constexpr std::uint8_t DIK_DECIMAL = 0x53;  // . on the numeric keypad
-inline constexpr std::uint8_t DIK_OEM_102 = 0x56;  // the extra key beside left Shift on 105-key boards
+inline constexpr std::uint8_t DIK_OEM_102 =
+    0x56;  // the extra key beside left Shift on 105-key boards
 inline constexpr std::uint8_t DIK_F11 = 0x57;
 inline constexpr std::uint8_t DIK_F12 = 0x58;
 inline constexpr std::uint8_t DIK_F13 = 0x64;

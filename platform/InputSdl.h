@@ -38,7 +38,8 @@ struct SSdlKey {
 std::span<const SSdlKey> SdlKeyTable();
 // Maps SDL's keyboard state (`count` bytes by scancode, non-zero = down) onto 256 key bytes
 // (0x80 = down).
-void MapSdlKeyboardState(const std::uint8_t* sdlState, int count, std::uint8_t keys[KEYBOARD_STATE_SIZE]);
+void MapSdlKeyboardState(const std::uint8_t* sdlState, int count,
+                         std::uint8_t keys[KEYBOARD_STATE_SIZE]);
 
 // Where the keyboard device reads the key state and the focus: by default SDL's keyboard state
 // and the ID of SDL's keyboard-focus window (0 for none).

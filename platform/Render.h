@@ -100,7 +100,10 @@ public:
 
     // Copies the back buffer (BackBufferWidth() * BackBufferHeight() ARGB values, row after
     // row) into pixels, for screenshots and tests. False when the device cannot.
-    virtual bool ReadBackBuffer(ARGB* pixels) { (void)pixels; return false; }
+    virtual bool ReadBackBuffer(ARGB* pixels) {
+        (void)pixels;
+        return false;
+    }
 
     // One quad of the scene: vertices in the order top-left, top-right, bottom-right,
     // bottom-left of the source (any winding on screen: nothing is culled). texture may be null.

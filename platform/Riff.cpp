@@ -10,7 +10,9 @@ std::uint32_t Le32(const unsigned char* p) {
 
 }  // namespace
 
-CFile::~CFile() { Close(); }
+CFile::~CFile() {
+    Close();
+}
 
 bool CFile::Open(const std::wstring& path) {
     return Open(Files().OpenRead(path));
@@ -34,7 +36,8 @@ void CFile::Close() {
 bool CFile::Seek(std::int64_t offset, ESeek origin) {
     if (!m_pFile) return false;
     std::int64_t base = origin == ESeek::Begin ? 0 : static_cast<std::int64_t>(m_Pos);
-    if ((offset < 0 && -offset > base) || (offset > 0 && static_cast<std::uint64_t>(offset) > m_Size - base))
+    if ((offset < 0 && -offset > base) ||
+        (offset > 0 && static_cast<std::uint64_t>(offset) > m_Size - base))
         return false;
     std::uint64_t target = static_cast<std::uint64_t>(base + offset);
     if (!m_pFile->Seek(target)) return false;
@@ -68,7 +71,8 @@ bool CFile::Descend(SChunkInfo* ck, const SChunkInfo* parent, bool find) {
         std::uint64_t data = pos + 8;
         if (!find || id == ck->ckid) {
             ck->ckid = id;
-            // A size beyond the parent or the file means the file was cut short: keep what is there.
+            // A size beyond the parent or the file means the file was cut short: keep what is
+            // there.
             ck->cksize = static_cast<std::uint32_t>(data + size > limit ? limit - data : size);
             ck->dwDataOffset = data;
             ck->fccType = 0;

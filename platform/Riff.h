@@ -26,9 +26,10 @@ constexpr std::uint32_t kList = FourCC('L', 'I', 'S', 'T');
 
 struct SChunkInfo {
     std::uint32_t ckid = 0;
-    std::uint32_t cksize = 0;        // after cutting to the parent and the file
-    std::uint32_t fccType = 0;       // form or list type of "RIFF" and "LIST" chunks
-    std::uint64_t dwDataOffset = 0;  // first byte after the size field (the form type for RIFF/LIST)
+    std::uint32_t cksize = 0;   // after cutting to the parent and the file
+    std::uint32_t fccType = 0;  // form or list type of "RIFF" and "LIST" chunks
+    std::uint64_t dwDataOffset =
+        0;  // first byte after the size field (the form type for RIFF/LIST)
 };
 
 enum class ESeek { Begin, Current };

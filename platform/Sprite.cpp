@@ -9,16 +9,14 @@ class CSprite final : public ISprite {
 public:
     explicit CSprite(IRenderDevice& device) : m_Device(device) {}
 
-    bool Begin(EBlend blend) override
-    {
+    bool Begin(EBlend blend) override {
         if (m_Begun) return false;
         m_Begun = true;
         m_Blend = blend;
         return true;
     }
 
-    bool End() override
-    {
+    bool End() override {
         if (!m_Begun) return false;
         m_Begun = false;
         return true;
@@ -27,8 +25,7 @@ public:
     void SetTransform(const SMatrix& transform) override { m_Transform = transform; }
 
     void Draw(ITexture* texture, const SRect* source, float centerX, float centerY,
-              ARGB color) override
-    {
+              ARGB color) override {
         if (!m_Begun || texture == nullptr) return;
         const float tw = static_cast<float>(texture->Width());
         const float th = static_cast<float>(texture->Height());
@@ -47,8 +44,7 @@ public:
         DrawLocalQuad(local, texture);
     }
 
-    void DrawLocalQuad(const SVertex (&local)[4], ITexture* texture) override
-    {
+    void DrawLocalQuad(const SVertex (&local)[4], ITexture* texture) override {
         if (!m_Begun) return;
         const auto& m = m_Transform.M;
         SVertex placed[4];
@@ -70,13 +66,11 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ISprite> CreateSprite(IRenderDevice& device)
-{
+std::unique_ptr<ISprite> CreateSprite(IRenderDevice& device) {
     return std::make_unique<CSprite>(device);
 }
 
-std::unique_ptr<ISprite> IRenderDevice::CreateSprite()
-{
+std::unique_ptr<ISprite> IRenderDevice::CreateSprite() {
     return Platform::CreateSprite(*this);
 }
 

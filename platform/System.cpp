@@ -14,7 +14,9 @@ namespace {
 ISystem* g_Installed = nullptr;
 }
 
-ISystem& System() { return g_Installed ? *g_Installed : SdlSystem(); }
+ISystem& System() {
+    return g_Installed ? *g_Installed : SdlSystem();
+}
 
 namespace {
 std::atomic<DisplayLostHandler> g_DisplayLost{nullptr};
@@ -35,6 +37,8 @@ void DisplayLost() {
     for (;;) pause();
 }
 
-void SetSystem(ISystem* system) { g_Installed = system; }
+void SetSystem(ISystem* system) {
+    g_Installed = system;
+}
 
 }  // namespace Platform

@@ -13,9 +13,10 @@
 // processes of its own (3 by default) and the median of each figure counts. The empty loop's time
 // is subtracted from every row. The ratio is a bound row's net time over the net time of a plain
 // script function called with the same arguments (members: over f(i)); a bound call passes when
-// its ratio is at most 1.2, a member access when at most 0.6. The "vs f(i)" column is over the one-argument function call, the
-// native column over the machine's own native method, which shows what the templates add to the
-// machine's cost of entering C++. Exit status 1 when a bound row fails.
+// its ratio is at most 1.2, a member access when at most 0.6. The "vs f(i)" column is over the
+// one-argument function call, the native column over the machine's own native method, which shows
+// what the templates add to the machine's cost of entering C++. Exit status 1 when a bound row
+// fails.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -62,7 +63,8 @@ public:
         sink.Func(L"Take", &CSink::Take).Func(L"Sum", &CSink::Sum).Func(L"Draw", &CSink::Draw);
         My::Squirrel::CRootTable(v).Bind(L"CSink", sink);
         My::Squirrel::CTable lib(v);
-        lib.Func(L"Scale", +[](float x) { return x * 2; });
+        lib.Func(
+            L"Scale", +[](float x) { return x * 2; });
         My::Squirrel::CRootTable(v).Bind(L"Lib", lib);
     }
 };
@@ -123,8 +125,10 @@ const wchar_t* kSetup =
 // The row's loop as a script function of n.
 My::Squirrel::CFunction LoopOf(const SRow& row) {
     using namespace My::Squirrel;
-    std::wstring source = L"function run(n) { local f = ::f, f2 = ::f2, f4 = ::f4, a = ::abs, o = ::o, p = ::p, k = ::k, s = ::s, t = ::t, Lib = ::Lib, x = 0;\n"
-                          L"  for (local i = 0; i < n; i += 1) { ";
+    std::wstring source =
+        L"function run(n) { local f = ::f, f2 = ::f2, f4 = ::f4, a = ::abs, o = ::o, p = ::p, k = "
+        L"::k, s = ::s, t = ::t, Lib = ::Lib, x = 0;\n"
+        L"  for (local i = 0; i < n; i += 1) { ";
     for (const char* c = row.Body; *c; ++c) source += static_cast<wchar_t>(*c);
     source += L" }\n}\n";
     CScript script;
@@ -164,7 +168,8 @@ bool Measure(int n, int rounds, size_t pad, FTimes& best) {
         // Rows take turns within each round, so that a busy moment slows the rows of a round alike.
         for (int r = 0; r < rounds; ++r)
             for (size_t i = 0; i < kN; ++i)
-                if (!only || std::strstr(kRows[i].Name, only)) best[i] = std::min(best[i], Seconds(loops[i], n));
+                if (!only || std::strstr(kRows[i].Name, only))
+                    best[i] = std::min(best[i], Seconds(loops[i], n));
     } catch (const My::Squirrel::CException& e) {
         My::Log::Line(L"bind_bench: " + e.Message());
         ok = false;
@@ -192,7 +197,9 @@ bool MeasureAll(int n, int rounds, int layouts, FTable& table) {
     std::vector<FTimes> runs;
     for (int l = 0; l < layouts; ++l) {
         FTimes best;
-        if (!Measure(n, rounds, static_cast<size_t>(l) * 1040 + static_cast<size_t>(l % 4) * 16, best)) return false;
+        if (!Measure(n, rounds, static_cast<size_t>(l) * 1040 + static_cast<size_t>(l % 4) * 16,
+                     best))
+            return false;
         runs.push_back(best);
     }
     auto net = [](const FTimes& t, size_t i) { return std::max(t[i] - t[0], 1e-12); };
@@ -223,8 +230,10 @@ bool MeasureInChild(int n, int rounds, int layouts, FTable& table) {
     self[len] = 0;
     // quoted for the shell, a quote in the path included
     std::string command = "'";
-    for (const char* c = self; *c; ++c) command += *c == '\'' ? std::string("'\\''") : std::string(1, *c);
-    command += "' " + std::to_string(n) + " " + std::to_string(rounds) + " " + std::to_string(layouts) + " 1";
+    for (const char* c = self; *c; ++c)
+        command += *c == '\'' ? std::string("'\\''") : std::string(1, *c);
+    command += "' " + std::to_string(n) + " " + std::to_string(rounds) + " " +
+               std::to_string(layouts) + " 1";
     setenv("BIND_BENCH_CHILD", "1", 1);
     FILE* child = popen(command.c_str(), "r");
     if (!child) return false;
@@ -233,7 +242,8 @@ bool MeasureInChild(int n, int rounds, int layouts, FTable& table) {
     while (std::fgets(line, sizeof line, child)) {
         unsigned i;
         SFigures f;
-        if (std::sscanf(line, "%u %lf %lf %lf %lf %lf", &i, &f.PerIter, &f.Net, &f.Ratio, &f.VsF, &f.Native) == 6 &&
+        if (std::sscanf(line, "%u %lf %lf %lf %lf %lf", &i, &f.PerIter, &f.Net, &f.Ratio, &f.VsF,
+                        &f.Native) == 6 &&
             i < kN) {
             table[i] = f;
             ++rows;
@@ -258,14 +268,15 @@ int main(int argc, char** argv) {
         FTable table;
         if (!MeasureAll(n, rounds, layouts, table)) return 1;
         for (size_t i = 0; i < kN; ++i)
-            std::printf("%zu %.6f %.6f %.6f %.6f %.6f\n", i, table[i].PerIter, table[i].Net, table[i].Ratio,
-                        table[i].VsF, table[i].Native);
+            std::printf("%zu %.6f %.6f %.6f %.6f %.6f\n", i, table[i].PerIter, table[i].Net,
+                        table[i].Ratio, table[i].VsF, table[i].Native);
         return 0;
     }
 
     std::vector<FTable> tables(static_cast<size_t>(processes));
     for (FTable& t : tables) {
-        if (!(processes == 1 ? MeasureAll(n, rounds, layouts, t) : MeasureInChild(n, rounds, layouts, t))) {
+        if (!(processes == 1 ? MeasureAll(n, rounds, layouts, t)
+                             : MeasureInChild(n, rounds, layouts, t))) {
             std::fprintf(stderr, "bind_bench: the measurement failed\n");
             return 1;
         }
@@ -277,8 +288,8 @@ int main(int argc, char** argv) {
         return Median(v);
     };
     bool failed = false;
-    std::printf("%-32s %8s %8s %7s %8s %7s  %s\n", "loop body", "ns/iter", "net ns", "ratio", "vs f(i)", "native",
-                "result");
+    std::printf("%-32s %8s %8s %7s %8s %7s  %s\n", "loop body", "ns/iter", "net ns", "ratio",
+                "vs f(i)", "native", "result");
     for (size_t i = 0; i < kN; ++i) {
         if (i == 0) {
             std::printf("%-32s %8.2f\n", kRows[i].Name, median(i, &SFigures::PerIter));
@@ -289,12 +300,16 @@ int main(int argc, char** argv) {
         const double limit = std::strstr(kRows[i].Name, "member") ? 0.6 : 1.2;
         const char* result = !bound ? "" : ratio <= limit ? "pass" : "FAIL";
         if (bound && ratio > limit) failed = true;
-        std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name, median(i, &SFigures::PerIter),
-                    median(i, &SFigures::Net), ratio, median(i, &SFigures::VsF), median(i, &SFigures::Native), result);
+        std::printf("%-32s %8.2f %8.2f %7.2f %8.2f %7.2f  %s\n", kRows[i].Name,
+                    median(i, &SFigures::PerIter), median(i, &SFigures::Net), ratio,
+                    median(i, &SFigures::VsF), median(i, &SFigures::Native), result);
     }
-    std::printf("(%d iterations, best of %d rounds, median of %d layouts in each of %d processes; ratio = net time /\n"
-                " net time of the plain function given the same arguments (members: f(i)); vs f(i) = against the\n"
-                " one-argument function call; native = against the native method call)\n",
-                n, rounds, layouts, processes);
+    std::printf(
+        "(%d iterations, best of %d rounds, median of %d layouts in each of %d processes; ratio = "
+        "net time /\n"
+        " net time of the plain function given the same arguments (members: f(i)); vs f(i) = "
+        "against the\n"
+        " one-argument function call; native = against the native method call)\n",
+        n, rounds, layouts, processes);
     return failed ? 1 : 0;
 }

@@ -23,11 +23,12 @@ constexpr int DIK_F1 = 0x3B;
 
 }  // namespace
 
-CInterface* Application() { return dynamic_cast<CInterface*>(My::g_pApplication); }
+CInterface* Application() {
+    return dynamic_cast<CInterface*>(My::g_pApplication);
+}
 
 Platform::EMessageBoxResult ShowMessageBox(Platform::IWindow* owner, const wchar_t* text,
-                                           const wchar_t* caption, Platform::EMessageBoxKind kind)
-{
+                                           const wchar_t* caption, Platform::EMessageBoxKind kind) {
     auto answer = Platform::System().MessageBox(owner, text, caption, kind);
     if (answer != Platform::EMessageBoxResult::Unavailable) return answer;
     Log::Line(text);
@@ -37,28 +38,30 @@ Platform::EMessageBoxResult ShowMessageBox(Platform::IWindow* owner, const wchar
 
 CInterface::CInterface(void* instance, void* previousInstance, const wchar_t* commandLine,
                        int showCommand, SPoint2D<unsigned long> clientSize)
-    : Instance(instance), PreviousInstance(previousInstance), CommandLine(commandLine),
-      ShowCommand(showCommand), ClientSize(clientSize)
-{
+    : Instance(instance),
+      PreviousInstance(previousInstance),
+      CommandLine(commandLine),
+      ShowCommand(showCommand),
+      ClientSize(clientSize) {
     std::swprintf(Caption, 128, L"%ls", L"Quorvath");
 }
 
-CInterface::~CInterface() { CInterface::Release(); }
+CInterface::~CInterface() {
+    CInterface::Release();
+}
 
-void CInterface::RegisterWindowClass()
-{
+void CInterface::RegisterWindowClass() {
     if (!Platform::System().RegisterClass(WindowClass, &CInterface::WndProc))
         throw L"ウィンドウクラス登録失敗";
     m_ClassRegistered = true;
 }
 
-void CInterface::CreateAppWindow()
-{
+void CInterface::CreateAppWindow() {
     auto& system = Platform::System();
     if (Windowed) {
         Window = system.CreateWindow(WindowClass, WindowTitle, Platform::EWindowStyle::Framed,
-                                     Platform::UseDefault, Platform::UseDefault, Platform::UseDefault,
-                                     Platform::UseDefault);
+                                     Platform::UseDefault, Platform::UseDefault,
+                                     Platform::UseDefault, Platform::UseDefault);
         if (Window) {
             // Without a window manager (or before it has framed the window) the frame measures
             // 0: the client area is then the whole window.
@@ -69,25 +72,23 @@ void CInterface::CreateAppWindow()
                 throw L"ウィンドウサイズの再設定失敗";
         }
     } else {
-        Window = system.CreateWindow(WindowClass, WindowTitle, Platform::EWindowStyle::Popup,
-                                     Platform::UseDefault, Platform::UseDefault,
-                                     static_cast<int>(ClientSize.X), static_cast<int>(ClientSize.Y));
+        Window = system.CreateWindow(
+            WindowClass, WindowTitle, Platform::EWindowStyle::Popup, Platform::UseDefault,
+            Platform::UseDefault, static_cast<int>(ClientSize.X), static_cast<int>(ClientSize.Y));
     }
     if (!Window) throw L"ウィンドウの作成に失敗";
     Window->Show(ShowCommand);
     if (!Window->ValidateClient()) throw L"Windows標準の描画ルーチン無効化失敗";
 }
 
-SPoint2D<long> CInterface::GetFrameSize() const
-{
+SPoint2D<long> CInterface::GetFrameSize() const {
     Platform::SRect outer, client;
     if (!Window || !Window->GetWindowRect(outer) || !Window->GetClientRect(client)) return {0, 0};
     return SPoint2D<long>((outer.Right - outer.Left) - (client.Right - client.Left),
                           (outer.Bottom - outer.Top) - (client.Bottom - client.Top));
 }
 
-SPoint2D<long> CInterface::GetClientOrigin() const
-{
+SPoint2D<long> CInterface::GetClientOrigin() const {
     Platform::SRect normal;
     if (!Window || !Window->GetNormalRect(normal)) return {0, 0};
     const SPoint2D<long> frame = GetFrameSize();
@@ -99,52 +100,51 @@ SPoint2D<long> CInterface::GetClientOrigin() const
     return SPoint2D<long>(normal.Left, normal.Top);
 }
 
-bool CInterface::IsWindowHidden() const
-{
+bool CInterface::IsWindowHidden() const {
     if (!Window) return true;
     const auto state = Window->ShowState();
     return state == Platform::EShowState::Hidden || state == Platform::EShowState::Minimized;
 }
 
-long CInterface::WndProc(Platform::IWindow* window, Platform::EMessage message, std::uint32_t param1,
-                         std::intptr_t param2)
-{
+long CInterface::WndProc(Platform::IWindow* window, Platform::EMessage message,
+                         std::uint32_t param1, std::intptr_t param2) {
     auto& system = Platform::System();
     CInterface* app = Application();
     switch (message) {
-    case Platform::EMessage::KeyDown:
-        if (param1 == Platform::Key::Escape) {
-            const auto answer = ShowMessageBox(system.ActiveWindow(),
-                                               L"セーブしていないデータは失われます。\n本当に終了しますか？",
-                                               L"終了確認", Platform::EMessageBoxKind::YesNo);
-            if (answer == Platform::EMessageBoxResult::Yes) system.DestroyWindow(window);
+        case Platform::EMessage::KeyDown:
+            if (param1 == Platform::Key::Escape) {
+                const auto answer =
+                    ShowMessageBox(system.ActiveWindow(),
+                                   L"セーブしていないデータは失われます。\n本当に終了しますか？",
+                                   L"終了確認", Platform::EMessageBoxKind::YesNo);
+                if (answer == Platform::EMessageBoxResult::Yes) system.DestroyWindow(window);
+                return 0;
+            }
+            break;
+        case Platform::EMessage::SysKeyDown:
+            if (param1 == Platform::Key::Return) {
+                if (app) app->ToggleScreenMode();
+                return 0;
+            }
+            break;
+        case Platform::EMessage::Destroy:
+        case Platform::EMessage::Close:
+            // A destroyed window is never touched again (the caption update of this turn included).
+            if (app && message == Platform::EMessage::Destroy && app->Window == window)
+                app->Window = nullptr;
+            if (app && app->Recreating) {
+                app->Recreating = false;
+            } else {
+                system.PostQuit(0);
+            }
             return 0;
-        }
-        break;
-    case Platform::EMessage::SysKeyDown:
-        if (param1 == Platform::Key::Return) {
-            if (app) app->ToggleScreenMode();
-            return 0;
-        }
-        break;
-    case Platform::EMessage::Destroy:
-    case Platform::EMessage::Close:
-        // A destroyed window is never touched again (the caption update of this turn included).
-        if (app && message == Platform::EMessage::Destroy && app->Window == window) app->Window = nullptr;
-        if (app && app->Recreating) {
-            app->Recreating = false;
-        } else {
-            system.PostQuit(0);
-        }
-        return 0;
-    default:
-        break;
+        default:
+            break;
     }
     return system.DefaultProcedure(window, message, param1, param2);
 }
 
-void CInterface::ToggleScreenMode()
-{
+void CInterface::ToggleScreenMode() {
     auto& system = Platform::System();
     try {
         if (!Window) throw L"ウィンドウの作成をしてない？";
@@ -154,21 +154,25 @@ void CInterface::ToggleScreenMode()
         Windowed = !Windowed;
         Window = nullptr;
         CreateAppWindow();
-        if (Graphics::Direct3D::g_pInterface) Graphics::Direct3D::g_pInterface->Recreate(Window, Windowed);
-        if (Input::Keyboard::g_pInterface) Input::Keyboard::g_pInterface->SetCooperativeLevel(Window->NativeHandle());
+        if (Graphics::Direct3D::g_pInterface)
+            Graphics::Direct3D::g_pInterface->Recreate(Window, Windowed);
+        if (Input::Keyboard::g_pInterface)
+            Input::Keyboard::g_pInterface->SetCooperativeLevel(Window->NativeHandle());
         return;
     } catch (const wchar_t* text) {
         ShowMessageBox(system.ActiveWindow(), text, L"Error", Platform::EMessageBoxKind::Error);
     } catch (const std::exception& e) {
-        ShowMessageBox(system.ActiveWindow(), My::ToWide(e.what()), L"Error", Platform::EMessageBoxKind::Error);
+        ShowMessageBox(system.ActiveWindow(), My::ToWide(e.what()), L"Error",
+                       Platform::EMessageBoxKind::Error);
     }
     system.PostQuit(0);
 }
 
-Platform::IWindow* CInterface::LastMessageWindow() const { return g_Loop.LastMessage.Window; }
+Platform::IWindow* CInterface::LastMessageWindow() const {
+    return g_Loop.LastMessage.Window;
+}
 
-bool CInterface::UpdateMessage()
-{
+bool CInterface::UpdateMessage() {
     auto& system = Platform::System();
     Platform::SMessage& message = g_Loop.LastMessage;
     if (system.PeekMessage(message)) {
@@ -191,8 +195,7 @@ bool CInterface::UpdateMessage()
     return true;
 }
 
-void CInterface::WaitFrame()
-{
+void CInterface::WaitFrame() {
     auto& system = Platform::System();
     if (Input::Keyboard::g_pInterface && Input::Keyboard::g_pInterface->IsPush(DIK_F1)) {
         TargetFrameRate -= 15;
@@ -209,14 +212,13 @@ void CInterface::WaitFrame()
     if (Graphics::Direct3D::g_pInterface) Graphics::Direct3D::g_pInterface->EndFrame();
 }
 
-bool CInterface::Init()
-{
+bool CInterface::Init() {
     try {
         RegisterWindowClass();
         CreateAppWindow();
         Graphics::Direct3D::g_pInterface = new Graphics::Direct3D::CInterface(Window, Windowed);
-        Input::DirectInput::g_pInterface = new Input::DirectInput::CInterface(
-            Window->NativeHandle(), [this] {
+        Input::DirectInput::g_pInterface =
+            new Input::DirectInput::CInterface(Window->NativeHandle(), [this] {
                 const SPoint2D<long> origin = GetClientOrigin();
                 return Platform::Input::SScreenPoint{static_cast<std::int32_t>(origin.X),
                                                      static_cast<std::int32_t>(origin.Y)};
@@ -224,7 +226,8 @@ bool CInterface::Init()
         XAudio2::g_pInterface = new XAudio2::CInterface();
         return true;
     } catch (const wchar_t* text) {
-        ShowMessageBox(Platform::System().ActiveWindow(), text, L"Error", Platform::EMessageBoxKind::Error);
+        ShowMessageBox(Platform::System().ActiveWindow(), text, L"Error",
+                       Platform::EMessageBoxKind::Error);
     } catch (const std::exception& e) {
         ShowMessageBox(Platform::System().ActiveWindow(), My::ToWide(e.what()), L"Error",
                        Platform::EMessageBoxKind::Error);
@@ -232,8 +235,7 @@ bool CInterface::Init()
     return false;
 }
 
-void CInterface::Release()
-{
+void CInterface::Release() {
     delete Graphics::Direct3D::g_pInterface;
     Graphics::Direct3D::g_pInterface = nullptr;
     delete Input::DirectInput::g_pInterface;

@@ -66,8 +66,8 @@ private:
 // The state the loop keeps between turns (one per process).
 struct SLoopState {
     Platform::SMessage LastMessage;
-    int Turns = 0;                     // loop turns since the last caption update
-    std::uint32_t LastCaptionTime = 0; // milliseconds of the system clock
+    int Turns = 0;                      // loop turns since the last caption update
+    std::uint32_t LastCaptionTime = 0;  // milliseconds of the system clock
     std::uint32_t LastFrameEnd = 0;
 };
 extern SLoopState g_Loop;

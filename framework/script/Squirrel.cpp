@@ -39,7 +39,9 @@ void CInterface::Close() {
     if (v) sq_close(v);
 }
 
-void CInterface::ClearBindingVM() { SetDefaultVM(nullptr); }
+void CInterface::ClearBindingVM() {
+    SetDefaultVM(nullptr);
+}
 
 bool CInterface::RunFile(const std::wstring& path) {
     if (!s_VM) return false;
@@ -100,7 +102,8 @@ void Register_Sq() {
         .Const(L"DIR_LEFT", 4)
         .Const(L"DIR_RIGHT", 8)
         .Const(L"DIR_ALL", 15);
-    constants.Enum(L"eShape", CEnumeration(v).Const(L"Invalid", 0).Const(L"Circle", 1).Const(L"Rect", 2));
+    constants.Enum(L"eShape",
+                   CEnumeration(v).Const(L"Invalid", 0).Const(L"Circle", 1).Const(L"Rect", 2));
     constants.Const(L"SHAPE_INVALID", 0).Const(L"SHAPE_CIRCLE", 1).Const(L"SHAPE_RECT", 2);
 
     RegisterValueClasses_Sq(v);

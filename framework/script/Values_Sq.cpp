@@ -30,7 +30,8 @@ CClass<P> BindPoint(HSQUIRRELVM v) {
         .Func(L"_sub", static_cast<Binary>(&P::operator-))
         .Func(L"_mul", static_cast<Binary>(&P::operator*))
         .Func(L"_div", static_cast<Binary>(&P::operator/))
-        .StaticFunc(L"ctor", +[](V x, V y) { return P(x, y); })
+        .StaticFunc(
+            L"ctor", +[](V x, V y) { return P(x, y); })
         .Clone();
     return c;
 }
@@ -44,7 +45,8 @@ CClass<R> BindRect(HSQUIRRELVM v) {
         .Var(L"Ex", &R::Ex)
         .Var(L"Ey", &R::Ey)
         .Func(L"Set", &R::Set)
-        .StaticFunc(L"ctor", +[](V sx, V sy, V ex, V ey) { return R(sx, sy, ex, ey); })
+        .StaticFunc(
+            L"ctor", +[](V sx, V sy, V ex, V ey) { return R(sx, sy, ex, ey); })
         .Clone();
     return c;
 }
@@ -58,7 +60,8 @@ CClass<R> BindRectS(HSQUIRRELVM v) {
         .Var(L"W", &R::W)
         .Var(L"H", &R::H)
         .Func(L"Set", &R::Set)
-        .StaticFunc(L"ctor", +[](V x, V y, V w, V h) { return R(x, y, w, h); })
+        .StaticFunc(
+            L"ctor", +[](V x, V y, V w, V h) { return R(x, y, w, h); })
         .Clone();
     return c;
 }
@@ -72,7 +75,8 @@ void RegisterValueClasses_Sq(HSQUIRRELVM v) {
     CClass<SPoint2DB> flags(v);
     flags.Var(L"X", &SPoint2DB::X)
         .Var(L"Y", &SPoint2DB::Y)
-        .StaticFunc(L"ctor", +[](bool x, bool y) { return SPoint2DB(x, y); })
+        .StaticFunc(
+            L"ctor", +[](bool x, bool y) { return SPoint2DB(x, y); })
         .Clone();
     root.Bind(L"SPoint2DB", flags);
     root.Bind(L"SPoint2DL", BindPoint<SPoint2D<long>>(v));
@@ -90,7 +94,8 @@ void RegisterValueClasses_Sq(HSQUIRRELVM v) {
         .Var(L"R", &Circle::R)
         .Func(L"Set", &Circle::Set)
         .Func(L"ConvertRect", &Circle::ConvertRect)
-        .StaticFunc(L"ctor", +[](float x, float y, float r) { return Circle(x, y, r); })
+        .StaticFunc(
+            L"ctor", +[](float x, float y, float r) { return Circle(x, y, r); })
         .Clone();
     root.Bind(L"SCircleF", circle);
 
@@ -100,8 +105,10 @@ void RegisterValueClasses_Sq(HSQUIRRELVM v) {
         .Var(L"Rect", &SShape::Rect)
         .Func(L"SetCircle", &SShape::SetCircle)
         .Func(L"SetRect", &SShape::SetRect)
-        .StaticOverload(L"ctor", +[](float x, float y, float r) { return SShape(x, y, r); })
-        .StaticOverload(L"ctor", +[](float sx, float sy, float ex, float ey) { return SShape(sx, sy, ex, ey); })
+        .StaticOverload(
+            L"ctor", +[](float x, float y, float r) { return SShape(x, y, r); })
+        .StaticOverload(
+            L"ctor", +[](float sx, float sy, float ex, float ey) { return SShape(sx, sy, ex, ey); })
         .Clone();
     root.Bind(L"SShape", shape);
 }
@@ -119,7 +126,8 @@ void RegisterRecordClasses_Sq(HSQUIRRELVM v) {
         .Var(L"b", &SColor::b)
         .Var(L"a", &SColor::a)
         .Func(L"Set", &SColor::Set)
-        .StaticFunc(L"ctor", +[](float r, float g, float b, float a) { return SColor(r, g, b, a); })
+        .StaticFunc(
+            L"ctor", +[](float r, float g, float b, float a) { return SColor(r, g, b, a); })
         .Clone();
     root.Bind(L"SColor", color);
 

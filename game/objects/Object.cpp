@@ -122,7 +122,9 @@ CPlayer::CPlayer(const IObjectParam& templ)
 }
 
 // The game flow stops taking this as its current player at once.
-CPlayer::~CPlayer() { GameManager::PlayerDestroyed(this); }
+CPlayer::~CPlayer() {
+    GameManager::PlayerDestroyed(this);
+}
 void* CPlayer::operator new(std::size_t size) noexcept {
     return TakeSlot(List, size);
 }

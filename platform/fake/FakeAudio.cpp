@@ -77,7 +77,8 @@ void CFakeMasteringVoice::GetDetails(std::uint32_t* channels, std::uint32_t* sam
     if (sampleRate) *sampleRate = 48000;
 }
 
-Audio::Result CFakeEngine::CreateMasteringVoice(Audio::IMasteringVoice** voice, std::uint32_t, std::uint32_t) {
+Audio::Result CFakeEngine::CreateMasteringVoice(Audio::IMasteringVoice** voice, std::uint32_t,
+                                                std::uint32_t) {
     *voice = nullptr;
     if (m_Owner.MasteringResult < 0) return m_Owner.MasteringResult;
     m_Owner.Masters.push_back(std::make_unique<CFakeMasteringVoice>());
@@ -85,8 +86,9 @@ Audio::Result CFakeEngine::CreateMasteringVoice(Audio::IMasteringVoice** voice, 
     return Audio::kOk;
 }
 
-Audio::Result CFakeEngine::CreateSourceVoice(Audio::ISourceVoice** voice, const Audio::SWaveFormat* format,
-                                             std::uint32_t, float, Audio::IVoiceCallback* callback) {
+Audio::Result CFakeEngine::CreateSourceVoice(Audio::ISourceVoice** voice,
+                                             const Audio::SWaveFormat* format, std::uint32_t, float,
+                                             Audio::IVoiceCallback* callback) {
     *voice = nullptr;
     if (m_Owner.SourceVoiceResult < 0) return m_Owner.SourceVoiceResult;
     auto v = std::make_unique<CFakeSourceVoice>();
@@ -98,7 +100,9 @@ Audio::Result CFakeEngine::CreateSourceVoice(Audio::ISourceVoice** voice, const 
     return Audio::kOk;
 }
 
-const char* CFakeEngine::SilentFallbackReason() const { return m_Owner.FallbackReason; }
+const char* CFakeEngine::SilentFallbackReason() const {
+    return m_Owner.FallbackReason;
+}
 
 Audio::Result CFakeAudio::CreateEngine(Audio::IEngine** engine) {
     if (!engine) return Audio::kInvalidArg;

@@ -39,7 +39,7 @@ public:
 
     std::vector<std::uint8_t> Format;  // the record and its extra bytes as given
     Audio::IVoiceCallback* Callback = nullptr;
-    std::vector<std::string> Calls;    // "Start", "Stop", "Flush", "Submit", "SetVolume", "Destroy"
+    std::vector<std::string> Calls;  // "Start", "Stop", "Flush", "Submit", "SetVolume", "Destroy"
     std::vector<Audio::SBuffer> Submitted;
     std::deque<SQueued> Queue;
     std::vector<std::uint8_t> Played;  // bytes of every buffer played, in order

@@ -31,8 +31,8 @@ public:
     ~CTextFont() override { --s_Live; }
     // Records the call and draws one untextured quad over the box's top-left pixel, so that
     // the transform the sprite drawer applied can be seen on the device.
-    void DrawText(ISprite& sprite, const wchar_t* text, int count, const SRect& box, std::uint32_t format,
-                  ARGB color) override;
+    void DrawText(ISprite& sprite, const wchar_t* text, int count, const SRect& box,
+                  std::uint32_t format, ARGB color) override;
 
     SFontDesc Desc;
     std::vector<STextCall> Calls;
@@ -50,9 +50,9 @@ public:
     std::unique_ptr<ITextFont> CreateFont(IRenderDevice& device, const SFontDesc& desc) override;
 
     std::vector<SFontFileCall> FileCalls;
-    std::vector<SFontDesc> Created;          // every description a font was asked for
-    std::vector<CTextFont*> Fonts;           // every font made (may be deleted since)
-    std::vector<IRenderDevice*> Devices;     // the device of each creation
+    std::vector<SFontDesc> Created;       // every description a font was asked for
+    std::vector<CTextFont*> Fonts;        // every font made (may be deleted since)
+    std::vector<IRenderDevice*> Devices;  // the device of each creation
     bool FailAddFile = false;
     bool FailCreate = false;
 };

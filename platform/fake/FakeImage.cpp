@@ -9,14 +9,12 @@ bool CImageFiles::Decode(const std::wstring& path, SImage& image) {
     return true;
 }
 
-int CImageFiles::Decodes(const std::wstring& path) const
-{
+int CImageFiles::Decodes(const std::wstring& path) const {
     auto found = DecodeCounts.find(path);
     return found == DecodeCounts.end() ? 0 : found->second;
 }
 
-SImage SolidImage(int width, int height, ARGB color)
-{
+SImage SolidImage(int width, int height, ARGB color) {
     SImage image;
     image.Width = width;
     image.Height = height;

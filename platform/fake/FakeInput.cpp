@@ -56,12 +56,19 @@ public:
         ++m_pDevice->GetStateCalls;
         HRESULT hr = TakeAnswer(m_pDevice->GetStateQueue, m_pDevice->GetStateResult);
         if (Failed(hr)) return hr;
-        if (!m_pDevice->Format || FormatSize(*m_pDevice->Format) != size || !data) return DIERR_INVALIDPARAM;
+        if (!m_pDevice->Format || FormatSize(*m_pDevice->Format) != size || !data)
+            return DIERR_INVALIDPARAM;
         if (!m_pDevice->Acquired) return DIERR_NOTACQUIRED;
         switch (*m_pDevice->Format) {
-            case EDataFormat::Keyboard: std::memcpy(data, m_pDevice->Keys, size); break;
-            case EDataFormat::Mouse2: std::memcpy(data, &m_pDevice->Mouse, size); break;
-            case EDataFormat::Joystick2: std::memcpy(data, &m_pDevice->Joy, size); break;
+            case EDataFormat::Keyboard:
+                std::memcpy(data, m_pDevice->Keys, size);
+                break;
+            case EDataFormat::Mouse2:
+                std::memcpy(data, &m_pDevice->Mouse, size);
+                break;
+            case EDataFormat::Joystick2:
+                std::memcpy(data, &m_pDevice->Joy, size);
+                break;
         }
         return DI_OK;
     }
@@ -77,7 +84,8 @@ public:
         if (property == EProperty::Range && header) {
             m_pDevice->Ranges.push_back(*reinterpret_cast<const DIPROPRANGE*>(header));
         }
-        return call < m_pDevice->SetPropertyResults.size() ? m_pDevice->SetPropertyResults[call] : DI_OK;
+        return call < m_pDevice->SetPropertyResults.size() ? m_pDevice->SetPropertyResults[call]
+                                                           : DI_OK;
     }
 
 private:
@@ -91,8 +99,10 @@ public:
 
     HRESULT CreateDevice(const SGuid& guid, std::unique_ptr<IDirectInputDevice8>& device) override {
         std::shared_ptr<SFakeDevice> found;
-        if (guid == GUID_SysKeyboard) found = m_System.Keyboard;
-        else if (guid == GUID_SysMouse) found = m_System.Mouse;
+        if (guid == GUID_SysKeyboard)
+            found = m_System.Keyboard;
+        else if (guid == GUID_SysMouse)
+            found = m_System.Mouse;
         for (auto& [instance, joystick] : m_System.Joysticks) {
             if (!found && instance.guidInstance == guid) found = joystick;
         }
@@ -102,7 +112,8 @@ public:
         m_System.CreatedDevices.push_back(found);
         return DI_OK;
     }
-    HRESULT EnumDevices(std::uint32_t, const EnumDevicesCallback& callback, std::uint32_t) override {
+    HRESULT EnumDevices(std::uint32_t, const EnumDevicesCallback& callback,
+                        std::uint32_t) override {
         if (Failed(m_System.EnumResult)) return m_System.EnumResult;
         for (auto& [instance, joystick] : m_System.Joysticks) {
             if (callback(instance) == DIENUM_STOP) break;
@@ -119,16 +130,18 @@ private:
 
 std::vector<DIDEVICEOBJECTINSTANCEW> StickObjects(int axes, int povs, int buttons) {
     std::vector<DIDEVICEOBJECTINSTANCEW> objects;
-    for (int i = 0; i < axes; ++i) objects.push_back({DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(i), L"Axis"});
+    for (int i = 0; i < axes; ++i)
+        objects.push_back({DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(i), L"Axis"});
     for (int i = 0; i < povs; ++i) objects.push_back({DIDFT_POV | DIDFT_MAKEINSTANCE(i), L"Hat"});
-    for (int i = 0; i < buttons; ++i) objects.push_back({DIDFT_PSHBUTTON | DIDFT_MAKEINSTANCE(i), L"Button"});
+    for (int i = 0; i < buttons; ++i)
+        objects.push_back({DIDFT_PSHBUTTON | DIDFT_MAKEINSTANCE(i), L"Button"});
     return objects;
 }
 
 CFakeSystem::CFakeSystem() = default;
 
-std::shared_ptr<SFakeDevice> CFakeSystem::AddJoystick(const std::wstring& name,
-                                                      std::vector<DIDEVICEOBJECTINSTANCEW> objects) {
+std::shared_ptr<SFakeDevice> CFakeSystem::AddJoystick(
+    const std::wstring& name, std::vector<DIDEVICEOBJECTINSTANCEW> objects) {
     DIDEVICEINSTANCEW instance;
     instance.guidInstance.Bytes[0] = 'J';
     instance.guidInstance.Bytes[1] = static_cast<std::uint8_t>(Joysticks.size());
@@ -145,7 +158,8 @@ std::shared_ptr<SFakeDevice> CFakeSystem::AddJoystick(const std::wstring& name,
     return device;
 }
 
-HRESULT CFakeSystem::DirectInput8Create(std::uint32_t version, std::unique_ptr<IDirectInput8>& input) {
+HRESULT CFakeSystem::DirectInput8Create(std::uint32_t version,
+                                        std::unique_ptr<IDirectInput8>& input) {
     if (Failed(CreateResult)) return CreateResult;
     if (version != DIRECTINPUT_VERSION) return DIERR_INVALIDPARAM;
     input = std::make_unique<CFakeInput>(*this);
@@ -164,6 +178,8 @@ bool CFakeSystem::SetCursorPos(std::int32_t x, std::int32_t y) {
     return true;
 }
 
-SScreenPoint CFakeSystem::GetClientOrigin(WindowHandle) { return ClientOrigin; }
+SScreenPoint CFakeSystem::GetClientOrigin(WindowHandle) {
+    return ClientOrigin;
+}
 
 }  // namespace Platform::Fake

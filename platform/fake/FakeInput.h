@@ -44,8 +44,9 @@ struct SFakeDevice {
     bool Released = false;
     bool Acquired = false;
     std::optional<Input::EDataFormat> Format;
-    std::vector<std::pair<Input::WindowHandle, std::uint32_t>> LevelCalls;  // every SetCooperativeLevel
-    std::vector<Input::DIPROPRANGE> Ranges;                                 // every SetProperty range
+    std::vector<std::pair<Input::WindowHandle, std::uint32_t>>
+        LevelCalls;                          // every SetCooperativeLevel
+    std::vector<Input::DIPROPRANGE> Ranges;  // every SetProperty range
     int AcquireCalls = 0;
     int UnacquireCalls = 0;
     int GetStateCalls = 0;
@@ -54,7 +55,8 @@ struct SFakeDevice {
 };
 
 // Axes X and Y, one POV and `buttons` buttons.
-std::vector<Input::DIDEVICEOBJECTINSTANCEW> StickObjects(int axes = 2, int povs = 1, int buttons = 4);
+std::vector<Input::DIDEVICEOBJECTINSTANCEW> StickObjects(int axes = 2, int povs = 1,
+                                                         int buttons = 4);
 
 class CFakeSystem : public Input::ISystem {
 public:
@@ -81,10 +83,12 @@ public:
 
     // Appends an attached controller with the given objects; its instance GUID is derived from
     // its position.
-    std::shared_ptr<SFakeDevice> AddJoystick(const std::wstring& name,
-                                             std::vector<Input::DIDEVICEOBJECTINSTANCEW> objects = StickObjects());
+    std::shared_ptr<SFakeDevice> AddJoystick(
+        const std::wstring& name,
+        std::vector<Input::DIDEVICEOBJECTINSTANCEW> objects = StickObjects());
 
-    Input::HRESULT DirectInput8Create(std::uint32_t version, std::unique_ptr<Input::IDirectInput8>& input) override;
+    Input::HRESULT DirectInput8Create(std::uint32_t version,
+                                      std::unique_ptr<Input::IDirectInput8>& input) override;
     bool GetCursorPos(Input::SScreenPoint& point) override;
     bool SetCursorPos(std::int32_t x, std::int32_t y) override;
     Input::SScreenPoint GetClientOrigin(Input::WindowHandle window) override;

@@ -17,7 +17,8 @@ struct SLife {
 
 class CTexture final : public ITexture {
 public:
-    CTexture(int width, int height, const ARGB* pixels, EFilter filter, std::shared_ptr<SLife> life);
+    CTexture(int width, int height, const ARGB* pixels, EFilter filter,
+             std::shared_ptr<SLife> life);
     ~CTexture() override;
     int Width() const override { return m_Width; }
     int Height() const override { return m_Height; }
@@ -62,7 +63,8 @@ public:
     EPresentResult Present() override;
     ECooperativeLevel TestCooperativeLevel() override;
     bool Reset() override;
-    void DrawQuad(const SVertex (&vertices)[4], ITexture* texture, EBlend blend, float depth) override;
+    void DrawQuad(const SVertex (&vertices)[4], ITexture* texture, EBlend blend,
+                  float depth) override;
 
     // Orphans every texture made so far, as a device that lost them would.
     void LoseTextures();

@@ -110,7 +110,7 @@ public:
     // Injected.
     bool FailRegister = false;
     bool FailCreateWindow = false;
-    int FrameWidth = 6, FrameHeight = 28;  // given to new framed windows
+    int FrameWidth = 6, FrameHeight = 28;   // given to new framed windows
     std::deque<EMessageBoxResult> Answers;  // empty: Unavailable
     std::uint32_t Now = 1000000;
     std::uint32_t StepPerRead = 0;  // added after every clock read

@@ -27,14 +27,24 @@ IVoiceCallback* TargetOf(FAudioVoiceCallback* table) {
     return reinterpret_cast<SCallbackBridge*>(table)->pTarget;
 }
 
-void FAUDIOCALL BridgeBufferEnd(FAudioVoiceCallback* t, void* c) { TargetOf(t)->OnBufferEnd(c); }
-void FAUDIOCALL BridgeBufferStart(FAudioVoiceCallback* t, void* c) { TargetOf(t)->OnBufferStart(c); }
-void FAUDIOCALL BridgeLoopEnd(FAudioVoiceCallback* t, void* c) { TargetOf(t)->OnLoopEnd(c); }
-void FAUDIOCALL BridgeStreamEnd(FAudioVoiceCallback* t) { TargetOf(t)->OnStreamEnd(); }
+void FAUDIOCALL BridgeBufferEnd(FAudioVoiceCallback* t, void* c) {
+    TargetOf(t)->OnBufferEnd(c);
+}
+void FAUDIOCALL BridgeBufferStart(FAudioVoiceCallback* t, void* c) {
+    TargetOf(t)->OnBufferStart(c);
+}
+void FAUDIOCALL BridgeLoopEnd(FAudioVoiceCallback* t, void* c) {
+    TargetOf(t)->OnLoopEnd(c);
+}
+void FAUDIOCALL BridgeStreamEnd(FAudioVoiceCallback* t) {
+    TargetOf(t)->OnStreamEnd();
+}
 void FAUDIOCALL BridgeVoiceError(FAudioVoiceCallback* t, void* c, uint32_t e) {
     TargetOf(t)->OnVoiceError(c, static_cast<Result>(e));
 }
-void FAUDIOCALL BridgePassEnd(FAudioVoiceCallback* t) { TargetOf(t)->OnVoiceProcessingPassEnd(); }
+void FAUDIOCALL BridgePassEnd(FAudioVoiceCallback* t) {
+    TargetOf(t)->OnVoiceProcessingPassEnd();
+}
 void FAUDIOCALL BridgePassStart(FAudioVoiceCallback* t, uint32_t bytes) {
     TargetOf(t)->OnVoiceProcessingPassStart(bytes);
 }
@@ -42,8 +52,8 @@ void FAUDIOCALL BridgePassStart(FAudioVoiceCallback* t, uint32_t bytes) {
 class CFAudioSourceVoice final : public ISourceVoice {
 public:
     explicit CFAudioSourceVoice(IVoiceCallback* callback) {
-        m_Bridge.Table = {BridgeBufferEnd, BridgeBufferStart, BridgeLoopEnd, BridgeStreamEnd,
-                          BridgeVoiceError, BridgePassEnd, BridgePassStart};
+        m_Bridge.Table = {BridgeBufferEnd,  BridgeBufferStart, BridgeLoopEnd,  BridgeStreamEnd,
+                          BridgeVoiceError, BridgePassEnd,     BridgePassStart};
         m_Bridge.pTarget = callback;
     }
     FAudioVoiceCallback* Callback() { return m_Bridge.pTarget ? &m_Bridge.Table : nullptr; }
@@ -148,7 +158,8 @@ public:
         if (!voice) return kInvalidArg;
         *voice = nullptr;
         FAudioMasteringVoice* mv = nullptr;
-        uint32_t r = FAudio_CreateMasteringVoice(m_pAudio, &mv, channels, sampleRate, 0, 0, nullptr);
+        uint32_t r =
+            FAudio_CreateMasteringVoice(m_pAudio, &mv, channels, sampleRate, 0, 0, nullptr);
         if (r != 0 && !UsingDummyDriver()) {
             // No device: keep going on the silent driver. Nothing else uses the engine yet,
             // so it can be made anew on the other driver.
@@ -182,8 +193,9 @@ public:
         auto* v = new (std::nothrow) CFAudioSourceVoice(callback);
         if (!v) return kOutOfMemory;
         FAudioSourceVoice* sv = nullptr;
-        uint32_t r = FAudio_CreateSourceVoice(m_pAudio, &sv, reinterpret_cast<const FAudioWaveFormatEx*>(format),
-                                              flags, maxFrequencyRatio, v->Callback(), nullptr, nullptr);
+        uint32_t r = FAudio_CreateSourceVoice(
+            m_pAudio, &sv, reinterpret_cast<const FAudioWaveFormatEx*>(format), flags,
+            maxFrequencyRatio, v->Callback(), nullptr, nullptr);
         if (r != 0 || !sv) {
             v->DestroyVoice();
             return r != 0 ? static_cast<Result>(r) : kFail;
@@ -193,7 +205,9 @@ public:
         return kOk;
     }
 
-    const char* SilentFallbackReason() const override { return m_Fallback ? m_Reason.c_str() : nullptr; }
+    const char* SilentFallbackReason() const override {
+        return m_Fallback ? m_Reason.c_str() : nullptr;
+    }
 
     void Release() override {
         if (m_pAudio) FAudio_Release(m_pAudio);

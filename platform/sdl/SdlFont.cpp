@@ -57,23 +57,23 @@ constexpr std::size_t kGlyphBudget = std::size_t{16} << 20;
 struct SFaceImage {
     const void* Data = nullptr;
     std::size_t Size = 0;
-    ~SFaceImage()
-    {
+    ~SFaceImage() {
         if (Data) ::munmap(const_cast<void*>(Data), Size);
     }
 };
 
 // The mapping of a face file, shared by every font open on it while any is.
-std::shared_ptr<const SFaceImage> FaceBytes(const std::string& file)
-{
+std::shared_ptr<const SFaceImage> FaceBytes(const std::string& file) {
     static std::unordered_map<std::string, std::weak_ptr<const SFaceImage>> files;
     if (auto kept = files[file].lock()) return kept;
     auto image = std::make_shared<SFaceImage>();
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 && st.st_size <= INT_MAX) {
-            void* data = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+            st.st_size <= INT_MAX) {
+            void* data = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ,
+                                MAP_PRIVATE, fd, 0);
             if (data != MAP_FAILED) {
                 image->Data = data;
                 image->Size = static_cast<std::size_t>(st.st_size);
@@ -91,8 +91,7 @@ std::shared_ptr<const SFaceImage> FaceBytes(const std::string& file)
 
 // A font of the face at the given resolution, open on the shared mapping (kept in *keep).
 TTF_Font* OpenFace(const std::string& file, int index, unsigned hdpi, unsigned vdpi,
-                   std::shared_ptr<const SFaceImage>* keep)
-{
+                   std::shared_ptr<const SFaceImage>* keep) {
     std::shared_ptr<const SFaceImage> bytes = FaceBytes(file);
     if (!bytes) return nullptr;
     SDL_RWops* source = SDL_RWFromConstMem(bytes->Data, static_cast<int>(bytes->Size));
@@ -102,8 +101,7 @@ TTF_Font* OpenFace(const std::string& file, int index, unsigned hdpi, unsigned v
     return font;
 }
 
-std::string ToUtf8(std::wstring_view text, bool slashes = false)
-{
+std::string ToUtf8(std::wstring_view text, bool slashes = false) {
     std::string out;
     out.reserve(text.size());
     for (wchar_t wc : text) {
@@ -114,8 +112,7 @@ std::string ToUtf8(std::wstring_view text, bool slashes = false)
     return out;
 }
 
-bool EnsureTtf()
-{
+bool EnsureTtf() {
     static const bool ok = TTF_WasInit() > 0 || TTF_Init() == 0;
     return ok;
 }
@@ -150,8 +147,7 @@ public:
         return true;
     }
 
-    bool RemoveFontFile(const std::wstring& path, std::uint32_t /*flags*/) override
-    {
+    bool RemoveFontFile(const std::wstring& path, std::uint32_t /*flags*/) override {
         const std::string file = Absolute(ToUtf8(path, true));
         auto it = std::find(m_Added.begin(), m_Added.end(), file);
         if (file.empty() || it == m_Added.end()) return false;
@@ -170,19 +166,20 @@ public:
     std::unique_ptr<ITextFont> CreateFont(IRenderDevice& device, const SFontDesc& desc) override;
 
     // The best face for a family name (empty: the default face) with the weight and slant asked.
-    bool Match(const std::wstring& face, int weight, bool italic, SFaceFile& found)
-    {
+    bool Match(const std::wstring& face, int weight, bool italic, SFaceFile& found) {
         if (FcConfigGetCurrent() == nullptr) return false;
         FcPattern* pattern = FcPatternCreate();
         if (!face.empty()) {
             const std::string family = ToUtf8(face);
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+            FcPatternAddString(pattern, FC_FAMILY,
+                               reinterpret_cast<const FcChar8*>(family.c_str()));
         }
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kDefaultFamily));
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("monospace"));
         FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcPatternAddDouble(pattern, FC_WEIGHT, FcWeightFromOpenTypeDouble(weight > 0 ? weight : 400));
+        FcPatternAddDouble(pattern, FC_WEIGHT,
+                           FcWeightFromOpenTypeDouble(weight > 0 ? weight : 400));
         FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
@@ -208,8 +205,9 @@ public:
             int slant = FC_SLANT_ROMAN;
             FcPatternGetInteger(match, FC_SLANT, 0, &slant);
             FcMatrix* matrix = nullptr;
-            const bool sheared = FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch &&
-                                 matrix != nullptr && matrix->xy != 0;
+            const bool sheared =
+                FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch &&
+                matrix != nullptr && matrix->xy != 0;
             found.Italic = slant != FC_SLANT_ROMAN && !sheared;
             ok = true;
         }
@@ -218,8 +216,7 @@ public:
     }
 
 private:
-    static std::string Absolute(const std::string& path)
-    {
+    static std::string Absolute(const std::string& path) {
         if (path.empty()) return {};
         char* real = realpath(path.c_str(), nullptr);
         if (real == nullptr) return path;
@@ -231,8 +228,7 @@ private:
     std::vector<std::string> m_Added;  // one element per AddFontFile still in force
 };
 
-CFontSystem& TheFontSystem()
-{
+CFontSystem& TheFontSystem() {
     static CFontSystem system;
     return system;
 }
@@ -255,28 +251,29 @@ class CTextFont final : public ITextFont {
 public:
     CTextFont(IRenderDevice& device, TTF_Font* font, std::shared_ptr<const SFaceImage> bytes,
               SFontScale scale, int cellHeight)
-        : m_Device(device), m_Font(font), m_Bytes(std::move(bytes)), m_Scale(scale),
-          m_CellHeight(cellHeight)
-    {
+        : m_Device(device),
+          m_Font(font),
+          m_Bytes(std::move(bytes)),
+          m_Scale(scale),
+          m_CellHeight(cellHeight) {
         int advance = 0;
         if (TTF_GlyphMetrics32(m_Font, ' ', nullptr, nullptr, nullptr, nullptr, &advance) == 0) {
             m_SpaceAdvance = advance;
         }
     }
 
-    ~CTextFont() override
-    {
+    ~CTextFont() override {
         m_Glyphs.clear();
         if (m_Fallback) TTF_CloseFont(m_Fallback);
         TTF_CloseFont(m_Font);
     }
 
     void DrawText(ISprite& sprite, const wchar_t* text, int count, const SRect& box,
-                  std::uint32_t format, ARGB color) override
-    {
+                  std::uint32_t format, ARGB color) override {
         if (text == nullptr || (format & TextFormat::CalcRect)) return;
         std::size_t length = 0;
-        while (text[length] != L'\0' && (count < 0 || length < static_cast<std::size_t>(count))) ++length;
+        while (text[length] != L'\0' && (count < 0 || length < static_cast<std::size_t>(count)))
+            ++length;
         const std::wstring_view view(text, length);
 
         const std::vector<SLine> lines = Layout(view, box, format);
@@ -305,8 +302,8 @@ public:
                 }
                 const SGlyph& glyph = Glyph(static_cast<std::uint32_t>(c));
                 if (glyph.Texture) {
-                    DrawGlyph(sprite, glyph, static_cast<float>(x + glyph.OffsetX), static_cast<float>(top),
-                              clip ? &box : nullptr, color);
+                    DrawGlyph(sprite, glyph, static_cast<float>(x + glyph.OffsetX),
+                              static_cast<float>(top), clip ? &box : nullptr, color);
                 }
                 x += glyph.Advance;
             }
@@ -319,15 +316,13 @@ private:
     // Lines may wrap before an ideograph or a kana as well as at a blank.
     static bool IsWide(wchar_t c) { return c >= 0x2E80; }
 
-    int TabStop(long x, std::uint32_t format)
-    {
+    int TabStop(long x, std::uint32_t format) {
         const int tab = (format & TextFormat::ExpandTabs) ? 8 * std::max(m_SpaceAdvance, 1) : 0;
         if (tab == 0) return static_cast<int>(x) + m_SpaceAdvance;
         return static_cast<int>((x / tab + 1) * tab);
     }
 
-    int Advance(std::wstring_view text, std::size_t begin, std::size_t end, std::uint32_t format)
-    {
+    int Advance(std::wstring_view text, std::size_t begin, std::size_t end, std::uint32_t format) {
         long x = 0;
         for (std::size_t i = begin; i < end; ++i) {
             if (text[i] == L'\t') {
@@ -339,8 +334,7 @@ private:
         return static_cast<int>(x);
     }
 
-    std::vector<SLine> Layout(std::wstring_view text, const SRect& box, std::uint32_t format)
-    {
+    std::vector<SLine> Layout(std::wstring_view text, const SRect& box, std::uint32_t format) {
         std::vector<SLine> lines;
         const bool single = (format & TextFormat::SingleLine) != 0;
         const long boxWidth = box.Right - box.Left;
@@ -363,7 +357,8 @@ private:
                 std::size_t i = start;
                 for (; i < end; ++i) {
                     const wchar_t c = text[i];
-                    const long next = c == L'\t' ? TabStop(x, format) : x + Glyph(static_cast<std::uint32_t>(c)).Advance;
+                    const long next = c == L'\t' ? TabStop(x, format)
+                                                 : x + Glyph(static_cast<std::uint32_t>(c)).Advance;
                     if (c == L' ') {
                         breakAt = i;
                     } else if (IsWide(c) && i > start) {
@@ -394,8 +389,7 @@ private:
         return lines;
     }
 
-    TTF_Font* FontFor(std::uint32_t ch)
-    {
+    TTF_Font* FontFor(std::uint32_t ch) {
         if (TTF_GlyphIsProvided32(m_Font, ch)) return m_Font;
         if (!m_FallbackTried) {
             m_FallbackTried = true;
@@ -410,8 +404,7 @@ private:
         return m_Font;
     }
 
-    const SGlyph& Glyph(std::uint32_t ch)
-    {
+    const SGlyph& Glyph(std::uint32_t ch) {
         auto found = m_Glyphs.find(ch);
         if (found != m_Glyphs.end()) return found->second;
         SGlyph& glyph = m_Glyphs[ch];
@@ -419,7 +412,8 @@ private:
 
         TTF_Font* font = FontFor(ch);
         int minX = 0, advance = 0;
-        if (TTF_GlyphMetrics32(font, ch, &minX, nullptr, nullptr, nullptr, &advance) != 0) return glyph;
+        if (TTF_GlyphMetrics32(font, ch, &minX, nullptr, nullptr, nullptr, &advance) != 0)
+            return glyph;
         glyph.Advance = advance;
         glyph.OffsetX = std::min(minX, 0);
 
@@ -434,7 +428,8 @@ private:
             SDL_LockSurface(argb);
             for (int y = 0; y < argb->h; ++y) {
                 const auto* row = reinterpret_cast<const std::uint32_t*>(
-                    static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::size_t>(y) * argb->pitch);
+                    static_cast<const std::uint8_t*>(argb->pixels) +
+                    static_cast<std::size_t>(y) * argb->pitch);
                 for (int x = 0; x < argb->w; ++x) {
                     // White glyphs with their coverage as alpha: the draw's colour tints them.
                     const ARGB alpha = row[x] & 0xFF000000u;
@@ -452,7 +447,8 @@ private:
                 }
                 m_BudgetSpent = true;
             } else if (ink) {
-                glyph.Texture = m_Device.CreateTexture(argb->w, argb->h, pixels.data(), EFilter::Linear);
+                glyph.Texture =
+                    m_Device.CreateTexture(argb->w, argb->h, pixels.data(), EFilter::Linear);
                 glyph.Width = argb->w;
                 glyph.Height = argb->h;
                 if (glyph.Texture) m_CachedTexels += texels;
@@ -464,19 +460,31 @@ private:
     }
 
     static void DrawGlyph(ISprite& sprite, const SGlyph& glyph, float x, float y, const SRect* clip,
-                          ARGB color)
-    {
-        float x0 = x, y0 = y, x1 = x + static_cast<float>(glyph.Width), y1 = y + static_cast<float>(glyph.Height);
+                          ARGB color) {
+        float x0 = x, y0 = y, x1 = x + static_cast<float>(glyph.Width),
+              y1 = y + static_cast<float>(glyph.Height);
         float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
         if (clip != nullptr) {
             const float cl = static_cast<float>(clip->Left), ct = static_cast<float>(clip->Top);
             const float cr = static_cast<float>(clip->Right), cb = static_cast<float>(clip->Bottom);
             if (x1 <= cl || x0 >= cr || y1 <= ct || y0 >= cb) return;
             const float w = x1 - x0, h = y1 - y0;
-            if (x0 < cl) { u0 = (cl - x0) / w; x0 = cl; }
-            if (x1 > cr) { u1 = 1 - (x1 - cr) / w; x1 = cr; }
-            if (y0 < ct) { v0 = (ct - y0) / h; y0 = ct; }
-            if (y1 > cb) { v1 = 1 - (y1 - cb) / h; y1 = cb; }
+            if (x0 < cl) {
+                u0 = (cl - x0) / w;
+                x0 = cl;
+            }
+            if (x1 > cr) {
+                u1 = 1 - (x1 - cr) / w;
+                x1 = cr;
+            }
+            if (y0 < ct) {
+                v0 = (ct - y0) / h;
+                y0 = ct;
+            }
+            if (y1 > cb) {
+                v1 = 1 - (y1 - cb) / h;
+                y1 = cb;
+            }
         }
         const SVertex quad[4] = {
             {x0, y0, u0, v0, color},
@@ -501,8 +509,7 @@ private:
     std::unordered_map<std::uint32_t, SGlyph> m_Glyphs;
 };
 
-std::unique_ptr<ITextFont> CFontSystem::CreateFont(IRenderDevice& device, const SFontDesc& desc)
-{
+std::unique_ptr<ITextFont> CFontSystem::CreateFont(IRenderDevice& device, const SFontDesc& desc) {
     if (!EnsureTtf()) return nullptr;
     SFaceFile face;
     if (!Match(desc.Face, desc.Weight, desc.Italic, face)) return nullptr;
@@ -518,12 +525,14 @@ std::unique_ptr<ITextFont> CFontSystem::CreateFont(IRenderDevice& device, const 
     for (std::uint32_t ch = 0x20; ch < 0x7F; ++ch) {
         int advance = 0;
         if (TTF_GlyphIsProvided32(font, ch) &&
-            TTF_GlyphMetrics32(font, ch, nullptr, nullptr, nullptr, nullptr, &advance) == 0 && advance > 0) {
+            TTF_GlyphMetrics32(font, ch, nullptr, nullptr, nullptr, nullptr, &advance) == 0 &&
+            advance > 0) {
             advanceSum += advance;
             ++advanceCount;
         }
     }
-    const double referenceWidth = advanceCount > 0 ? static_cast<double>(advanceSum) / advanceCount : kReferenceEm / 2.0;
+    const double referenceWidth =
+        advanceCount > 0 ? static_cast<double>(advanceSum) / advanceCount : kReferenceEm / 2.0;
 
     const int cell = desc.Height > 0 ? desc.Height : 0;
     double em = 0;
@@ -536,9 +545,10 @@ std::unique_ptr<ITextFont> CFontSystem::CreateFont(IRenderDevice& device, const 
     }
     SFontScale scale;
     scale.VerticalDpi = static_cast<unsigned>(std::max(1L, std::lround(72.0 * em)));
-    scale.HorizontalDpi = desc.Width > 0
-                              ? static_cast<unsigned>(std::max(1L, std::lround(72.0 * desc.Width * kReferenceEm / referenceWidth)))
-                              : scale.VerticalDpi;
+    scale.HorizontalDpi =
+        desc.Width > 0 ? static_cast<unsigned>(std::max(
+                             1L, std::lround(72.0 * desc.Width * kReferenceEm / referenceWidth)))
+                       : scale.VerticalDpi;
     if (TTF_SetFontSizeDPI(font, 1, scale.HorizontalDpi, scale.VerticalDpi) != 0) {
         TTF_CloseFont(font);
         return nullptr;
@@ -555,8 +565,7 @@ std::unique_ptr<ITextFont> CFontSystem::CreateFont(IRenderDevice& device, const 
 
 }  // namespace
 
-IFontSystem& SystemFonts()
-{
+IFontSystem& SystemFonts() {
     return TheFontSystem();
 }
 

@@ -43,7 +43,8 @@ bool DecodeWithSdlImage(const std::wstring& path, SImage& image) {
     SDL_LockSurface(argb);
     for (int y = 0; y < argb->h; ++y) {
         std::memcpy(&image.Pixels[static_cast<std::size_t>(y) * argb->w],
-                    static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::size_t>(y) * argb->pitch,
+                    static_cast<const std::uint8_t*>(argb->pixels) +
+                        static_cast<std::size_t>(y) * argb->pitch,
                     static_cast<std::size_t>(argb->w) * 4);
     }
     SDL_UnlockSurface(argb);
@@ -64,14 +65,12 @@ struct SChannels {
     float A = 0, R = 0, G = 0, B = 0;
 };
 
-SChannels Unpack(ARGB c)
-{
+SChannels Unpack(ARGB c) {
     return {static_cast<float>(c >> 24), static_cast<float>((c >> 16) & 0xFF),
             static_cast<float>((c >> 8) & 0xFF), static_cast<float>(c & 0xFF)};
 }
 
-ARGB Pack(const SChannels& c)
-{
+ARGB Pack(const SChannels& c) {
     auto byte = [](float v) {
         const float r = std::floor(v + 0.5f);
         return static_cast<ARGB>(std::clamp(r, 0.0f, 255.0f));
@@ -79,21 +78,19 @@ ARGB Pack(const SChannels& c)
     return byte(c.A) << 24 | byte(c.R) << 16 | byte(c.G) << 8 | byte(c.B);
 }
 
-ARGB At(const SImage& image, int x, int y)
-{
+ARGB At(const SImage& image, int x, int y) {
     x = std::clamp(x, 0, image.Width - 1);
     y = std::clamp(y, 0, image.Height - 1);
     return image.Pixels[static_cast<std::size_t>(y) * image.Width + x];
 }
 
 // The source coordinate (in texels, centres at .5) that the centre of destination texel d maps to.
-float SourceCentre(int d, int dst, int src)
-{
-    return (static_cast<float>(d) + 0.5f) * static_cast<float>(src) / static_cast<float>(dst) - 0.5f;
+float SourceCentre(int d, int dst, int src) {
+    return (static_cast<float>(d) + 0.5f) * static_cast<float>(src) / static_cast<float>(dst) -
+           0.5f;
 }
 
-ARGB SampleLinear(const SImage& image, float sx, float sy)
-{
+ARGB SampleLinear(const SImage& image, float sx, float sy) {
     const int x0 = static_cast<int>(std::floor(sx));
     const int y0 = static_cast<int>(std::floor(sy));
     const float fx = sx - static_cast<float>(x0);
@@ -109,8 +106,7 @@ ARGB SampleLinear(const SImage& image, float sx, float sy)
 
 // The average over the source area that destination texel (dx, dy) covers, each source texel
 // weighted by how much of it lies inside.
-ARGB SampleArea(const SImage& image, int dx, int dy, int width, int height)
-{
+ARGB SampleArea(const SImage& image, int dx, int dy, int width, int height) {
     const double sx0 = static_cast<double>(dx) * image.Width / width;
     const double sx1 = static_cast<double>(dx + 1) * image.Width / width;
     const double sy0 = static_cast<double>(dy) * image.Height / height;
@@ -136,21 +132,25 @@ ARGB SampleArea(const SImage& image, int dx, int dy, int width, int height)
 
 }  // namespace
 
-EImageFilter ImageFilterFromFlags(std::uint32_t flags)
-{
+EImageFilter ImageFilterFromFlags(std::uint32_t flags) {
     if (flags == 0xFFFFFFFFu) return EImageFilter::Triangle;
     switch (flags & 0xFF) {
-    case 1: return EImageFilter::None;
-    case 2: return EImageFilter::Point;
-    case 3: return EImageFilter::Linear;
-    case 4: return EImageFilter::Triangle;
-    case 5: return EImageFilter::Box;
-    default: return EImageFilter::Triangle;
+        case 1:
+            return EImageFilter::None;
+        case 2:
+            return EImageFilter::Point;
+        case 3:
+            return EImageFilter::Linear;
+        case 4:
+            return EImageFilter::Triangle;
+        case 5:
+            return EImageFilter::Box;
+        default:
+            return EImageFilter::Triangle;
     }
 }
 
-bool DecodeImageFile(const std::wstring& path, SImage& image)
-{
+bool DecodeImageFile(const std::wstring& path, SImage& image) {
     image = SImage{};
     return ImageDecoder().Decode(path, image);
 }
@@ -164,16 +164,14 @@ void SetImageDecoder(IImageDecoder* decoder) {
     g_Decoder = decoder;
 }
 
-void KeyOutColor(SImage& image, ARGB key)
-{
+void KeyOutColor(SImage& image, ARGB key) {
     if (key == 0) return;
     for (ARGB& texel : image.Pixels) {
         if (texel == key) texel = 0;
     }
 }
 
-SImage ScaleImage(const SImage& image, int width, int height, EImageFilter filter)
-{
+SImage ScaleImage(const SImage& image, int width, int height, EImageFilter filter) {
     SImage out;
     out.Width = std::max(width, 0);
     out.Height = std::max(height, 0);
@@ -189,42 +187,40 @@ SImage ScaleImage(const SImage& image, int width, int height, EImageFilter filte
                 continue;
             }
             switch (filter) {
-            case EImageFilter::None:
-                texel = x < image.Width && y < image.Height
-                            ? image.Pixels[static_cast<std::size_t>(y) * image.Width + x]
-                            : 0;
-                break;
-            case EImageFilter::Point:
-                texel = At(image, x * image.Width / out.Width, y * image.Height / out.Height);
-                break;
-            case EImageFilter::Linear:
-                texel = SampleLinear(image, SourceCentre(x, out.Width, image.Width),
-                                     SourceCentre(y, out.Height, image.Height));
-                break;
-            case EImageFilter::Triangle:
-            case EImageFilter::Box:
-                if (out.Width < image.Width || out.Height < image.Height) {
-                    texel = SampleArea(image, x, y, out.Width, out.Height);
-                } else {
+                case EImageFilter::None:
+                    texel = x < image.Width && y < image.Height
+                                ? image.Pixels[static_cast<std::size_t>(y) * image.Width + x]
+                                : 0;
+                    break;
+                case EImageFilter::Point:
+                    texel = At(image, x * image.Width / out.Width, y * image.Height / out.Height);
+                    break;
+                case EImageFilter::Linear:
                     texel = SampleLinear(image, SourceCentre(x, out.Width, image.Width),
                                          SourceCentre(y, out.Height, image.Height));
-                }
-                break;
+                    break;
+                case EImageFilter::Triangle:
+                case EImageFilter::Box:
+                    if (out.Width < image.Width || out.Height < image.Height) {
+                        texel = SampleArea(image, x, y, out.Width, out.Height);
+                    } else {
+                        texel = SampleLinear(image, SourceCentre(x, out.Width, image.Width),
+                                             SourceCentre(y, out.Height, image.Height));
+                    }
+                    break;
             }
         }
     }
     return out;
 }
 
-int RoundUpToPowerOfTwo(int n)
-{
+int RoundUpToPowerOfTwo(int n) {
     int p = 1;
     while (p < n && p < (1 << 30)) p <<= 1;
     return p;
 }
 
-int TextureExtent(int requested, int imageExtent)
-{
+int TextureExtent(int requested, int imageExtent) {
     if (requested == -1 || requested == 0) return RoundUpToPowerOfTwo(imageExtent);
     // -2 and -3 ask for the image's own size, not rounded.
     if (requested == -2 || requested == -3) return imageExtent;

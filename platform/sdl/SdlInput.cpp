@@ -190,7 +190,8 @@ protected:
         std::uint8_t merged[SDL_NUM_SCANCODES];
         const int n = std::clamp(count, 0, static_cast<int>(SDL_NUM_SCANCODES));
         for (int i = 0; i < SDL_NUM_SCANCODES; ++i) {
-            merged[i] = static_cast<std::uint8_t>((i < n && state && state[i]) | g_KeyTapped[i].exchange(0));
+            merged[i] = static_cast<std::uint8_t>((i < n && state && state[i]) |
+                                                  g_KeyTapped[i].exchange(0));
         }
         MapSdlKeyboardState(merged, SDL_NUM_SCANCODES, static_cast<std::uint8_t*>(data));
         return DI_OK;
@@ -271,9 +272,16 @@ protected:
         m_LastY = y;
         state.lZ = g_WheelTotal.exchange(0);
         // Left, right, middle, then the side buttons: SDL numbers middle before right.
-        static constexpr int kSdlButton[8] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1,
-                                              SDL_BUTTON_X2, 6, 7, 8};
-        for (int i = 0; i < 8; ++i) state.rgbButtons[i] = (buttons & SDL_BUTTON(kSdlButton[i])) ? 0x80 : 0;
+        static constexpr int kSdlButton[8] = {SDL_BUTTON_LEFT,
+                                              SDL_BUTTON_RIGHT,
+                                              SDL_BUTTON_MIDDLE,
+                                              SDL_BUTTON_X1,
+                                              SDL_BUTTON_X2,
+                                              6,
+                                              7,
+                                              8};
+        for (int i = 0; i < 8; ++i)
+            state.rgbButtons[i] = (buttons & SDL_BUTTON(kSdlButton[i])) ? 0x80 : 0;
         std::memcpy(data, &state, sizeof state);
         return DI_OK;
     }
@@ -301,7 +309,9 @@ public:
     }
     ~CSdlJoystick() override;
 
-    SDL_JoystickID InstanceId() const { return m_pJoystick ? SDL_JoystickInstanceID(m_pJoystick) : -1; }
+    SDL_JoystickID InstanceId() const {
+        return m_pJoystick ? SDL_JoystickInstanceID(m_pJoystick) : -1;
+    }
 
     HRESULT Acquire() override {
         if (!m_FormatSet) return DIERR_INVALIDPARAM;
@@ -315,17 +325,21 @@ public:
     HRESULT EnumObjects(const EnumObjectsCallback& callback, std::uint32_t flags) override {
         if (!Attached()) return DIERR_UNPLUGGED;
         std::vector<DIDEVICEOBJECTINSTANCEW> objects;
-        static const wchar_t* const kAxisNames[kMaxAxes] = {L"X Axis",     L"Y Axis",     L"Z Axis",  L"X Rotation",
-                                                            L"Y Rotation", L"Z Rotation", L"Slider", L"Slider"};
+        static const wchar_t* const kAxisNames[kMaxAxes] = {
+            L"X Axis",     L"Y Axis",     L"Z Axis", L"X Rotation",
+            L"Y Rotation", L"Z Rotation", L"Slider", L"Slider"};
         if (flags == DIDFT_ALL || (flags & DIDFT_AXIS)) {
-            for (int i = 0; i < Axes(); ++i) objects.push_back({DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(i), kAxisNames[i]});
+            for (int i = 0; i < Axes(); ++i)
+                objects.push_back({DIDFT_ABSAXIS | DIDFT_MAKEINSTANCE(i), kAxisNames[i]});
         }
         if (flags == DIDFT_ALL || (flags & DIDFT_POV)) {
-            for (int i = 0; i < Povs(); ++i) objects.push_back({DIDFT_POV | DIDFT_MAKEINSTANCE(i), L"Hat Switch"});
+            for (int i = 0; i < Povs(); ++i)
+                objects.push_back({DIDFT_POV | DIDFT_MAKEINSTANCE(i), L"Hat Switch"});
         }
         if (flags == DIDFT_ALL || (flags & DIDFT_BUTTON)) {
             for (int i = 0; i < Buttons(); ++i) {
-                objects.push_back({DIDFT_PSHBUTTON | DIDFT_MAKEINSTANCE(i), L"Button " + std::to_wstring(i)});
+                objects.push_back(
+                    {DIDFT_PSHBUTTON | DIDFT_MAKEINSTANCE(i), L"Button " + std::to_wstring(i)});
             }
         }
         for (const DIDEVICEOBJECTINSTANCEW& object : objects) {
@@ -359,13 +373,17 @@ protected:
             return DIERR_INPUTLOST;
         }
         DIJOYSTATE2 state;
-        std::int32_t* axes[kMaxAxes] = {&state.lX,  &state.lY,  &state.lZ,           &state.lRx,
-                                        &state.lRy, &state.lRz, &state.rglSlider[0], &state.rglSlider[1]};
-        for (int i = 0; i < Axes(); ++i) *axes[i] = Scale(SDL_JoystickGetAxis(m_pJoystick, i), m_Ranges[i]);
+        std::int32_t* axes[kMaxAxes] = {&state.lX,           &state.lY,          &state.lZ,
+                                        &state.lRx,          &state.lRy,         &state.lRz,
+                                        &state.rglSlider[0], &state.rglSlider[1]};
+        for (int i = 0; i < Axes(); ++i)
+            *axes[i] = Scale(SDL_JoystickGetAxis(m_pJoystick, i), m_Ranges[i]);
         for (int i = 0; i < kMaxPovs; ++i) {
-            state.rgdwPOV[i] = i < Povs() ? HatToPov(SDL_JoystickGetHat(m_pJoystick, i)) : POV_CENTERED;
+            state.rgdwPOV[i] =
+                i < Povs() ? HatToPov(SDL_JoystickGetHat(m_pJoystick, i)) : POV_CENTERED;
         }
-        for (int i = 0; i < Buttons(); ++i) state.rgbButtons[i] = SDL_JoystickGetButton(m_pJoystick, i) ? 0x80 : 0;
+        for (int i = 0; i < Buttons(); ++i)
+            state.rgbButtons[i] = SDL_JoystickGetButton(m_pJoystick, i) ? 0x80 : 0;
         std::memcpy(data, &state, sizeof state);
         return DI_OK;
     }
@@ -375,7 +393,8 @@ private:
         std::int32_t Min, Max;
     };
 
-    // SDL's -32768..32767 onto the axis range, the middle onto its centre and both ends onto its ends.
+    // SDL's -32768..32767 onto the axis range, the middle onto its centre and both ends onto its
+    // ends.
     static std::int32_t Scale(std::int16_t value, SRange range) {
         std::int64_t low = range.Min, high = range.Max;
         std::int64_t centre = low + (high - low) / 2;
@@ -386,15 +405,24 @@ private:
     // Hundredths of a degree clockwise from up.
     static std::uint32_t HatToPov(Uint8 hat) {
         switch (hat) {
-            case SDL_HAT_UP: return 0;
-            case SDL_HAT_RIGHTUP: return 4500;
-            case SDL_HAT_RIGHT: return 9000;
-            case SDL_HAT_RIGHTDOWN: return 13500;
-            case SDL_HAT_DOWN: return 18000;
-            case SDL_HAT_LEFTDOWN: return 22500;
-            case SDL_HAT_LEFT: return 27000;
-            case SDL_HAT_LEFTUP: return 31500;
-            default: return POV_CENTERED;
+            case SDL_HAT_UP:
+                return 0;
+            case SDL_HAT_RIGHTUP:
+                return 4500;
+            case SDL_HAT_RIGHT:
+                return 9000;
+            case SDL_HAT_RIGHTDOWN:
+                return 13500;
+            case SDL_HAT_DOWN:
+                return 18000;
+            case SDL_HAT_LEFTDOWN:
+                return 22500;
+            case SDL_HAT_LEFT:
+                return 27000;
+            case SDL_HAT_LEFTUP:
+                return 31500;
+            default:
+                return POV_CENTERED;
         }
     }
 
@@ -435,7 +463,8 @@ public:
         return DI_OK;
     }
 
-    HRESULT EnumDevices(std::uint32_t deviceClass, const EnumDevicesCallback& callback, std::uint32_t) override {
+    HRESULT EnumDevices(std::uint32_t deviceClass, const EnumDevicesCallback& callback,
+                        std::uint32_t) override {
         if (deviceClass != DI8DEVCLASS_GAMECTRL && deviceClass != DI8DEVCLASS_ALL) return DI_OK;
         SDL_JoystickUpdate();
         const int count = SDL_NumJoysticks();
@@ -446,7 +475,8 @@ public:
             instance.guidProduct = instance.guidInstance;
             const bool gamepad = SDL_JoystickGetDeviceType(i) == SDL_JOYSTICK_TYPE_GAMECONTROLLER;
             // Type, then the "standard" subtype, as a HID device.
-            instance.dwDevType = DIDEVTYPE_HID | (2u << 8) | (gamepad ? DI8DEVTYPE_GAMEPAD : DI8DEVTYPE_JOYSTICK);
+            instance.dwDevType =
+                DIDEVTYPE_HID | (2u << 8) | (gamepad ? DI8DEVTYPE_GAMEPAD : DI8DEVTYPE_JOYSTICK);
             instance.tszInstanceName = Widen(SDL_JoystickNameForIndex(i));
             instance.tszProductName = instance.tszInstanceName;
             instance.wUsagePage = 1;  // generic desktop controls
@@ -464,9 +494,9 @@ public:
         for (int i = 0; i < count; ++i) {
             if (!(ToGuid(SDL_JoystickGetDeviceGUID(i)) == guid)) continue;
             SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
-            bool held = std::any_of(m_Joysticks.begin(), m_Joysticks.end(), [&](const CSdlJoystick* j) {
-                return j != except && j->InstanceId() == id;
-            });
+            bool held = std::any_of(
+                m_Joysticks.begin(), m_Joysticks.end(),
+                [&](const CSdlJoystick* j) { return j != except && j->InstanceId() == id; });
             if (held) continue;
             if (SDL_Joystick* joystick = SDL_JoystickOpen(i)) return joystick;
         }
@@ -494,7 +524,8 @@ bool CSdlJoystick::Reopen() {
 
 class CSdlSystem : public ISystem {
 public:
-    HRESULT DirectInput8Create(std::uint32_t version, std::unique_ptr<IDirectInput8>& input) override {
+    HRESULT DirectInput8Create(std::uint32_t version,
+                               std::unique_ptr<IDirectInput8>& input) override {
         if (version != DIRECTINPUT_VERSION) return DIERR_INVALIDPARAM;
         // The joysticks are read whatever window is in front.
         SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
@@ -506,7 +537,9 @@ public:
         return DI_OK;
     }
 
-    bool GetCursorPos(SScreenPoint& point) override { return ReadGlobalCursor(point.X, point.Y, nullptr); }
+    bool GetCursorPos(SScreenPoint& point) override {
+        return ReadGlobalCursor(point.X, point.Y, nullptr);
+    }
 
     bool SetCursorPos(std::int32_t x, std::int32_t y) override {
         if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;

@@ -27,17 +27,13 @@ struct SLife {
 class CTexture final : public ITexture {
 public:
     CTexture(SDL_Texture* texture, int w, int h, std::shared_ptr<SLife> life)
-        : m_Texture(texture), m_Width(w), m_Height(h), m_Life(std::move(life))
-    {
-    }
-    ~CTexture() override
-    {
+        : m_Texture(texture), m_Width(w), m_Height(h), m_Life(std::move(life)) {}
+    ~CTexture() override {
         if (m_Life->Alive && m_Texture) SDL_DestroyTexture(m_Texture);
     }
     int Width() const override { return m_Width; }
     int Height() const override { return m_Height; }
-    bool Update(const ARGB* pixels) override
-    {
+    bool Update(const ARGB* pixels) override {
         if (!m_Life->Alive || !pixels) return false;
         return SDL_UpdateTexture(m_Texture, nullptr, pixels, m_Width * 4) == 0;
     }
@@ -52,25 +48,25 @@ private:
     std::shared_ptr<SLife> m_Life;
 };
 
-SDL_BlendMode SubtractBlend()
-{
+SDL_BlendMode SubtractBlend() {
     // Colour and alpha alike: the GL renderer refuses a mode whose two operations differ.
     return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE,
                                       SDL_BLENDOPERATION_REV_SUBTRACT, SDL_BLENDFACTOR_SRC_ALPHA,
                                       SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_REV_SUBTRACT);
 }
 
-SDL_BlendMode ToSdl(EBlend blend)
-{
+SDL_BlendMode ToSdl(EBlend blend) {
     switch (blend) {
-    case EBlend::Add: return SDL_BLENDMODE_ADD;
-    case EBlend::Subtract: return SubtractBlend();
-    default: return SDL_BLENDMODE_BLEND;
+        case EBlend::Add:
+            return SDL_BLENDMODE_ADD;
+        case EBlend::Subtract:
+            return SubtractBlend();
+        default:
+            return SDL_BLENDMODE_BLEND;
     }
 }
 
-int FindDriver(const char* name)
-{
+int FindDriver(const char* name) {
     const int count = SDL_GetNumRenderDrivers();
     for (int i = 0; i < count; ++i) {
         SDL_RendererInfo info;
@@ -82,16 +78,21 @@ int FindDriver(const char* name)
 class CDevice final : public IRenderDevice, private IRenderEventSink {
 public:
     CDevice(CWindow* window, SDL_Renderer* renderer, SDL_Texture* backBuffer, int w, int h)
-        : m_Window(window), m_Renderer(renderer), m_BackBuffer(backBuffer), m_Width(w), m_Height(h),
-          m_Life(std::make_shared<SLife>())
-    {
-        m_Listener = m_Window->AddDestroyListener([this] { Drop(); m_Window = nullptr; });
+        : m_Window(window),
+          m_Renderer(renderer),
+          m_BackBuffer(backBuffer),
+          m_Width(w),
+          m_Height(h),
+          m_Life(std::make_shared<SLife>()) {
+        m_Listener = m_Window->AddDestroyListener([this] {
+            Drop();
+            m_Window = nullptr;
+        });
         AddRenderEventSink(this);
         SDL_SetRenderTarget(m_Renderer, m_BackBuffer);
     }
 
-    ~CDevice() override
-    {
+    ~CDevice() override {
         RemoveRenderEventSink(this);
         if (m_Window) m_Window->RemoveDestroyListener(m_Listener);
         Drop();
@@ -101,13 +102,13 @@ public:
     int BackBufferHeight() const override { return m_Height; }
 
     std::unique_ptr<ITexture> CreateTexture(int width, int height, const ARGB* pixels,
-                                            EFilter filter) override
-    {
+                                            EFilter filter) override {
         if (!m_Renderer || width <= 0 || height <= 0) return nullptr;
         SDL_Texture* t = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888,
                                            SDL_TEXTUREACCESS_STATIC, width, height);
         if (!t) return nullptr;
-        SDL_SetTextureScaleMode(t, filter == EFilter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+        SDL_SetTextureScaleMode(
+            t, filter == EFilter::Linear ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         if (pixels) {
             SDL_UpdateTexture(t, nullptr, pixels, width * 4);
@@ -118,8 +119,7 @@ public:
         return std::make_unique<CTexture>(t, width, height, m_Life);
     }
 
-    bool Clear(ARGB color) override
-    {
+    bool Clear(ARGB color) override {
         m_Quads.clear();
         if (!Usable()) return false;
         // A window the size of the picture is drawn into directly. Drawing into the back buffer
@@ -136,15 +136,13 @@ public:
         return SDL_RenderClear(m_Renderer) == 0;
     }
 
-    bool BeginScene() override
-    {
+    bool BeginScene() override {
         if (!Usable() || m_InScene) return false;
         m_InScene = true;
         return true;
     }
 
-    bool EndScene() override
-    {
+    bool EndScene() override {
         if (!m_InScene) {
             m_Quads.clear();
             return false;
@@ -158,8 +156,7 @@ public:
         return true;
     }
 
-    EPresentResult Present() override
-    {
+    EPresentResult Present() override {
         if (m_DriverError || !m_Renderer) return EPresentResult::DriverError;
         if (m_Lost) return EPresentResult::DeviceLost;
         if (m_Direct) {
@@ -186,21 +183,20 @@ public:
             dst.y = (oh - dst.h) / 2;
         }
         SDL_SetTextureScaleMode(m_BackBuffer, dst.w == m_Width && dst.h == m_Height
-                                                  ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+                                                  ? SDL_ScaleModeNearest
+                                                  : SDL_ScaleModeLinear);
         const int copied = SDL_RenderCopy(m_Renderer, m_BackBuffer, nullptr, &dst);
         SDL_RenderPresent(m_Renderer);
         SDL_SetRenderTarget(m_Renderer, m_BackBuffer);
         return copied == 0 ? EPresentResult::Ok : EPresentResult::Failed;
     }
 
-    ECooperativeLevel TestCooperativeLevel() override
-    {
+    ECooperativeLevel TestCooperativeLevel() override {
         if (m_DriverError || !m_Renderer) return ECooperativeLevel::DriverError;
         return m_Lost ? ECooperativeLevel::DeviceNotReset : ECooperativeLevel::Ok;
     }
 
-    bool Reset() override
-    {
+    bool Reset() override {
         if (m_DriverError || !m_Renderer) return false;
         m_Lost = false;
         m_Quads.clear();
@@ -208,8 +204,8 @@ public:
         return true;
     }
 
-    void DrawQuad(const SVertex (&vertices)[4], ITexture* texture, EBlend blend, float depth) override
-    {
+    void DrawQuad(const SVertex (&vertices)[4], ITexture* texture, EBlend blend,
+                  float depth) override {
         if (!Usable()) return;
         SDL_Texture* handle = nullptr;
         if (texture) {
@@ -226,8 +222,7 @@ public:
         m_Quads.push_back(q);
     }
 
-    int MaxTextureExtent() const override
-    {
+    int MaxTextureExtent() const override {
         // The renderer's own limit; 0 there means it states none.
         SDL_RendererInfo info;
         if (!m_Renderer || SDL_GetRendererInfo(m_Renderer, &info) != 0) return 0;
@@ -237,16 +232,15 @@ public:
         return most;
     }
 
-    bool ReadBackBuffer(ARGB* pixels) override
-    {
+    bool ReadBackBuffer(ARGB* pixels) override {
         if (!Usable() || !pixels) return false;
         SDL_SetRenderTarget(m_Renderer, FrameTarget());
-        return SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels, m_Width * 4) == 0;
+        return SDL_RenderReadPixels(m_Renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels,
+                                    m_Width * 4) == 0;
     }
 
     // Names the renderer in use (for the start-up log of the caller).
-    const char* DriverName() const
-    {
+    const char* DriverName() const {
         static SDL_RendererInfo info;
         return m_Renderer && SDL_GetRendererInfo(m_Renderer, &info) == 0 ? info.name : "";
     }
@@ -263,8 +257,7 @@ private:
     // Where this frame is drawn: the window itself, or the back buffer (null is the window).
     SDL_Texture* FrameTarget() const { return m_Direct ? nullptr : m_BackBuffer; }
 
-    void DrawScene()
-    {
+    void DrawScene() {
         // Farthest first, equal depths in call order. The order is sorted rather than the quads
         // themselves (a quad is about a hundred bytes), and std::sort with the call index as the
         // tie-break keeps it stable without the buffer a stable sort allocates every frame; the
@@ -292,38 +285,38 @@ private:
                 for (const SVertex& v : m_Quads[m_Order[i]].Vertices) {
                     SDL_Vertex s;
                     s.position = SDL_FPoint{v.X, v.Y};
-                    s.color = SDL_Color{static_cast<Uint8>(v.Color >> 16), static_cast<Uint8>(v.Color >> 8),
-                                        static_cast<Uint8>(v.Color), static_cast<Uint8>(v.Color >> 24)};
+                    s.color = SDL_Color{
+                        static_cast<Uint8>(v.Color >> 16), static_cast<Uint8>(v.Color >> 8),
+                        static_cast<Uint8>(v.Color), static_cast<Uint8>(v.Color >> 24)};
                     s.tex_coord = SDL_FPoint{v.U, v.V};
                     vertices.push_back(s);
                 }
                 for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);
             }
             auto* t = const_cast<SDL_Texture*>(texture);
-            if (t) SDL_SetTextureBlendMode(t, ToSdl(blend));
-            else SDL_SetRenderDrawBlendMode(m_Renderer, ToSdl(blend));
+            if (t)
+                SDL_SetTextureBlendMode(t, ToSdl(blend));
+            else
+                SDL_SetRenderDrawBlendMode(m_Renderer, ToSdl(blend));
             SDL_RenderGeometry(m_Renderer, t, vertices.data(), static_cast<int>(vertices.size()),
                                indices.data(), static_cast<int>(indices.size()));
         }
         m_Quads.clear();
     }
 
-    void OnTargetsReset() override
-    {
+    void OnTargetsReset() override {
         // The back buffer's content is gone; the device may be reset.
         if (m_Renderer) m_Lost = true;
     }
 
-    void OnDeviceReset() override
-    {
+    void OnDeviceReset() override {
         // Every texture is gone: only making the device again helps.
         if (!m_Renderer) return;
         m_DriverError = true;
         m_Life->Alive = false;
     }
 
-    void Drop()
-    {
+    void Drop() {
         m_Life->Alive = false;
         m_Quads.clear();
         if (m_Renderer) {
@@ -353,21 +346,25 @@ private:
 }  // namespace
 
 std::unique_ptr<IRenderDevice> CreateRenderDevice(CWindow* window, bool, int width, int height,
-                                                  EDeviceKind kind)
-{
+                                                  EDeviceKind kind) {
     // The original device kinds, best first, onto the renderers that draw sprites correctly.
     const char* driver = nullptr;
     switch (kind) {
-    case EDeviceKind::HardwareVertexProcessing: driver = "opengl"; break;
-    case EDeviceKind::SoftwareVertexProcessing: driver = "opengles2"; break;
-    default: return nullptr;  // no reference device here
+        case EDeviceKind::HardwareVertexProcessing:
+            driver = "opengl";
+            break;
+        case EDeviceKind::SoftwareVertexProcessing:
+            driver = "opengles2";
+            break;
+        default:
+            return nullptr;  // no reference device here
     }
     if (!window || !window->Handle() || width <= 0 || height <= 0) return nullptr;
     if (SDL_GetRenderer(window->Handle())) return nullptr;  // one device per window
     const int index = FindDriver(driver);
     if (index < 0) return nullptr;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window->Handle(), index,
-                                                SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    SDL_Renderer* renderer = SDL_CreateRenderer(
+        window->Handle(), index, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) return nullptr;
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE) ||
@@ -375,8 +372,8 @@ std::unique_ptr<IRenderDevice> CreateRenderDevice(CWindow* window, bool, int wid
         SDL_DestroyRenderer(renderer);
         return nullptr;
     }
-    SDL_Texture* back = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                          width, height);
+    SDL_Texture* back = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_TARGET, width, height);
     if (!back) {
         SDL_DestroyRenderer(renderer);
         return nullptr;

@@ -25,7 +25,8 @@
 namespace Platform::Sdl {
 
 std::unique_ptr<IRenderDevice> CreateRenderDevice(CWindow* window, bool windowed, int width,
-                                                  int height, EDeviceKind kind);  // SdlRenderDevice.cpp
+                                                  int height,
+                                                  EDeviceKind kind);  // SdlRenderDevice.cpp
 
 // ---- window --------------------------------------------------------------------------------
 
@@ -33,8 +34,7 @@ namespace {
 
 // SDL gives an X11 window its name as UTF-8 only, which older tools (xdotool's name search among
 // them) cannot read. A name that fits Latin-1 is also stored in the plain form every tool reads.
-void StorePlainX11Name(SDL_Window* window, std::wstring_view text)
-{
+void StorePlainX11Name(SDL_Window* window, std::wstring_view text) {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!window || !driver || SDL_strcmp(driver, "x11") != 0) return;
     std::string latin1;
@@ -48,7 +48,8 @@ void StorePlainX11Name(SDL_Window* window, std::wstring_view text)
     // Xlib is already loaded by SDL; it is looked up rather than linked.
     static void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!xlib) return;
-    using ChangePropertyFn = int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
+    using ChangePropertyFn =
+        int (*)(Display*, ::Window, Atom, Atom, int, int, const unsigned char*, int);
     static auto change = reinterpret_cast<ChangePropertyFn>(dlsym(xlib, "XChangeProperty"));
     if (!change) return;
     constexpr Atom wmName = 39, string = 31;  // the predefined atoms WM_NAME and STRING
@@ -60,8 +61,7 @@ void StorePlainX11Name(SDL_Window* window, std::wstring_view text)
 }  // namespace
 
 CWindow::CWindow(SDL_Window* window, std::wstring className, bool fullScreen)
-    : m_Handle(window), m_ClassName(std::move(className)), m_FullScreen(fullScreen)
-{
+    : m_Handle(window), m_ClassName(std::move(className)), m_FullScreen(fullScreen) {
     const char* title = SDL_GetWindowTitle(window);
     m_Text = FromUtf8(title);
     StorePlainX11Name(m_Handle, m_Text);
@@ -70,26 +70,25 @@ CWindow::CWindow(SDL_Window* window, std::wstring className, bool fullScreen)
 
 CWindow::~CWindow() = default;
 
-bool CWindow::SetText(std::wstring_view text)
-{
+bool CWindow::SetText(std::wstring_view text) {
     m_Text = text;
     SDL_SetWindowTitle(m_Handle, ToUtf8(text).c_str());
     StorePlainX11Name(m_Handle, text);
     return true;
 }
 
-std::wstring CWindow::Text() const { return m_Text; }
+std::wstring CWindow::Text() const {
+    return m_Text;
+}
 
-bool CWindow::Show(int showCommand)
-{
+bool CWindow::Show(int showCommand) {
     SDL_ShowWindow(m_Handle);
     // SW_SHOWMINIMIZED, SW_MINIMIZE, SW_SHOWMINNOACTIVE
     if (showCommand == 2 || showCommand == 6 || showCommand == 7) SDL_MinimizeWindow(m_Handle);
     return true;
 }
 
-EShowState CWindow::ShowState() const
-{
+EShowState CWindow::ShowState() const {
     const Uint32 flags = SDL_GetWindowFlags(m_Handle);
     if (flags & SDL_WINDOW_MINIMIZED) return EShowState::Minimized;
     if (flags & SDL_WINDOW_HIDDEN) return EShowState::Hidden;
@@ -97,8 +96,7 @@ EShowState CWindow::ShowState() const
     return EShowState::Normal;
 }
 
-bool CWindow::GetWindowRect(SRect& rect) const
-{
+bool CWindow::GetWindowRect(SRect& rect) const {
     int x = 0, y = 0, w = 0, h = 0, top = 0, left = 0, bottom = 0, right = 0;
     SDL_GetWindowPosition(m_Handle, &x, &y);
     SDL_GetWindowSize(m_Handle, &w, &h);
@@ -109,16 +107,14 @@ bool CWindow::GetWindowRect(SRect& rect) const
     return true;
 }
 
-bool CWindow::GetClientRect(SRect& rect) const
-{
+bool CWindow::GetClientRect(SRect& rect) const {
     int w = 0, h = 0;
     SDL_GetWindowSize(m_Handle, &w, &h);
     rect = SRect{0, 0, w, h};
     return true;
 }
 
-bool CWindow::GetNormalRect(SRect& rect) const
-{
+bool CWindow::GetNormalRect(SRect& rect) const {
     if (ShowState() == EShowState::Normal) {
         SRect now;
         GetWindowRect(now);
@@ -128,8 +124,7 @@ bool CWindow::GetNormalRect(SRect& rect) const
     return true;
 }
 
-bool CWindow::SetOuterSize(int width, int height)
-{
+bool CWindow::SetOuterSize(int width, int height) {
     if (m_FullScreen) return true;
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(m_Handle, &top, &left, &bottom, &right) != 0)
@@ -140,19 +135,16 @@ bool CWindow::SetOuterSize(int width, int height)
     return true;
 }
 
-int CWindow::AddDestroyListener(std::function<void()> listener)
-{
+int CWindow::AddDestroyListener(std::function<void()> listener) {
     m_Listeners.push_back({m_NextListener, std::move(listener)});
     return m_NextListener++;
 }
 
-void CWindow::RemoveDestroyListener(int id)
-{
+void CWindow::RemoveDestroyListener(int id) {
     std::erase_if(m_Listeners, [id](const SListener& l) { return l.Id == id; });
 }
 
-void CWindow::NotifyDestroy()
-{
+void CWindow::NotifyDestroy() {
     auto listeners = m_Listeners;
     m_Listeners.clear();
     for (auto& l : listeners) l.Call();
@@ -161,15 +153,18 @@ void CWindow::NotifyDestroy()
 // ---- render events -------------------------------------------------------------------------
 
 namespace {
-std::vector<IRenderEventSink*>& Sinks()
-{
+std::vector<IRenderEventSink*>& Sinks() {
     static std::vector<IRenderEventSink*> sinks;
     return sinks;
 }
 }  // namespace
 
-void AddRenderEventSink(IRenderEventSink* sink) { Sinks().push_back(sink); }
-void RemoveRenderEventSink(IRenderEventSink* sink) { std::erase(Sinks(), sink); }
+void AddRenderEventSink(IRenderEventSink* sink) {
+    Sinks().push_back(sink);
+}
+void RemoveRenderEventSink(IRenderEventSink* sink) {
+    std::erase(Sinks(), sink);
+}
 
 // ---- start-up ------------------------------------------------------------------------------
 
@@ -179,8 +174,7 @@ std::atomic<InputEventSink> g_InputSink{nullptr};
 
 // Drops the events that arrive in bursts; their state is read directly by the input code, which
 // has seen each event first.
-int SDLCALL DropBurstEvents(void*, SDL_Event* event)
-{
+int SDLCALL DropBurstEvents(void*, SDL_Event* event) {
     if (InputEventSink sink = g_InputSink.load()) sink(*event);
     // Joystick and game-controller events: the devices are read by polling.
     if (event->type >= SDL_JOYAXISMOTION && event->type < SDL_FINGERDOWN) return 0;
@@ -221,10 +215,10 @@ int SDLCALL DropBurstEvents(void*, SDL_Event* event)
 using XErrorHandlerFn = int (*)(Display*, XErrorEvent*);
 XErrorHandlerFn g_PreviousXErrorHandler = nullptr;
 
-int TolerateGoneWindows(Display* display, XErrorEvent* error)
-{
+int TolerateGoneWindows(Display* display, XErrorEvent* error) {
     constexpr unsigned char badWindow = 3, badMatch = 8, badDrawable = 9;
-    if (error->error_code == badWindow || error->error_code == badDrawable || error->error_code == badMatch)
+    if (error->error_code == badWindow || error->error_code == badDrawable ||
+        error->error_code == badMatch)
         return 0;
     return g_PreviousXErrorHandler ? g_PreviousXErrorHandler(display, error) : 0;
 }
@@ -236,8 +230,7 @@ int ConnectionLost(Display*) {
     DisplayLost();
 }
 
-void TolerateGoneX11Windows()
-{
+void TolerateGoneX11Windows() {
     // Xlib is already loaded by SDL; it is looked up rather than linked.
     void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!xlib) return;
@@ -260,8 +253,7 @@ void InstallEventFilter() {
     SDL_SetEventFilter(DropBurstEvents, nullptr);
 }
 
-bool EnsureVideo()
-{
+bool EnsureVideo() {
     static int state = 0;  // 0 not tried, 1 running, -1 failed
     if (state == 0) {
         // The program decides itself what closing its last window means.
@@ -288,14 +280,17 @@ bool EnsureVideo()
 
 namespace {
 
-std::uint32_t ToKeyCode(SDL_Keycode key)
-{
+std::uint32_t ToKeyCode(SDL_Keycode key) {
     switch (key) {
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_F1: return Key::F1;
-    default: return 0;
+        case SDLK_ESCAPE:
+            return Key::Escape;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return Key::Return;
+        case SDLK_F1:
+            return Key::F1;
+        default:
+            return 0;
     }
 }
 
@@ -315,20 +310,17 @@ public:
         SDL_Quit();
     }
 
-    bool RegisterClass(std::wstring_view name, WindowProc procedure) override
-    {
+    bool RegisterClass(std::wstring_view name, WindowProc procedure) override {
         if (!procedure || name.empty()) return false;
         return m_Classes.emplace(std::wstring(name), std::move(procedure)).second;
     }
 
-    bool UnregisterClass(std::wstring_view name) override
-    {
+    bool UnregisterClass(std::wstring_view name) override {
         return m_Classes.erase(std::wstring(name)) > 0;
     }
 
     IWindow* CreateWindow(std::wstring_view className, std::wstring_view title, EWindowStyle style,
-                          int x, int y, int width, int height) override
-    {
+                          int x, int y, int width, int height) override {
         if (!m_Classes.contains(std::wstring(className)) || !EnsureVideo()) return nullptr;
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
         const bool full = style == EWindowStyle::Popup;
@@ -349,8 +341,7 @@ public:
         return window;
     }
 
-    bool DestroyWindow(IWindow* window) override
-    {
+    bool DestroyWindow(IWindow* window) override {
         auto* w = Find(window);
         if (!w) return false;
         Send(w, EMessage::Destroy, 0, 0);
@@ -361,16 +352,14 @@ public:
         return true;
     }
 
-    IWindow* ActiveWindow() override
-    {
+    IWindow* ActiveWindow() override {
         SDL_Window* focus = EnsureVideo() ? SDL_GetKeyboardFocus() : nullptr;
         for (auto* w : m_Windows)
             if (w->Handle() == focus) return w;
         return nullptr;
     }
 
-    bool PeekMessage(SMessage& message) override
-    {
+    bool PeekMessage(SMessage& message) override {
         if (!m_Posted.empty()) {
             message = m_Posted.front();
             m_Posted.pop_front();
@@ -383,8 +372,7 @@ public:
         return true;
     }
 
-    long DispatchMessage(const SMessage& message) override
-    {
+    long DispatchMessage(const SMessage& message) override {
         auto* w = Find(message.Window);
         if (!w) return 0;
         return Send(w, message.Type, message.Param1, message.Param2);
@@ -392,14 +380,13 @@ public:
 
     long DefaultProcedure(IWindow*, EMessage, std::uint32_t, std::intptr_t) override { return 0; }
 
-    void PostQuit(int exitCode) override
-    {
-        m_Posted.push_back(SMessage{nullptr, EMessage::Quit, static_cast<std::uint32_t>(exitCode), 0});
+    void PostQuit(int exitCode) override {
+        m_Posted.push_back(
+            SMessage{nullptr, EMessage::Quit, static_cast<std::uint32_t>(exitCode), 0});
     }
 
     EMessageBoxResult MessageBox(IWindow* owner, std::wstring_view text, std::wstring_view caption,
-                                 EMessageBoxKind kind) override
-    {
+                                 EMessageBoxKind kind) override {
         if (!EnsureVideo()) return EMessageBoxResult::Unavailable;
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)
@@ -410,7 +397,8 @@ public:
             {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 2, "No"},
         };
         SDL_MessageBoxButtonData ok[] = {
-            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"},
+            {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0,
+             "OK"},
         };
         SDL_MessageBoxData data{};
         const bool okOnly = kind != EMessageBoxKind::YesNo;
@@ -430,8 +418,7 @@ public:
         return pressed == 1 ? EMessageBoxResult::Yes : EMessageBoxResult::No;
     }
 
-    std::uint32_t Milliseconds() override
-    {
+    std::uint32_t Milliseconds() override {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
         const auto ms = static_cast<unsigned long long>(ts.tv_sec) * 1000ull +
@@ -439,11 +426,10 @@ public:
         return static_cast<std::uint32_t>(ms);
     }
 
-    void Sleep(std::uint32_t milliseconds) override
-    {
-        timespec ts{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
-        while (nanosleep(&ts, &ts) != 0) {
-        }
+    void Sleep(std::uint32_t milliseconds) override {
+        timespec ts{static_cast<time_t>(milliseconds / 1000),
+                    static_cast<long>(milliseconds % 1000) * 1000000L};
+        while (nanosleep(&ts, &ts) != 0) {}
     }
 
     bool SetCurrentDirectory(const std::wstring& path) override {
@@ -452,8 +438,7 @@ public:
 
     bool HasDisplayAdapter() override { return EnsureVideo() && SDL_GetNumVideoDisplays() > 0; }
 
-    bool GetDisplayMode(SDisplayMode& mode) override
-    {
+    bool GetDisplayMode(SDisplayMode& mode) override {
         SDL_DisplayMode current;
         if (!EnsureVideo() || SDL_GetDesktopDisplayMode(0, &current) != 0) return false;
         mode = SDisplayMode{current.w, current.h, current.format};
@@ -461,82 +446,77 @@ public:
     }
 
     std::unique_ptr<IRenderDevice> CreateRenderDevice(IWindow* window, bool windowed, int width,
-                                                      int height, EDeviceKind kind) override
-    {
+                                                      int height, EDeviceKind kind) override {
         auto* w = Find(window);
         if (!w) return nullptr;
         return Sdl::CreateRenderDevice(w, windowed, width, height, kind);
     }
 
 private:
-    CWindow* Find(IWindow* window) const
-    {
+    CWindow* Find(IWindow* window) const {
         for (auto* w : m_Windows)
             if (w == window) return w;
         return nullptr;
     }
 
-    CWindow* FindHandle(Uint32 id) const
-    {
+    CWindow* FindHandle(Uint32 id) const {
         SDL_Window* handle = SDL_GetWindowFromID(id);
         for (auto* w : m_Windows)
             if (w->Handle() == handle) return w;
         return nullptr;
     }
 
-    long Send(CWindow* w, EMessage type, std::uint32_t p1, std::intptr_t p2)
-    {
+    long Send(CWindow* w, EMessage type, std::uint32_t p1, std::intptr_t p2) {
         auto it = m_Classes.find(w->ClassName());
         if (it == m_Classes.end()) return 0;
         auto procedure = it->second;  // the procedure may unregister its own class
         return procedure(w, type, p1, p2);
     }
 
-    SMessage Translate(const SDL_Event& e)
-    {
+    SMessage Translate(const SDL_Event& e) {
         SMessage m;
         m.Type = EMessage::Other;
         switch (e.type) {
-        case SDL_KEYDOWN:
-            m.Window = FindHandle(e.key.windowID);
-            m.Type = (e.key.keysym.mod & KMOD_ALT) ? EMessage::SysKeyDown : EMessage::KeyDown;
-            m.Param1 = ToKeyCode(e.key.keysym.sym);
-            m.Param2 = e.key.repeat;
-            break;
-        case SDL_WINDOWEVENT:
-            m.Window = FindHandle(e.window.windowID);
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) m.Type = EMessage::Close;
-            break;
-        case SDL_QUIT:
-            // The desktop (or a signal) asks the program to end: as the close button does.
-            m.Window = ActiveWindow();
-            if (!m.Window && !m_Windows.empty()) m.Window = m_Windows.front();
-            m.Type = EMessage::Close;
-            break;
-        case SDL_SYSWMEVENT:
-            // One of our windows was destroyed from outside: as the close button.
-            if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11 &&
-                e.syswm.msg->msg.x11.event.type == DestroyNotify) {
-                const auto gone = e.syswm.msg->msg.x11.event.xdestroywindow.window;
-                for (auto* w : m_Windows) {
-                    SDL_SysWMinfo info;
-                    SDL_VERSION(&info.version);
-                    if (SDL_GetWindowWMInfo(w->Handle(), &info) && info.subsystem == SDL_SYSWM_X11 &&
-                        info.info.x11.window == gone) {
-                        m.Window = w;
-                        m.Type = EMessage::Close;
+            case SDL_KEYDOWN:
+                m.Window = FindHandle(e.key.windowID);
+                m.Type = (e.key.keysym.mod & KMOD_ALT) ? EMessage::SysKeyDown : EMessage::KeyDown;
+                m.Param1 = ToKeyCode(e.key.keysym.sym);
+                m.Param2 = e.key.repeat;
+                break;
+            case SDL_WINDOWEVENT:
+                m.Window = FindHandle(e.window.windowID);
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) m.Type = EMessage::Close;
+                break;
+            case SDL_QUIT:
+                // The desktop (or a signal) asks the program to end: as the close button does.
+                m.Window = ActiveWindow();
+                if (!m.Window && !m_Windows.empty()) m.Window = m_Windows.front();
+                m.Type = EMessage::Close;
+                break;
+            case SDL_SYSWMEVENT:
+                // One of our windows was destroyed from outside: as the close button.
+                if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11 &&
+                    e.syswm.msg->msg.x11.event.type == DestroyNotify) {
+                    const auto gone = e.syswm.msg->msg.x11.event.xdestroywindow.window;
+                    for (auto* w : m_Windows) {
+                        SDL_SysWMinfo info;
+                        SDL_VERSION(&info.version);
+                        if (SDL_GetWindowWMInfo(w->Handle(), &info) &&
+                            info.subsystem == SDL_SYSWM_X11 && info.info.x11.window == gone) {
+                            m.Window = w;
+                            m.Type = EMessage::Close;
+                        }
                     }
                 }
-            }
-            break;
-        case SDL_RENDER_TARGETS_RESET:
-            for (auto* s : std::vector(Sinks())) s->OnTargetsReset();
-            break;
-        case SDL_RENDER_DEVICE_RESET:
-            for (auto* s : std::vector(Sinks())) s->OnDeviceReset();
-            break;
-        default:
-            break;
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+                for (auto* s : std::vector(Sinks())) s->OnTargetsReset();
+                break;
+            case SDL_RENDER_DEVICE_RESET:
+                for (auto* s : std::vector(Sinks())) s->OnDeviceReset();
+                break;
+            default:
+                break;
         }
         return m;
     }
@@ -551,8 +531,7 @@ private:
 
 namespace Platform {
 
-ISystem& SdlSystem()
-{
+ISystem& SdlSystem() {
     static Sdl::CSystem system;
     return system;
 }

@@ -23,7 +23,8 @@ typedef void* SQFILE;
 
 SQUIRREL_API SQFILE sqstd_fopen(const SQChar* path, const SQChar* mode);
 SQUIRREL_API SQInteger sqstd_fread(SQUserPointer buf, SQInteger size, SQInteger count, SQFILE file);
-SQUIRREL_API SQInteger sqstd_fwrite(const SQUserPointer buf, SQInteger size, SQInteger count, SQFILE file);
+SQUIRREL_API SQInteger sqstd_fwrite(const SQUserPointer buf, SQInteger size, SQInteger count,
+                                    SQFILE file);
 /* origin is one of SQ_SEEK_CUR, SQ_SEEK_END, SQ_SEEK_SET; returns 0 on success. */
 SQUIRREL_API SQInteger sqstd_fseek(SQFILE file, SQInteger offset, SQInteger origin);
 SQUIRREL_API SQInteger sqstd_ftell(SQFILE file);
@@ -43,7 +44,8 @@ SQUIRREL_API SQRESULT sqstd_loadbuffer(HSQUIRRELVM v, const unsigned char* data,
                                        const SQChar* sourcename, SQBool printerror);
 /* Loads the script and calls it with the value on top of the stack as `this`; pushes the result
  * if `retval`. */
-SQUIRREL_API SQRESULT sqstd_dofile(HSQUIRRELVM v, const SQChar* filename, SQBool retval, SQBool printerror);
+SQUIRREL_API SQRESULT sqstd_dofile(HSQUIRRELVM v, const SQChar* filename, SQBool retval,
+                                   SQBool printerror);
 /* Writes the closure on top of the stack to `filename` as bytecode. */
 SQUIRREL_API SQRESULT sqstd_writeclosuretofile(HSQUIRRELVM v, const SQChar* filename);
 

@@ -31,7 +31,7 @@ typedef SQUnsignedInteger SQBool;
 typedef SQInteger SQRESULT;
 typedef wchar_t SQChar;
 
-#define SQTrue  (1)
+#define SQTrue (1)
 #define SQFalse (0)
 
 struct SQVM;
@@ -50,87 +50,87 @@ struct SQDelegable;
 struct SQWeakRef;
 
 #define _SC(a) L##a
-#define scstrcmp    wcscmp
-#define scstrncmp   wcsncmp
-#define scstrlen    wcslen
-#define scstrcpy    wcscpy
-#define scstrchr    wcschr
-#define scstrtod    wcstod
-#define scstrtol    wcstol
-#define scsprintf   swprintf
-#define scvsprintf  vswprintf
-#define scprintf    wprintf
-#define scfprintf   fwprintf
-#define scisspace   iswspace
-#define scisdigit   iswdigit
-#define scisxdigit  iswxdigit
-#define scisalpha   iswalpha
-#define scisalnum   iswalnum
-#define sctolower   towlower
-#define sctoupper   towupper
-#define scatoi(s)   ((SQInteger)wcstol((s), NULL, 10))
+#define scstrcmp wcscmp
+#define scstrncmp wcsncmp
+#define scstrlen wcslen
+#define scstrcpy wcscpy
+#define scstrchr wcschr
+#define scstrtod wcstod
+#define scstrtol wcstol
+#define scsprintf swprintf
+#define scvsprintf vswprintf
+#define scprintf wprintf
+#define scfprintf fwprintf
+#define scisspace iswspace
+#define scisdigit iswdigit
+#define scisxdigit iswxdigit
+#define scisalpha iswalpha
+#define scisalnum iswalnum
+#define sctolower towlower
+#define sctoupper towupper
+#define scatoi(s) ((SQInteger)wcstol((s), NULL, 10))
 #define rsl(l) ((l) * (SQInteger)sizeof(SQChar))
 
-#define SQUIRREL_VERSION    _SC("Squirrel 2.2.4 stable")
-#define SQUIRREL_COPYRIGHT  _SC("Squirrel 2.2.4 stable")
-#define SQUIRREL_AUTHOR     _SC("")
+#define SQUIRREL_VERSION _SC("Squirrel 2.2.4 stable")
+#define SQUIRREL_COPYRIGHT _SC("Squirrel 2.2.4 stable")
+#define SQUIRREL_AUTHOR _SC("")
 
-#define SQ_VMSTATE_IDLE      0
-#define SQ_VMSTATE_RUNNING   1
+#define SQ_VMSTATE_IDLE 0
+#define SQ_VMSTATE_RUNNING 1
 #define SQ_VMSTATE_SUSPENDED 2
 
 #define SQUIRREL_EOB 0
 #define SQ_BYTECODE_STREAM_TAG 0xFAFA
 
 #define SQOBJECT_REF_COUNTED 0x08000000
-#define SQOBJECT_NUMERIC     0x04000000
-#define SQOBJECT_DELEGABLE   0x02000000
-#define SQOBJECT_CANBEFALSE  0x01000000
+#define SQOBJECT_NUMERIC 0x04000000
+#define SQOBJECT_DELEGABLE 0x02000000
+#define SQOBJECT_CANBEFALSE 0x01000000
 
 #define SQ_MATCHTYPEMASKSTRING (-99999)
 
 #define _RT_MASK 0x00FFFFFF
-#define _RAW_TYPE(type) ((type) & _RT_MASK)
+#define _RAW_TYPE(type) ((type)&_RT_MASK)
 
-#define _RT_NULL          0x00000001
-#define _RT_INTEGER       0x00000002
-#define _RT_FLOAT         0x00000004
-#define _RT_BOOL          0x00000008
-#define _RT_STRING        0x00000010
-#define _RT_TABLE         0x00000020
-#define _RT_ARRAY         0x00000040
-#define _RT_USERDATA      0x00000080
-#define _RT_CLOSURE       0x00000100
+#define _RT_NULL 0x00000001
+#define _RT_INTEGER 0x00000002
+#define _RT_FLOAT 0x00000004
+#define _RT_BOOL 0x00000008
+#define _RT_STRING 0x00000010
+#define _RT_TABLE 0x00000020
+#define _RT_ARRAY 0x00000040
+#define _RT_USERDATA 0x00000080
+#define _RT_CLOSURE 0x00000100
 #define _RT_NATIVECLOSURE 0x00000200
-#define _RT_GENERATOR     0x00000400
-#define _RT_USERPOINTER   0x00000800
-#define _RT_THREAD        0x00001000
-#define _RT_FUNCPROTO     0x00002000
-#define _RT_CLASS         0x00004000
-#define _RT_INSTANCE      0x00008000
-#define _RT_WEAKREF       0x00010000
+#define _RT_GENERATOR 0x00000400
+#define _RT_USERPOINTER 0x00000800
+#define _RT_THREAD 0x00001000
+#define _RT_FUNCPROTO 0x00002000
+#define _RT_CLASS 0x00004000
+#define _RT_INSTANCE 0x00008000
+#define _RT_WEAKREF 0x00010000
 
 typedef enum tagSQObjectType {
-    OT_NULL          = (_RT_NULL | SQOBJECT_CANBEFALSE),
-    OT_INTEGER       = (_RT_INTEGER | SQOBJECT_NUMERIC | SQOBJECT_CANBEFALSE),
-    OT_FLOAT         = (_RT_FLOAT | SQOBJECT_NUMERIC | SQOBJECT_CANBEFALSE),
-    OT_BOOL          = (_RT_BOOL | SQOBJECT_CANBEFALSE),
-    OT_STRING        = (_RT_STRING | SQOBJECT_REF_COUNTED),
-    OT_TABLE         = (_RT_TABLE | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE),
-    OT_ARRAY         = (_RT_ARRAY | SQOBJECT_REF_COUNTED),
-    OT_USERDATA      = (_RT_USERDATA | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE),
-    OT_CLOSURE       = (_RT_CLOSURE | SQOBJECT_REF_COUNTED),
+    OT_NULL = (_RT_NULL | SQOBJECT_CANBEFALSE),
+    OT_INTEGER = (_RT_INTEGER | SQOBJECT_NUMERIC | SQOBJECT_CANBEFALSE),
+    OT_FLOAT = (_RT_FLOAT | SQOBJECT_NUMERIC | SQOBJECT_CANBEFALSE),
+    OT_BOOL = (_RT_BOOL | SQOBJECT_CANBEFALSE),
+    OT_STRING = (_RT_STRING | SQOBJECT_REF_COUNTED),
+    OT_TABLE = (_RT_TABLE | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE),
+    OT_ARRAY = (_RT_ARRAY | SQOBJECT_REF_COUNTED),
+    OT_USERDATA = (_RT_USERDATA | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE),
+    OT_CLOSURE = (_RT_CLOSURE | SQOBJECT_REF_COUNTED),
     OT_NATIVECLOSURE = (_RT_NATIVECLOSURE | SQOBJECT_REF_COUNTED),
-    OT_GENERATOR     = (_RT_GENERATOR | SQOBJECT_REF_COUNTED),
-    OT_USERPOINTER   = _RT_USERPOINTER,
-    OT_THREAD        = (_RT_THREAD | SQOBJECT_REF_COUNTED),
-    OT_FUNCPROTO     = (_RT_FUNCPROTO | SQOBJECT_REF_COUNTED),
-    OT_CLASS         = (_RT_CLASS | SQOBJECT_REF_COUNTED),
-    OT_INSTANCE      = (_RT_INSTANCE | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE),
-    OT_WEAKREF       = (_RT_WEAKREF | SQOBJECT_REF_COUNTED)
+    OT_GENERATOR = (_RT_GENERATOR | SQOBJECT_REF_COUNTED),
+    OT_USERPOINTER = _RT_USERPOINTER,
+    OT_THREAD = (_RT_THREAD | SQOBJECT_REF_COUNTED),
+    OT_FUNCPROTO = (_RT_FUNCPROTO | SQOBJECT_REF_COUNTED),
+    OT_CLASS = (_RT_CLASS | SQOBJECT_REF_COUNTED),
+    OT_INSTANCE = (_RT_INSTANCE | SQOBJECT_REF_COUNTED | SQOBJECT_DELEGABLE),
+    OT_WEAKREF = (_RT_WEAKREF | SQOBJECT_REF_COUNTED)
 } SQObjectType;
 
-#define ISREFCOUNTED(t) ((t) & SQOBJECT_REF_COUNTED)
+#define ISREFCOUNTED(t) ((t)&SQOBJECT_REF_COUNTED)
 
 typedef union tagSQObjectValue {
     struct SQTable* pTable;
@@ -164,8 +164,8 @@ typedef SQObject HSQOBJECT;
 typedef SQInteger (*SQFUNCTION)(HSQUIRRELVM);
 /* A light native: called without a call frame of its own, with its arguments and its data block
    (see sq_newlightclosure). */
-typedef SQInteger (*SQLIGHTFUNCTION)(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger nargs, HSQOBJECT* result,
-                                     SQUserPointer data);
+typedef SQInteger (*SQLIGHTFUNCTION)(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger nargs,
+                                     HSQOBJECT* result, SQUserPointer data);
 /* A member accessor (see sq_setaccessor). */
 typedef SQInteger (*SQACCESSORFUNCTION)(HSQUIRRELVM v, SQUserPointer self, HSQOBJECT* value,
                                         SQUserPointer data);
@@ -206,8 +206,8 @@ SQUIRREL_API SQUserPointer sq_getforeignptr(HSQUIRRELVM v);
 SQUIRREL_API void sq_setprintfunc(HSQUIRRELVM v, SQPRINTFUNCTION printfunc);
 SQUIRREL_API SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v);
 SQUIRREL_API SQRESULT sq_suspendvm(HSQUIRRELVM v);
-SQUIRREL_API SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool raiseerror,
-                                  SQBool throwerror);
+SQUIRREL_API SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval,
+                                  SQBool raiseerror, SQBool throwerror);
 SQUIRREL_API SQInteger sq_getvmstate(HSQUIRRELVM v);
 
 /* compiler */
@@ -244,7 +244,8 @@ SQUIRREL_API void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedIntege
    (a counted value returns null): plain results need no push. Being
    frameless it is not listed by sq_getstackinfos and cannot suspend; the parameter check
    (sq_setparamscheck) and everything else behave as for sq_newclosure. */
-SQUIRREL_API SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION func, SQUnsignedInteger datasize);
+SQUIRREL_API SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION func,
+                                              SQUnsignedInteger datasize);
 /* Serves the member named by the string on top (popped) for the instances of the class at idx and
    of classes derived from it afterwards, for bindings whose C++ members scripts read and write
    more than anything else: a read or write of that name, which the class has no member of, calls
@@ -256,9 +257,10 @@ SQUIRREL_API SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION fun
    answers 0. A null get or set, or one that answers a negative value to decline (best without
    raising an error: one raised stays the last error), leaves that access to _get/_set as if
    there were no accessor. */
-SQUIRREL_API SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQACCESSORFUNCTION get, SQACCESSORFUNCTION set,
-                                     SQUserPointer data);
-SQUIRREL_API SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* typemask);
+SQUIRREL_API SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQACCESSORFUNCTION get,
+                                     SQACCESSORFUNCTION set, SQUserPointer data);
+SQUIRREL_API SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck,
+                                        const SQChar* typemask);
 SQUIRREL_API SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx);
 SQUIRREL_API void sq_pushstring(HSQUIRRELVM v, const SQChar* s, SQInteger len);
 SQUIRREL_API void sq_pushfloat(HSQUIRRELVM v, SQFloat f);
@@ -278,7 +280,8 @@ SQUIRREL_API SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat* f);
 SQUIRREL_API SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool* b);
 SQUIRREL_API SQRESULT sq_getthread(HSQUIRRELVM v, SQInteger idx, HSQUIRRELVM* thread);
 SQUIRREL_API SQRESULT sq_getuserpointer(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p);
-SQUIRREL_API SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPointer* typetag);
+SQUIRREL_API SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p,
+                                     SQUserPointer* typetag);
 SQUIRREL_API SQRESULT sq_settypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag);
 SQUIRREL_API SQRESULT sq_gettypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer* typetag);
 SQUIRREL_API void sq_setreleasehook(HSQUIRRELVM v, SQInteger idx, SQRELEASEHOOK hook);
@@ -288,12 +291,13 @@ SQUIRREL_API SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsigned
                                         SQUnsignedInteger* nfreevars);
 SQUIRREL_API SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar* name);
 SQUIRREL_API SQRESULT sq_setinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer p);
-SQUIRREL_API SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPointer typetag);
+SQUIRREL_API SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p,
+                                       SQUserPointer typetag);
 /* sq_getinstanceup for the arguments of a call at once, for bindings: for each k < n whose tags[k]
    is set, objs[k] must be an instance of a class tagged tags[k] (or derived from one) with a user
    pointer, which goes to ups[k]. Answers the index of the first object that is not, or -1. */
-SQUIRREL_API SQInteger sq_getinstanceups(const HSQOBJECT* objs, SQInteger n, const SQUserPointer* tags,
-                                         SQUserPointer* ups);
+SQUIRREL_API SQInteger sq_getinstanceups(const HSQOBJECT* objs, SQInteger n,
+                                         const SQUserPointer* tags, SQUserPointer* ups);
 SQUIRREL_API SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize);
 SQUIRREL_API SQRESULT sq_newclass(HSQUIRRELVM v, SQBool hasbase);
 SQUIRREL_API SQRESULT sq_createinstance(HSQUIRRELVM v, SQInteger idx);
@@ -334,7 +338,8 @@ SQUIRREL_API SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx);
 /* calls */
 SQUIRREL_API SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror);
 SQUIRREL_API SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror);
-SQUIRREL_API const SQChar* sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInteger idx);
+SQUIRREL_API const SQChar* sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level,
+                                       SQUnsignedInteger idx);
 SQUIRREL_API SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar* err);
 SQUIRREL_API void sq_reseterror(HSQUIRRELVM v);
 SQUIRREL_API void sq_getlasterror(HSQUIRRELVM v);
@@ -375,25 +380,25 @@ SQUIRREL_API void sq_free(void* p, SQUnsignedInteger size);
 SQUIRREL_API SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si);
 SQUIRREL_API void sq_setdebughook(HSQUIRRELVM v);
 
-#define sq_isnumeric(o)        ((o)._type & SQOBJECT_NUMERIC)
-#define sq_istable(o)          ((o)._type == OT_TABLE)
-#define sq_isarray(o)          ((o)._type == OT_ARRAY)
-#define sq_isfunction(o)       ((o)._type == OT_FUNCPROTO)
-#define sq_isclosure(o)        ((o)._type == OT_CLOSURE)
-#define sq_isgenerator(o)      ((o)._type == OT_GENERATOR)
-#define sq_isnativeclosure(o)  ((o)._type == OT_NATIVECLOSURE)
-#define sq_isstring(o)         ((o)._type == OT_STRING)
-#define sq_isinteger(o)        ((o)._type == OT_INTEGER)
-#define sq_isfloat(o)          ((o)._type == OT_FLOAT)
-#define sq_isuserpointer(o)    ((o)._type == OT_USERPOINTER)
-#define sq_isuserdata(o)       ((o)._type == OT_USERDATA)
-#define sq_isthread(o)         ((o)._type == OT_THREAD)
-#define sq_isnull(o)           ((o)._type == OT_NULL)
-#define sq_isclass(o)          ((o)._type == OT_CLASS)
-#define sq_isinstance(o)       ((o)._type == OT_INSTANCE)
-#define sq_isbool(o)           ((o)._type == OT_BOOL)
-#define sq_isweakref(o)        ((o)._type == OT_WEAKREF)
-#define sq_type(o)             ((o)._type)
+#define sq_isnumeric(o) ((o)._type & SQOBJECT_NUMERIC)
+#define sq_istable(o) ((o)._type == OT_TABLE)
+#define sq_isarray(o) ((o)._type == OT_ARRAY)
+#define sq_isfunction(o) ((o)._type == OT_FUNCPROTO)
+#define sq_isclosure(o) ((o)._type == OT_CLOSURE)
+#define sq_isgenerator(o) ((o)._type == OT_GENERATOR)
+#define sq_isnativeclosure(o) ((o)._type == OT_NATIVECLOSURE)
+#define sq_isstring(o) ((o)._type == OT_STRING)
+#define sq_isinteger(o) ((o)._type == OT_INTEGER)
+#define sq_isfloat(o) ((o)._type == OT_FLOAT)
+#define sq_isuserpointer(o) ((o)._type == OT_USERPOINTER)
+#define sq_isuserdata(o) ((o)._type == OT_USERDATA)
+#define sq_isthread(o) ((o)._type == OT_THREAD)
+#define sq_isnull(o) ((o)._type == OT_NULL)
+#define sq_isclass(o) ((o)._type == OT_CLASS)
+#define sq_isinstance(o) ((o)._type == OT_INSTANCE)
+#define sq_isbool(o) ((o)._type == OT_BOOL)
+#define sq_isweakref(o) ((o)._type == OT_WEAKREF)
+#define sq_type(o) ((o)._type)
 
 #define sq_createslot(v, n) sq_newslot(v, n, SQFalse)
 

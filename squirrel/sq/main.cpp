@@ -18,8 +18,7 @@
 
 namespace {
 
-void WriteWide(const wchar_t* s, size_t n)
-{
+void WriteWide(const wchar_t* s, size_t n) {
     std::string utf8;
     utf8.reserve(n);
     sqstd::AppendUtf8(utf8, s, n);
@@ -27,16 +26,14 @@ void WriteWide(const wchar_t* s, size_t n)
 }
 
 // Wide printf reads %ls as a wide string; the engine and the error handlers follow that.
-void PrintFunc(HSQUIRRELVM, const SQChar* fmt, ...)
-{
+void PrintFunc(HSQUIRRELVM, const SQChar* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     if (wcscmp(fmt, L"%ls") == 0) {
         // print()'s path: no formatting to do, and no length limit.
         const wchar_t* text = va_arg(args, const wchar_t*);
         va_end(args);
-        if (text)
-            WriteWide(text, wcslen(text));
+        if (text) WriteWide(text, wcslen(text));
         return;
     }
     std::vector<wchar_t> buf(1024);
@@ -49,15 +46,13 @@ void PrintFunc(HSQUIRRELVM, const SQChar* fmt, ...)
             WriteWide(buf.data(), static_cast<size_t>(n));
             break;
         }
-        if (buf.size() >= (64u << 20))
-            break; // a format that cannot be expanded at all
+        if (buf.size() >= (64u << 20)) break;  // a format that cannot be expanded at all
         buf.resize(buf.size() * 4);
     }
     va_end(args);
 }
 
-void PrintLastError(HSQUIRRELVM v)
-{
+void PrintLastError(HSQUIRRELVM v) {
     sq_getlasterror(v);
     const SQChar* msg = nullptr;
     if (sq_gettype(v, -1) == OT_STRING && SQ_SUCCEEDED(sq_getstring(v, -1, &msg)))
@@ -65,12 +60,10 @@ void PrintLastError(HSQUIRRELVM v)
     sq_pop(v, 1);
 }
 
-int RunFile(HSQUIRRELVM v, int argc, char** argv)
-{
+int RunFile(HSQUIRRELVM v, int argc, char** argv) {
     std::wstring path = sqstd::FromUtf8(argv[1]);
     std::vector<std::wstring> args;
-    for (int i = 2; i < argc; ++i)
-        args.push_back(sqstd::FromUtf8(argv[i]));
+    for (int i = 2; i < argc; ++i) args.push_back(sqstd::FromUtf8(argv[i]));
 
     SQInteger top = sq_gettop(v);
     sq_pushroottable(v);
@@ -101,33 +94,31 @@ int RunFile(HSQUIRRELVM v, int argc, char** argv)
 
 // A small prompt: each line (or lines joined with a trailing backslash) is compiled and run;
 // a line that is a bare expression prints its value.
-int RunInteractive(HSQUIRRELVM v)
-{
+int RunInteractive(HSQUIRRELVM v) {
     std::wstring pending;
     char line[4096];
     for (;;) {
         fputs(pending.empty() ? "sq> " : "... ", stdout);
         fflush(stdout);
-        if (!fgets(line, sizeof line, stdin))
-            break;
+        if (!fgets(line, sizeof line, stdin)) break;
         std::wstring text = sqstd::FromUtf8(line);
-        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
-            text.pop_back();
+        while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
         if (!text.empty() && text.back() == L'\\') {
             text.pop_back();
             pending += text + L"\n";
             continue;
         }
         pending += text;
-        if (pending == L"quit" || pending == L"exit")
-            break;
+        if (pending == L"quit" || pending == L"exit") break;
         SQInteger top = sq_gettop(v);
         std::wstring asExpr = L"return (" + pending + L")";
-        bool ok = SQ_SUCCEEDED(sq_compilebuffer(v, asExpr.c_str(), static_cast<SQInteger>(asExpr.size()),
-                                                L"interactive console", SQFalse));
+        bool ok =
+            SQ_SUCCEEDED(sq_compilebuffer(v, asExpr.c_str(), static_cast<SQInteger>(asExpr.size()),
+                                          L"interactive console", SQFalse));
         bool isExpr = ok;
         if (!ok)
-            ok = SQ_SUCCEEDED(sq_compilebuffer(v, pending.c_str(), static_cast<SQInteger>(pending.size()),
+            ok = SQ_SUCCEEDED(sq_compilebuffer(v, pending.c_str(),
+                                               static_cast<SQInteger>(pending.size()),
                                                L"interactive console", SQTrue));
         if (ok) {
             sq_pushroottable(v);
@@ -135,8 +126,7 @@ int RunInteractive(HSQUIRRELVM v)
                 if (isExpr && sq_gettype(v, -1) != OT_NULL) {
                     sq_tostring(v, -1);
                     const SQChar* s = nullptr;
-                    if (SQ_SUCCEEDED(sq_getstring(v, -1, &s)))
-                        PrintFunc(v, L"%ls\n", s);
+                    if (SQ_SUCCEEDED(sq_getstring(v, -1, &s))) PrintFunc(v, L"%ls\n", s);
                 }
             } else {
                 PrintLastError(v);
@@ -152,16 +142,14 @@ int RunInteractive(HSQUIRRELVM v)
 
 // SIGINT or SIGTERM stops the running script, which then fails with its report; a second one,
 // for a script stuck where no check is made, ends the process the default way.
-extern "C" void OnStopSignal(int sig)
-{
+extern "C" void OnStopSignal(int sig) {
     sq_interrupt();
     std::signal(sig, SIG_DFL);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     HSQUIRRELVM v = sqstd_openwithlibs(1024, PrintFunc);
     if (!v) {
         fputs("sq: cannot create the virtual machine\n", stderr);

@@ -12,12 +12,18 @@
 #include <string>
 #include <algorithm>
 
-#define CHECK_TOP(v, n) do { if (sq_gettop(v) < (n)) { (v)->Raise_Error(L"not enough params in the stack"); return SQ_ERROR; } } while (0)
+#define CHECK_TOP(v, n)                                          \
+    do {                                                         \
+        if (sq_gettop(v) < (n)) {                                \
+            (v)->Raise_Error(L"not enough params in the stack"); \
+            return SQ_ERROR;                                     \
+        }                                                        \
+    } while (0)
 
 static SQRESULT sq_aux_invalidtype(HSQUIRRELVM v, SQObjectType type) {
     return sq_throwerror(v, (std::wstring(L"unexpected type ") + IdType2Name(type)).c_str());
 }
-#define _GETSAFE_OBJ(v, idx, type, o) \
+#define _GETSAFE_OBJ(v, idx, type, o)  \
     SQObjectPtr o = stack_get(v, idx); \
     if (sqtype(o) != type) return sq_aux_invalidtype(v, type);
 
@@ -99,21 +105,34 @@ void sq_close(HSQUIRRELVM v) {
     delete ss;
 }
 
-void sq_setforeignptr(HSQUIRRELVM v, SQUserPointer p) { v->_foreignptr = p; }
-SQUserPointer sq_getforeignptr(HSQUIRRELVM v) { return v->_foreignptr; }
-void sq_setprintfunc(HSQUIRRELVM v, SQPRINTFUNCTION printfunc) { _ss(v)->_printfunc = printfunc; }
-SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v) { return _ss(v)->_printfunc; }
+void sq_setforeignptr(HSQUIRRELVM v, SQUserPointer p) {
+    v->_foreignptr = p;
+}
+SQUserPointer sq_getforeignptr(HSQUIRRELVM v) {
+    return v->_foreignptr;
+}
+void sq_setprintfunc(HSQUIRRELVM v, SQPRINTFUNCTION printfunc) {
+    _ss(v)->_printfunc = printfunc;
+}
+SQPRINTFUNCTION sq_getprintfunc(HSQUIRRELVM v) {
+    return _ss(v)->_printfunc;
+}
 
 SQRESULT sq_suspendvm(HSQUIRRELVM v) {
     (void)v;
     return SQ_SUSPEND_FLAG;
 }
 
-SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool raiseerror, SQBool throwerror) {
+SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool raiseerror,
+                     SQBool throwerror) {
     if (!v->_suspended) return sq_throwerror(v, L"cannot resume a vm that is not running any code");
     SQObjectPtr val, ret;
-    if (resumedret) { val = v->GetUp(-1); v->Pop(); }
-    if (!v->Execute(val, -1, v->_top, ret, raiseerror, throwerror ? ET_RESUME_THROW_VM : ET_RESUME_VM))
+    if (resumedret) {
+        val = v->GetUp(-1);
+        v->Pop();
+    }
+    if (!v->Execute(val, -1, v->_top, ret, raiseerror,
+                    throwerror ? ET_RESUME_THROW_VM : ET_RESUME_VM))
         return SQ_ERROR;
     if (retval) v->Push(ret);
     return SQ_OK;
@@ -122,45 +141,73 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool resumedret, SQBool retval, SQBool rai
 // ------------------------------------------------------------------------------------------------
 // compiler
 
-struct BufState { const SQChar* buf; SQInteger ptr; SQInteger size; };
+struct BufState {
+    const SQChar* buf;
+    SQInteger ptr;
+    SQInteger size;
+};
 static SQInteger buf_lexfeed(SQUserPointer file) {
     BufState* buf = (BufState*)file;
     if (buf->size < (buf->ptr + 1)) return 0;
     return (SQInteger)buf->buf[buf->ptr++];
 }
 
-SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p, const SQChar* sourcename, SQBool raiseerror) {
+SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p, const SQChar* sourcename,
+                    SQBool raiseerror) {
     SQObjectPtr o;
-    if (Compile(v, read, p, sourcename ? sourcename : L"unnamedbuffer", o, raiseerror != 0, _ss(v)->_debuginfo)) {
+    if (Compile(v, read, p, sourcename ? sourcename : L"unnamedbuffer", o, raiseerror != 0,
+                _ss(v)->_debuginfo)) {
         v->Push(SQObjectPtr(SQClosure::Create(_ss(v), _funcproto(o))));
         return SQ_OK;
     }
     return SQ_ERROR;
 }
 
-SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename, SQBool raiseerror) {
+SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar* s, SQInteger size, const SQChar* sourcename,
+                          SQBool raiseerror) {
     BufState buf{s, 0, size};
     return sq_compile(v, buf_lexfeed, &buf, sourcename, raiseerror);
 }
 
-void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable) { _ss(v)->_debuginfo = enable != 0; }
-void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable) { _ss(v)->_notifyallexceptions = enable != 0; }
-void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f) { _ss(v)->_compilererrorhandler = f; }
+void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable) {
+    _ss(v)->_debuginfo = enable != 0;
+}
+void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable) {
+    _ss(v)->_notifyallexceptions = enable != 0;
+}
+void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f) {
+    _ss(v)->_compilererrorhandler = f;
+}
 
 // ------------------------------------------------------------------------------------------------
 // stack
 
-void sq_push(HSQUIRRELVM v, SQInteger idx) { SQObjectPtr o = stack_get(v, idx); v->Push(o); }
-void sq_pop(HSQUIRRELVM v, SQInteger nelemstopop) { v->Pop(nelemstopop); }
-void sq_poptop(HSQUIRRELVM v) { v->Pop(); }
-void sq_remove(HSQUIRRELVM v, SQInteger idx) { v->Remove(idx); }
-SQInteger sq_gettop(HSQUIRRELVM v) { return v->_top - v->_stackbase; }
+void sq_push(HSQUIRRELVM v, SQInteger idx) {
+    SQObjectPtr o = stack_get(v, idx);
+    v->Push(o);
+}
+void sq_pop(HSQUIRRELVM v, SQInteger nelemstopop) {
+    v->Pop(nelemstopop);
+}
+void sq_poptop(HSQUIRRELVM v) {
+    v->Pop();
+}
+void sq_remove(HSQUIRRELVM v, SQInteger idx) {
+    v->Remove(idx);
+}
+SQInteger sq_gettop(HSQUIRRELVM v) {
+    return v->_top - v->_stackbase;
+}
 void sq_settop(HSQUIRRELVM v, SQInteger newtop) {
     SQInteger top = sq_gettop(v);
-    if (top > newtop) sq_pop(v, top - newtop);
-    else while (top++ < newtop) sq_pushnull(v);
+    if (top > newtop)
+        sq_pop(v, top - newtop);
+    else
+        while (top++ < newtop) sq_pushnull(v);
 }
-void sq_reservestack(HSQUIRRELVM v, SQInteger nsize) { v->GrowStack(v->_top + nsize); }
+void sq_reservestack(HSQUIRRELVM v, SQInteger nsize) {
+    v->GrowStack(v->_top + nsize);
+}
 
 SQInteger sq_cmp(HSQUIRRELVM v) {
     SQInteger res = 0;
@@ -182,13 +229,18 @@ SQUserPointer sq_newuserdata(HSQUIRRELVM v, SQUnsignedInteger size) {
     v->Push(SQObjectPtr(ud));
     return (SQUserPointer)ud->_val;
 }
-void sq_newtable(HSQUIRRELVM v) { v->Push(SQObjectPtr(SQTable::Create(_ss(v), 0))); }
-void sq_newarray(HSQUIRRELVM v, SQInteger size) { v->Push(SQObjectPtr(SQArray::Create(_ss(v), size))); }
+void sq_newtable(HSQUIRRELVM v) {
+    v->Push(SQObjectPtr(SQTable::Create(_ss(v), 0)));
+}
+void sq_newarray(HSQUIRRELVM v, SQInteger size) {
+    v->Push(SQObjectPtr(SQArray::Create(_ss(v), size)));
+}
 
 void sq_newclosure(HSQUIRRELVM v, SQFUNCTION func, SQUnsignedInteger nfreevars) {
     SQNativeClosure* nc = SQNativeClosure::Create(_ss(v), func);
     nc->_outervalues.resize(nfreevars);
-    for (SQUnsignedInteger i = 0; i < nfreevars; i++) nc->_outervalues[i] = v->GetUp(-(SQInteger)nfreevars + (SQInteger)i);
+    for (SQUnsignedInteger i = 0; i < nfreevars; i++)
+        nc->_outervalues[i] = v->GetUp(-(SQInteger)nfreevars + (SQInteger)i);
     v->Pop((SQInteger)nfreevars);
     v->Push(SQObjectPtr(nc));
 }
@@ -207,13 +259,19 @@ SQUserPointer sq_newlightclosure(HSQUIRRELVM v, SQLIGHTFUNCTION func, SQUnsigned
 static SQAccessor* AccessorTarget(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr& o = stack_get(v, idx);
     SQObjectPtr& key = stack_get(v, -1);
-    if (sqtype(o) != OT_CLASS) { sq_throwerror(v, L"the target is not a class"); return nullptr; }
-    if (sqtype(key) != OT_STRING) { sq_throwerror(v, L"the member name is not a string"); return nullptr; }
+    if (sqtype(o) != OT_CLASS) {
+        sq_throwerror(v, L"the target is not a class");
+        return nullptr;
+    }
+    if (sqtype(key) != OT_STRING) {
+        sq_throwerror(v, L"the member name is not a string");
+        return nullptr;
+    }
     return _class(o)->AccessorOf(_string(key));
 }
 
-SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQACCESSORFUNCTION get, SQACCESSORFUNCTION set,
-                        SQUserPointer data) {
+SQRESULT sq_setaccessor(HSQUIRRELVM v, SQInteger idx, SQACCESSORFUNCTION get,
+                        SQACCESSORFUNCTION set, SQUserPointer data) {
     SQAccessor* a = AccessorTarget(v, idx);
     if (!a) return SQ_ERROR;
     a->get = get;
@@ -227,25 +285,65 @@ static bool CompileTypemask(std::vector<SQInteger>& res, const SQChar* typemask)
     SQInteger i = 0, mask = 0;
     while (typemask[i] != 0) {
         switch (typemask[i]) {
-        case 'o': mask |= _RT_NULL; break;
-        case 'i': mask |= _RT_INTEGER; break;
-        case 'f': mask |= _RT_FLOAT; break;
-        case 'n': mask |= (_RT_FLOAT | _RT_INTEGER); break;
-        case 's': mask |= _RT_STRING; break;
-        case 't': mask |= _RT_TABLE; break;
-        case 'a': mask |= _RT_ARRAY; break;
-        case 'u': mask |= _RT_USERDATA; break;
-        case 'c': mask |= (_RT_CLOSURE | _RT_NATIVECLOSURE); break;
-        case 'b': mask |= _RT_BOOL; break;
-        case 'g': mask |= _RT_GENERATOR; break;
-        case 'p': mask |= _RT_USERPOINTER; break;
-        case 'v': mask |= _RT_THREAD; break;
-        case 'x': mask |= _RT_INSTANCE; break;
-        case 'y': mask |= _RT_CLASS; break;
-        case 'r': mask |= _RT_WEAKREF; break;
-        case '.': mask = -1; res.push_back(mask); i++; mask = 0; continue;
-        case ' ': i++; continue;
-        default: return false;
+            case 'o':
+                mask |= _RT_NULL;
+                break;
+            case 'i':
+                mask |= _RT_INTEGER;
+                break;
+            case 'f':
+                mask |= _RT_FLOAT;
+                break;
+            case 'n':
+                mask |= (_RT_FLOAT | _RT_INTEGER);
+                break;
+            case 's':
+                mask |= _RT_STRING;
+                break;
+            case 't':
+                mask |= _RT_TABLE;
+                break;
+            case 'a':
+                mask |= _RT_ARRAY;
+                break;
+            case 'u':
+                mask |= _RT_USERDATA;
+                break;
+            case 'c':
+                mask |= (_RT_CLOSURE | _RT_NATIVECLOSURE);
+                break;
+            case 'b':
+                mask |= _RT_BOOL;
+                break;
+            case 'g':
+                mask |= _RT_GENERATOR;
+                break;
+            case 'p':
+                mask |= _RT_USERPOINTER;
+                break;
+            case 'v':
+                mask |= _RT_THREAD;
+                break;
+            case 'x':
+                mask |= _RT_INSTANCE;
+                break;
+            case 'y':
+                mask |= _RT_CLASS;
+                break;
+            case 'r':
+                mask |= _RT_WEAKREF;
+                break;
+            case '.':
+                mask = -1;
+                res.push_back(mask);
+                i++;
+                mask = 0;
+                continue;
+            case ' ':
+                i++;
+                continue;
+            default:
+                return false;
         }
         i++;
         if (typemask[i] == '|') {
@@ -273,13 +371,15 @@ SQRESULT sq_setparamscheck(HSQUIRRELVM v, SQInteger nparamscheck, const SQChar* 
         nc->_typecheck.clear();
         nc->SyncFast();
     }
-    if (nparamscheck == SQ_MATCHTYPEMASKSTRING) nc->_nparamscheck = (SQInteger)nc->_typecheck.size();
+    if (nparamscheck == SQ_MATCHTYPEMASKSTRING)
+        nc->_nparamscheck = (SQInteger)nc->_typecheck.size();
     return SQ_OK;
 }
 
 SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr o = stack_get(v, idx);
-    if (sqtype(o) != OT_CLOSURE && sqtype(o) != OT_NATIVECLOSURE) return sq_throwerror(v, L"the target is not a closure");
+    if (sqtype(o) != OT_CLOSURE && sqtype(o) != OT_NATIVECLOSURE)
+        return sq_throwerror(v, L"the target is not a closure");
     SQObjectPtr env = stack_get(v, -1);
     if (sqtype(env) != OT_TABLE && sqtype(env) != OT_CLASS && sqtype(env) != OT_INSTANCE)
         return sq_throwerror(v, L"invalid environment");
@@ -301,39 +401,61 @@ SQRESULT sq_bindenv(HSQUIRRELVM v, SQInteger idx) {
 }
 
 void sq_pushstring(HSQUIRRELVM v, const SQChar* s, SQInteger len) {
-    if (s) v->Push(SQObjectPtr(_ss(v)->Str(s, len)));
-    else v->Push(_null_);
+    if (s)
+        v->Push(SQObjectPtr(_ss(v)->Str(s, len)));
+    else
+        v->Push(_null_);
 }
-void sq_pushfloat(HSQUIRRELVM v, SQFloat f) { v->Push(SQObjectPtr(f)); }
-void sq_pushinteger(HSQUIRRELVM v, SQInteger n) { v->Push(SQObjectPtr(n)); }
-void sq_pushbool(HSQUIRRELVM v, SQBool b) { v->Push(b ? _true_ : _false_); }
-void sq_pushuserpointer(HSQUIRRELVM v, SQUserPointer p) { v->Push(SQObjectPtr(p)); }
-void sq_pushnull(HSQUIRRELVM v) { v->Push(_null_); }
+void sq_pushfloat(HSQUIRRELVM v, SQFloat f) {
+    v->Push(SQObjectPtr(f));
+}
+void sq_pushinteger(HSQUIRRELVM v, SQInteger n) {
+    v->Push(SQObjectPtr(n));
+}
+void sq_pushbool(HSQUIRRELVM v, SQBool b) {
+    v->Push(b ? _true_ : _false_);
+}
+void sq_pushuserpointer(HSQUIRRELVM v, SQUserPointer p) {
+    v->Push(SQObjectPtr(p));
+}
+void sq_pushnull(HSQUIRRELVM v) {
+    v->Push(_null_);
+}
 
-SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx) { return sqtype(stack_get(v, idx)); }
+SQObjectType sq_gettype(HSQUIRRELVM v, SQInteger idx) {
+    return sqtype(stack_get(v, idx));
+}
 
 SQInteger sq_getsize(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr& o = stack_get(v, idx);
     switch (sqtype(o)) {
-    case OT_STRING: return _string(o)->_len;
-    case OT_TABLE: return _table(o)->CountUsed();
-    case OT_ARRAY: return _array(o)->Size();
-    case OT_USERDATA: return _userdata(o)->_size;
-    default: return sq_aux_invalidtype(v, sqtype(o));
+        case OT_STRING:
+            return _string(o)->_len;
+        case OT_TABLE:
+            return _table(o)->CountUsed();
+        case OT_ARRAY:
+            return _array(o)->Size();
+        case OT_USERDATA:
+            return _userdata(o)->_size;
+        default:
+            return sq_aux_invalidtype(v, sqtype(o));
     }
 }
 
 SQRESULT sq_getbase(HSQUIRRELVM v, SQInteger idx) {
     _GETSAFE_OBJ(v, idx, OT_CLASS, o);
-    if (_class(o)->_base) v->Push(SQObjectPtr(_class(o)->_base));
-    else v->Push(_null_);
+    if (_class(o)->_base)
+        v->Push(SQObjectPtr(_class(o)->_base));
+    else
+        v->Push(_null_);
     return SQ_OK;
 }
 
 SQBool sq_instanceof(HSQUIRRELVM v) {
     SQObjectPtr& inst = stack_get(v, -2);
     SQObjectPtr& cl = stack_get(v, -1);
-    if (sqtype(inst) != OT_INSTANCE || sqtype(cl) != OT_CLASS) return sq_throwerror(v, L"invalid param type") ? SQFalse : SQFalse;
+    if (sqtype(inst) != OT_INSTANCE || sqtype(cl) != OT_CLASS)
+        return sq_throwerror(v, L"invalid param type") ? SQFalse : SQFalse;
     return _instance(inst)->InstanceOf(_class(cl)) ? SQTrue : SQFalse;
 }
 
@@ -343,7 +465,9 @@ void sq_tostring(HSQUIRRELVM v, SQInteger idx) {
     v->Push(res);
 }
 
-void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool* b) { *b = sq_isfalse(stack_get(v, idx)) ? SQFalse : SQTrue; }
+void sq_tobool(HSQUIRRELVM v, SQInteger idx, SQBool* b) {
+    *b = sq_isfalse(stack_get(v, idx)) ? SQFalse : SQTrue;
+}
 
 SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar** c) {
     SQObjectPtr& o = stack_get(v, idx);
@@ -354,21 +478,36 @@ SQRESULT sq_getstring(HSQUIRRELVM v, SQInteger idx, const SQChar** c) {
 
 SQRESULT sq_getinteger(HSQUIRRELVM v, SQInteger idx, SQInteger* i) {
     SQObjectPtr& o = stack_get(v, idx);
-    if (sqtype(o) == OT_INTEGER) { *i = _integer(o); return SQ_OK; }
-    if (sqtype(o) == OT_FLOAT) { *i = (SQInteger)_float(o); return SQ_OK; }
+    if (sqtype(o) == OT_INTEGER) {
+        *i = _integer(o);
+        return SQ_OK;
+    }
+    if (sqtype(o) == OT_FLOAT) {
+        *i = (SQInteger)_float(o);
+        return SQ_OK;
+    }
     return SQ_ERROR;
 }
 
 SQRESULT sq_getfloat(HSQUIRRELVM v, SQInteger idx, SQFloat* f) {
     SQObjectPtr& o = stack_get(v, idx);
-    if (sqtype(o) == OT_FLOAT) { *f = _float(o); return SQ_OK; }
-    if (sqtype(o) == OT_INTEGER) { *f = (SQFloat)_integer(o); return SQ_OK; }
+    if (sqtype(o) == OT_FLOAT) {
+        *f = _float(o);
+        return SQ_OK;
+    }
+    if (sqtype(o) == OT_INTEGER) {
+        *f = (SQFloat)_integer(o);
+        return SQ_OK;
+    }
     return SQ_ERROR;
 }
 
 SQRESULT sq_getbool(HSQUIRRELVM v, SQInteger idx, SQBool* b) {
     SQObjectPtr& o = stack_get(v, idx);
-    if (sqtype(o) == OT_BOOL) { *b = _integer(o) ? SQTrue : SQFalse; return SQ_OK; }
+    if (sqtype(o) == OT_BOOL) {
+        *b = _integer(o) ? SQTrue : SQFalse;
+        return SQ_OK;
+    }
     return SQ_ERROR;
 }
 
@@ -394,18 +533,30 @@ SQRESULT sq_getuserdata(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPo
 SQRESULT sq_settypetag(HSQUIRRELVM v, SQInteger idx, SQUserPointer typetag) {
     SQObjectPtr& o = stack_get(v, idx);
     switch (sqtype(o)) {
-    case OT_USERDATA: _userdata(o)->_typetag = typetag; return SQ_OK;
-    case OT_CLASS: _class(o)->_typetag = typetag; return SQ_OK;
-    default: return sq_throwerror(v, L"invalid object type");
+        case OT_USERDATA:
+            _userdata(o)->_typetag = typetag;
+            return SQ_OK;
+        case OT_CLASS:
+            _class(o)->_typetag = typetag;
+            return SQ_OK;
+        default:
+            return sq_throwerror(v, L"invalid object type");
     }
 }
 
 SQRESULT sq_getobjtypetag(HSQOBJECT* o, SQUserPointer* typetag) {
     switch (sqtype(*o)) {
-    case OT_INSTANCE: *typetag = _instance(*o)->_class->_typetag; return SQ_OK;
-    case OT_USERDATA: *typetag = _userdata(*o)->_typetag; return SQ_OK;
-    case OT_CLASS: *typetag = _class(*o)->_typetag; return SQ_OK;
-    default: return SQ_ERROR;
+        case OT_INSTANCE:
+            *typetag = _instance(*o)->_class->_typetag;
+            return SQ_OK;
+        case OT_USERDATA:
+            *typetag = _userdata(*o)->_typetag;
+            return SQ_OK;
+        case OT_CLASS:
+            *typetag = _class(*o)->_typetag;
+            return SQ_OK;
+        default:
+            return SQ_ERROR;
     }
 }
 
@@ -419,16 +570,26 @@ void sq_setreleasehook(HSQUIRRELVM v, SQInteger idx, SQRELEASEHOOK hook) {
     if (sq_gettop(v) < 1 && idx > 0) return;
     SQObjectPtr& ud = stack_get(v, idx);
     switch (sqtype(ud)) {
-    case OT_USERDATA: _userdata(ud)->_hook = hook; break;
-    case OT_INSTANCE: _instance(ud)->_hook = hook; break;
-    case OT_CLASS: _class(ud)->_hook = hook; break;
-    default: break;
+        case OT_USERDATA:
+            _userdata(ud)->_hook = hook;
+            break;
+        case OT_INSTANCE:
+            _instance(ud)->_hook = hook;
+            break;
+        case OT_CLASS:
+            _class(ud)->_hook = hook;
+            break;
+        default:
+            break;
     }
 }
 
-SQChar* sq_getscratchpad(HSQUIRRELVM v, SQInteger minsize) { return _ss(v)->GetScratchPad(minsize); }
+SQChar* sq_getscratchpad(HSQUIRRELVM v, SQInteger minsize) {
+    return _ss(v)->GetScratchPad(minsize);
+}
 
-SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger* nparams, SQUnsignedInteger* nfreevars) {
+SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger* nparams,
+                           SQUnsignedInteger* nfreevars) {
     SQObjectPtr& o = stack_get(v, idx);
     if (sqtype(o) == OT_CLOSURE) {
         SQFunctionProto* f = _closure(o)->_function;
@@ -475,7 +636,8 @@ SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUser
     return SQ_OK;
 }
 
-SQInteger sq_getinstanceups(const HSQOBJECT* objs, SQInteger n, const SQUserPointer* tags, SQUserPointer* ups) {
+SQInteger sq_getinstanceups(const HSQOBJECT* objs, SQInteger n, const SQUserPointer* tags,
+                            SQUserPointer* ups) {
     for (SQInteger k = 0; k < n; k++) {
         const SQUserPointer tag = tags[k];
         if (!tag) continue;
@@ -578,17 +740,41 @@ SQRESULT sq_getweakrefval(HSQUIRRELVM v, SQInteger idx) {
 SQRESULT sq_getdefaultdelegate(HSQUIRRELVM v, SQObjectType t) {
     SQSharedState* ss = _ss(v);
     switch (t) {
-    case OT_TABLE: v->Push(ss->_table_default_delegate); break;
-    case OT_ARRAY: v->Push(ss->_array_default_delegate); break;
-    case OT_STRING: v->Push(ss->_string_default_delegate); break;
-    case OT_INTEGER: case OT_FLOAT: case OT_BOOL: v->Push(ss->_number_default_delegate); break;
-    case OT_GENERATOR: v->Push(ss->_generator_default_delegate); break;
-    case OT_CLOSURE: case OT_NATIVECLOSURE: v->Push(ss->_closure_default_delegate); break;
-    case OT_THREAD: v->Push(ss->_thread_default_delegate); break;
-    case OT_CLASS: v->Push(ss->_class_default_delegate); break;
-    case OT_INSTANCE: v->Push(ss->_instance_default_delegate); break;
-    case OT_WEAKREF: v->Push(ss->_weakref_default_delegate); break;
-    default: return sq_throwerror(v, L"the type doesn't have a default delegate");
+        case OT_TABLE:
+            v->Push(ss->_table_default_delegate);
+            break;
+        case OT_ARRAY:
+            v->Push(ss->_array_default_delegate);
+            break;
+        case OT_STRING:
+            v->Push(ss->_string_default_delegate);
+            break;
+        case OT_INTEGER:
+        case OT_FLOAT:
+        case OT_BOOL:
+            v->Push(ss->_number_default_delegate);
+            break;
+        case OT_GENERATOR:
+            v->Push(ss->_generator_default_delegate);
+            break;
+        case OT_CLOSURE:
+        case OT_NATIVECLOSURE:
+            v->Push(ss->_closure_default_delegate);
+            break;
+        case OT_THREAD:
+            v->Push(ss->_thread_default_delegate);
+            break;
+        case OT_CLASS:
+            v->Push(ss->_class_default_delegate);
+            break;
+        case OT_INSTANCE:
+            v->Push(ss->_instance_default_delegate);
+            break;
+        case OT_WEAKREF:
+            v->Push(ss->_weakref_default_delegate);
+            break;
+        default:
+            return sq_throwerror(v, L"the type doesn't have a default delegate");
     }
     return SQ_OK;
 }
@@ -596,9 +782,15 @@ SQRESULT sq_getdefaultdelegate(HSQUIRRELVM v, SQObjectType t) {
 // ------------------------------------------------------------------------------------------------
 // slots
 
-void sq_pushroottable(HSQUIRRELVM v) { v->Push(_ss(v)->_roottable); }
-void sq_pushregistrytable(HSQUIRRELVM v) { v->Push(_ss(v)->_registry); }
-void sq_pushconsttable(HSQUIRRELVM v) { v->Push(_ss(v)->_consttable); }
+void sq_pushroottable(HSQUIRRELVM v) {
+    v->Push(_ss(v)->_roottable);
+}
+void sq_pushregistrytable(HSQUIRRELVM v) {
+    v->Push(_ss(v)->_registry);
+}
+void sq_pushconsttable(HSQUIRRELVM v) {
+    v->Push(_ss(v)->_consttable);
+}
 
 SQRESULT sq_setroottable(HSQUIRRELVM v) {
     SQObjectPtr o = stack_get(v, -1);
@@ -638,7 +830,10 @@ SQRESULT sq_deleteslot(HSQUIRRELVM v, SQInteger idx, SQBool pushval) {
     SQObjectPtr self = stack_get(v, idx);
     if (sqtype(self) != OT_TABLE) return sq_throwerror(v, L"table expected");
     SQObjectPtr key = v->GetUp(-1), res;
-    if (!v->DeleteSlot(self, key, res)) { v->Pop(); return SQ_ERROR; }
+    if (!v->DeleteSlot(self, key, res)) {
+        v->Pop();
+        return SQ_ERROR;
+    }
     v->Pop();
     if (pushval) v->Push(res);
     return SQ_OK;
@@ -655,19 +850,34 @@ SQRESULT sq_set(HSQUIRRELVM v, SQInteger idx) {
 SQRESULT sq_rawset(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr self = stack_get(v, idx);
     SQObjectPtr key = v->GetUp(-2), val = v->GetUp(-1);
-    if (sqtype(key) == OT_NULL) { v->Pop(2); return sq_throwerror(v, L"null key"); }
-    switch (sqtype(self)) {
-    case OT_TABLE: _table(self)->NewSlot(key, val); v->Pop(2); return SQ_OK;
-    case OT_CLASS: _class(self)->NewSlot(_ss(v), key, val, false); v->Pop(2); return SQ_OK;
-    case OT_INSTANCE:
-        if (_instance(self)->Set(key, val)) { v->Pop(2); return SQ_OK; }
-        break;
-    case OT_ARRAY:
-        if (v->Set(self, key, val, false)) { v->Pop(2); return SQ_OK; }
-        break;
-    default:
+    if (sqtype(key) == OT_NULL) {
         v->Pop(2);
-        return sq_throwerror(v, L"rawset works only on array/table/class and instance");
+        return sq_throwerror(v, L"null key");
+    }
+    switch (sqtype(self)) {
+        case OT_TABLE:
+            _table(self)->NewSlot(key, val);
+            v->Pop(2);
+            return SQ_OK;
+        case OT_CLASS:
+            _class(self)->NewSlot(_ss(v), key, val, false);
+            v->Pop(2);
+            return SQ_OK;
+        case OT_INSTANCE:
+            if (_instance(self)->Set(key, val)) {
+                v->Pop(2);
+                return SQ_OK;
+            }
+            break;
+        case OT_ARRAY:
+            if (v->Set(self, key, val, false)) {
+                v->Pop(2);
+                return SQ_OK;
+            }
+            break;
+        default:
+            v->Pop(2);
+            return sq_throwerror(v, L"rawset works only on array/table/class and instance");
     }
     v->Raise_IdxError(key);
     v->Pop(2);
@@ -678,7 +888,10 @@ SQRESULT sq_get(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr self = stack_get(v, idx);
     SQObjectPtr key = v->GetUp(-1), res;
     v->Pop();
-    if (v->Get(self, key, res, false, false)) { v->Push(res); return SQ_OK; }
+    if (v->Get(self, key, res, false, false)) {
+        v->Push(res);
+        return SQ_OK;
+    }
     return SQ_ERROR;
 }
 
@@ -688,16 +901,28 @@ SQRESULT sq_rawget(HSQUIRRELVM v, SQInteger idx) {
     v->Pop();
     bool ok = false;
     switch (sqtype(self)) {
-    case OT_TABLE: ok = _table(self)->Get(key, res); if (ok) sq_realval(res); break;
-    case OT_CLASS: ok = _class(self)->Get(key, res); break;
-    case OT_INSTANCE: ok = _instance(self)->Get(key, res); break;
-    case OT_ARRAY:
-        if (sq_isnumeric(key)) {
-            SQInteger i = sqtype(key) == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
-            if (i >= 0 && i < _array(self)->Size()) { res = _array(self)->_vals[i]; sq_realval(res); ok = true; }
-        }
-        break;
-    default: return sq_throwerror(v, L"rawget works only on array/table/instance and class");
+        case OT_TABLE:
+            ok = _table(self)->Get(key, res);
+            if (ok) sq_realval(res);
+            break;
+        case OT_CLASS:
+            ok = _class(self)->Get(key, res);
+            break;
+        case OT_INSTANCE:
+            ok = _instance(self)->Get(key, res);
+            break;
+        case OT_ARRAY:
+            if (sq_isnumeric(key)) {
+                SQInteger i = sqtype(key) == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
+                if (i >= 0 && i < _array(self)->Size()) {
+                    res = _array(self)->_vals[i];
+                    sq_realval(res);
+                    ok = true;
+                }
+            }
+            break;
+        default:
+            return sq_throwerror(v, L"rawget works only on array/table/instance and class");
     }
     if (!ok) return sq_throwerror(v, L"the index doesn't exist");
     v->Push(res);
@@ -761,7 +986,8 @@ SQRESULT sq_arrayremove(HSQUIRRELVM v, SQInteger idx, SQInteger itemidx) {
 SQRESULT sq_arrayinsert(HSQUIRRELVM v, SQInteger idx, SQInteger destpos) {
     _GETSAFE_OBJ(v, idx, OT_ARRAY, arr);
     SQObjectPtr val = v->GetUp(-1);
-    SQRESULT ret = _array(arr)->Insert(destpos, val) ? SQ_OK : sq_throwerror(v, L"index out of range");
+    SQRESULT ret =
+        _array(arr)->Insert(destpos, val) ? SQ_OK : sq_throwerror(v, L"index out of range");
     v->Pop();
     return ret;
 }
@@ -771,18 +997,21 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr mt = v->GetUp(-1);
     SQObjectType type = sqtype(self);
     switch (type) {
-    case OT_TABLE: case OT_USERDATA:
-        if (sqtype(mt) == OT_TABLE) {
-            if (!_delegable(self)->SetDelegate(_table(mt))) return sq_throwerror(v, L"delagate cycle");
-            v->Pop();
-        } else if (sqtype(mt) == OT_NULL) {
-            _delegable(self)->SetDelegate(nullptr);
-            v->Pop();
-        } else {
+        case OT_TABLE:
+        case OT_USERDATA:
+            if (sqtype(mt) == OT_TABLE) {
+                if (!_delegable(self)->SetDelegate(_table(mt)))
+                    return sq_throwerror(v, L"delagate cycle");
+                v->Pop();
+            } else if (sqtype(mt) == OT_NULL) {
+                _delegable(self)->SetDelegate(nullptr);
+                v->Pop();
+            } else {
+                return sq_aux_invalidtype(v, type);
+            }
+            break;
+        default:
             return sq_aux_invalidtype(v, type);
-        }
-        break;
-    default: return sq_aux_invalidtype(v, type);
     }
     return SQ_OK;
 }
@@ -790,11 +1019,15 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx) {
 SQRESULT sq_getdelegate(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr self = stack_get(v, idx);
     switch (sqtype(self)) {
-    case OT_TABLE: case OT_USERDATA:
-        if (_delegable(self)->_delegate) v->Push(SQObjectPtr(_delegable(self)->_delegate));
-        else v->Push(_null_);
-        return SQ_OK;
-    default: return sq_throwerror(v, L"wrong type");
+        case OT_TABLE:
+        case OT_USERDATA:
+            if (_delegable(self)->_delegate)
+                v->Push(SQObjectPtr(_delegable(self)->_delegate));
+            else
+                v->Push(_null_);
+            return SQ_OK;
+        default:
+            return sq_throwerror(v, L"wrong type");
     }
 }
 
@@ -808,9 +1041,14 @@ SQRESULT sq_clone(HSQUIRRELVM v, SQInteger idx) {
 SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx) {
     SQObjectPtr o = stack_get(v, idx);
     switch (sqtype(o)) {
-    case OT_TABLE: _table(o)->Clear(); return SQ_OK;
-    case OT_ARRAY: _array(o)->Resize(0); return SQ_OK;
-    default: return sq_throwerror(v, L"clear only works on table and array");
+        case OT_TABLE:
+            _table(o)->Clear();
+            return SQ_OK;
+        case OT_ARRAY:
+            _array(o)->Resize(0);
+            return SQ_OK;
+        default:
+            return sq_throwerror(v, L"clear only works on table and array");
     }
 }
 
@@ -818,15 +1056,18 @@ SQRESULT sq_setfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval
     SQObjectPtr self = stack_get(v, idx);
     SQObjectPtr val = v->GetUp(-1);
     switch (sqtype(self)) {
-    case OT_CLOSURE:
-        if (nval >= _closure(self)->_function->_outervalues.size()) return sq_throwerror(v, L"invalid free var index");
-        _closure(self)->_outervalues[nval] = val;
-        break;
-    case OT_NATIVECLOSURE:
-        if (nval >= _nativeclosure(self)->_outervalues.size()) return sq_throwerror(v, L"invalid free var index");
-        _nativeclosure(self)->_outervalues[nval] = val;
-        break;
-    default: return sq_aux_invalidtype(v, sqtype(self));
+        case OT_CLOSURE:
+            if (nval >= _closure(self)->_function->_outervalues.size())
+                return sq_throwerror(v, L"invalid free var index");
+            _closure(self)->_outervalues[nval] = val;
+            break;
+        case OT_NATIVECLOSURE:
+            if (nval >= _nativeclosure(self)->_outervalues.size())
+                return sq_throwerror(v, L"invalid free var index");
+            _nativeclosure(self)->_outervalues[nval] = val;
+            break;
+        default:
+            return sq_aux_invalidtype(v, sqtype(self));
     }
     v->Pop();
     return SQ_OK;
@@ -835,21 +1076,22 @@ SQRESULT sq_setfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval
 const SQChar* sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval) {
     SQObjectPtr self = stack_get(v, idx);
     switch (sqtype(self)) {
-    case OT_CLOSURE: {
-        SQFunctionProto* f = _closure(self)->_function;
-        if (nval < f->_outervalues.size()) {
-            v->Push(_closure(self)->_outervalues[nval]);
-            return _stringval(f->_outervalues[nval]._name);
+        case OT_CLOSURE: {
+            SQFunctionProto* f = _closure(self)->_function;
+            if (nval < f->_outervalues.size()) {
+                v->Push(_closure(self)->_outervalues[nval]);
+                return _stringval(f->_outervalues[nval]._name);
+            }
+            break;
         }
-        break;
-    }
-    case OT_NATIVECLOSURE:
-        if (nval < _nativeclosure(self)->_outervalues.size()) {
-            v->Push(_nativeclosure(self)->_outervalues[nval]);
-            return L"@NATIVE";
-        }
-        break;
-    default: break;
+        case OT_NATIVECLOSURE:
+            if (nval < _nativeclosure(self)->_outervalues.size()) {
+                v->Push(_nativeclosure(self)->_outervalues[nval]);
+                return L"@NATIVE";
+            }
+            break;
+        default:
+            break;
     }
     return nullptr;
 }
@@ -896,8 +1138,13 @@ SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar* err) {
     return SQ_ERROR;
 }
 
-void sq_reseterror(HSQUIRRELVM v) { v->_lasterror.Null(); }
-void sq_getlasterror(HSQUIRRELVM v) { SQObjectPtr e = v->_lasterror; v->Push(e); }
+void sq_reseterror(HSQUIRRELVM v) {
+    v->_lasterror.Null();
+}
+void sq_getlasterror(HSQUIRRELVM v) {
+    SQObjectPtr e = v->_lasterror;
+    v->Push(e);
+}
 
 // ------------------------------------------------------------------------------------------------
 // references
@@ -907,15 +1154,19 @@ SQRESULT sq_getstackobj(HSQUIRRELVM v, SQInteger idx, HSQOBJECT* po) {
     return SQ_OK;
 }
 
-void sq_pushobject(HSQUIRRELVM v, HSQOBJECT obj) { v->Push(SQObjectPtr(obj)); }
+void sq_pushobject(HSQUIRRELVM v, HSQOBJECT obj) {
+    v->Push(SQObjectPtr(obj));
+}
 
 void sq_addref(HSQUIRRELVM v, HSQOBJECT* po) {
     if (!ISREFCOUNTED(sqtype(*po))) return;
     SQTable* refs = _table(_ss(v)->_refs_table);
     if (!refs) return;
     SQObjectPtr count;
-    if (refs->Get(*po, count)) refs->NewSlot(*po, SQObjectPtr(_integer(count) + 1));
-    else refs->NewSlot(*po, SQObjectPtr((SQInteger)1));
+    if (refs->Get(*po, count))
+        refs->NewSlot(*po, SQObjectPtr(_integer(count) + 1));
+    else
+        refs->NewSlot(*po, SQObjectPtr((SQInteger)1));
 }
 
 SQBool sq_release(HSQUIRRELVM v, HSQOBJECT* po) {
@@ -936,7 +1187,10 @@ SQBool sq_release(HSQUIRRELVM v, HSQOBJECT* po) {
     return SQFalse;
 }
 
-void sq_resetobject(HSQOBJECT* po) { po->_unVal.pRaw = nullptr; po->_type = OT_NULL; }
+void sq_resetobject(HSQOBJECT* po) {
+    po->_unVal.pRaw = nullptr;
+    po->_type = OT_NULL;
+}
 
 const SQChar* sq_objtostring(HSQOBJECT* o) {
     if (sqtype(*o) == OT_STRING) return _stringval(*o);
@@ -960,14 +1214,24 @@ SQBool sq_objtobool(HSQOBJECT* o) {
     return SQFalse;
 }
 
-SQInteger sq_collectgarbage(HSQUIRRELVM v) { return _ss(v)->CollectGarbage(v); }
+SQInteger sq_collectgarbage(HSQUIRRELVM v) {
+    return _ss(v)->CollectGarbage(v);
+}
 
 // ------------------------------------------------------------------------------------------------
 // memory
 
-void* sq_malloc(SQUnsignedInteger size) { return malloc(size); }
-void* sq_realloc(void* p, SQUnsignedInteger oldsize, SQUnsignedInteger newsize) { (void)oldsize; return realloc(p, newsize); }
-void sq_free(void* p, SQUnsignedInteger size) { (void)size; free(p); }
+void* sq_malloc(SQUnsignedInteger size) {
+    return malloc(size);
+}
+void* sq_realloc(void* p, SQUnsignedInteger oldsize, SQUnsignedInteger newsize) {
+    (void)oldsize;
+    return realloc(p, newsize);
+}
+void sq_free(void* p, SQUnsignedInteger size) {
+    (void)size;
+    free(p);
+}
 
 // ------------------------------------------------------------------------------------------------
 // debug information
@@ -980,19 +1244,21 @@ SQRESULT sq_stackinfos(HSQUIRRELVM v, SQInteger level, SQStackInfos* si) {
     si->source = L"unknown";
     si->line = -1;
     switch (sqtype(c._closure)) {
-    case OT_CLOSURE: {
-        SQFunctionProto* f = _closure(c._closure)->_function;
-        if (sqtype(f->_name) == OT_STRING) si->funcname = _stringval(f->_name);
-        if (sqtype(f->_sourcename) == OT_STRING) si->source = _stringval(f->_sourcename);
-        if (c._ip) si->line = f->GetLine(c._ip > &f->_instructions[0] ? c._ip - 1 : c._ip);
-        break;
-    }
-    case OT_NATIVECLOSURE:
-        si->source = L"NATIVE";
-        if (sqtype(_nativeclosure(c._closure)->_name) == OT_STRING) si->funcname = _stringval(_nativeclosure(c._closure)->_name);
-        si->line = -1;
-        break;
-    default: break;
+        case OT_CLOSURE: {
+            SQFunctionProto* f = _closure(c._closure)->_function;
+            if (sqtype(f->_name) == OT_STRING) si->funcname = _stringval(f->_name);
+            if (sqtype(f->_sourcename) == OT_STRING) si->source = _stringval(f->_sourcename);
+            if (c._ip) si->line = f->GetLine(c._ip > &f->_instructions[0] ? c._ip - 1 : c._ip);
+            break;
+        }
+        case OT_NATIVECLOSURE:
+            si->source = L"NATIVE";
+            if (sqtype(_nativeclosure(c._closure)->_name) == OT_STRING)
+                si->funcname = _stringval(_nativeclosure(c._closure)->_name);
+            si->line = -1;
+            break;
+        default:
+            break;
     }
     return SQ_OK;
 }
@@ -1015,8 +1281,10 @@ const SQChar* sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInte
     if (pc < 0) pc = 0;
     std::vector<const SQLocalVarInfo*> active;
     for (auto& lv : f->_localvarinfos)
-        if (sqtype(lv._name) == OT_STRING && lv._start_op <= pc && pc < lv._end_op) active.push_back(&lv);
-    std::sort(active.begin(), active.end(), [](const SQLocalVarInfo* a, const SQLocalVarInfo* b) { return a->_pos > b->_pos; });
+        if (sqtype(lv._name) == OT_STRING && lv._start_op <= pc && pc < lv._end_op)
+            active.push_back(&lv);
+    std::sort(active.begin(), active.end(),
+              [](const SQLocalVarInfo* a, const SQLocalVarInfo* b) { return a->_pos > b->_pos; });
     if (idx >= active.size()) return nullptr;
     v->Push(v->_stack[c._base + active[idx]->_pos]);
     return _stringval(active[idx]->_name);
@@ -1034,9 +1302,16 @@ SQRESULT sq_getfunctioninfo(HSQUIRRELVM v, SQInteger level, SQFunctionInfo* fi) 
     return SQ_OK;
 }
 
-static_assert(std::is_same<std::sig_atomic_t, int>::value, "the flag is written from signal handlers");
+static_assert(std::is_same<std::sig_atomic_t, int>::value,
+              "the flag is written from signal handlers");
 volatile int g_sqinterrupt = 0;
 
-void sq_interrupt(void) { g_sqinterrupt = 1; }
-void sq_clearinterrupt(void) { g_sqinterrupt = 0; }
-SQBool sq_isinterrupted(void) { return g_sqinterrupt ? SQTrue : SQFalse; }
+void sq_interrupt(void) {
+    g_sqinterrupt = 1;
+}
+void sq_clearinterrupt(void) {
+    g_sqinterrupt = 0;
+}
+SQBool sq_isinterrupted(void) {
+    return g_sqinterrupt ? SQTrue : SQFalse;
+}

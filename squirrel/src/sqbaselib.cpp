@@ -26,29 +26,41 @@ static bool str2num(const SQChar* s, SQObjectPtr& res, bool wantfloat) {
         if (end == s) return false;
         if (n > INT32_MAX) n = INT32_MAX;
         if (n < INT32_MIN) n = INT32_MIN;
-        if (wantfloat) res = SQObjectPtr((SQFloat)(SQInteger)n);
-        else res = SQObjectPtr((SQInteger)n);
+        if (wantfloat)
+            res = SQObjectPtr((SQFloat)(SQInteger)n);
+        else
+            res = SQObjectPtr((SQInteger)n);
         return true;
     }
     double d = wcstod(s, &end);
     if (end == s) return false;
-    if (wantfloat) res = SQObjectPtr((SQFloat)d);
-    else res = SQObjectPtr(sq_ftoi((SQFloat)d));
+    if (wantfloat)
+        res = SQObjectPtr((SQFloat)d);
+    else
+        res = SQObjectPtr(sq_ftoi((SQFloat)d));
     return true;
 }
 
 // ------------------------------------------------------------------------------------------------
 // globals
 
-static SQInteger base_dummy(HSQUIRRELVM) { return 0; }
+static SQInteger base_dummy(HSQUIRRELVM) {
+    return 0;
+}
 
 static SQInteger base_collectgarbage(HSQUIRRELVM v) {
     sq_pushinteger(v, sq_collectgarbage(v));
     return 1;
 }
 
-static SQInteger base_getroottable(HSQUIRRELVM v) { v->Push(_ss(v)->_roottable); return 1; }
-static SQInteger base_getconsttable(HSQUIRRELVM v) { v->Push(_ss(v)->_consttable); return 1; }
+static SQInteger base_getroottable(HSQUIRRELVM v) {
+    v->Push(_ss(v)->_roottable);
+    return 1;
+}
+static SQInteger base_getconsttable(HSQUIRRELVM v) {
+    v->Push(_ss(v)->_consttable);
+    return 1;
+}
 
 static SQInteger base_setroottable(HSQUIRRELVM v) {
     SQObjectPtr o = stack_get(v, 2);
@@ -61,8 +73,14 @@ static SQInteger base_setconsttable(HSQUIRRELVM v) {
     return 0;
 }
 
-static SQInteger base_seterrorhandler(HSQUIRRELVM v) { sq_seterrorhandler(v); return 0; }
-static SQInteger base_setdebughook(HSQUIRRELVM v) { sq_setdebughook(v); return 0; }
+static SQInteger base_seterrorhandler(HSQUIRRELVM v) {
+    sq_seterrorhandler(v);
+    return 0;
+}
+static SQInteger base_setdebughook(HSQUIRRELVM v) {
+    sq_setdebughook(v);
+    return 0;
+}
 
 static SQInteger base_enabledebuginfo(HSQUIRRELVM v) {
     sq_enabledebuginfo(v, sqtype(stack_get(v, 2)) != OT_NULL ? SQTrue : SQFalse);
@@ -73,11 +91,20 @@ static SQInteger base_getstackinfos(HSQUIRRELVM v) {
     SQInteger level;
     sq_getinteger(v, -1, &level);
     SQStackInfos si;
-    if (SQ_FAILED(sq_stackinfos(v, level, &si))) { sq_pushnull(v); return 1; }
+    if (SQ_FAILED(sq_stackinfos(v, level, &si))) {
+        sq_pushnull(v);
+        return 1;
+    }
     sq_newtable(v);
-    sq_pushstring(v, L"func", -1); sq_pushstring(v, si.funcname, -1); sq_createslot(v, -3);
-    sq_pushstring(v, L"src", -1); sq_pushstring(v, si.source, -1); sq_createslot(v, -3);
-    sq_pushstring(v, L"line", -1); sq_pushinteger(v, si.line); sq_createslot(v, -3);
+    sq_pushstring(v, L"func", -1);
+    sq_pushstring(v, si.funcname, -1);
+    sq_createslot(v, -3);
+    sq_pushstring(v, L"src", -1);
+    sq_pushstring(v, si.source, -1);
+    sq_createslot(v, -3);
+    sq_pushstring(v, L"line", -1);
+    sq_pushinteger(v, si.line);
+    sq_createslot(v, -3);
     sq_pushstring(v, L"locals", -1);
     sq_newtable(v);
     SQUnsignedInteger seq = 0;
@@ -127,8 +154,10 @@ static SQInteger base_newthread(HSQUIRRELVM v) {
 }
 
 static SQInteger base_suspend(HSQUIRRELVM v) {
-    if (sq_gettop(v) < 2) sq_pushnull(v);
-    else sq_push(v, 2);
+    if (sq_gettop(v) < 2)
+        sq_pushnull(v);
+    else
+        sq_push(v, 2);
     return sq_suspendvm(v);
 }
 
@@ -140,8 +169,10 @@ static SQInteger base_array(HSQUIRRELVM v) {
     if (size > SQ_MAX_ARRAY_SIZE) return sq_throwerror(v, L"array too big");
     SQArray* a = SQArray::Create(_ss(v), 0);
     SQObjectPtr ao(a);
-    if (sq_gettop(v) > 2) a->Resize((SQUnsignedInteger)size, stack_get(v, 3));
-    else a->Resize((SQUnsignedInteger)size);
+    if (sq_gettop(v) > 2)
+        a->Resize((SQUnsignedInteger)size, stack_get(v, 3));
+    else
+        a->Resize((SQUnsignedInteger)size);
     v->Push(ao);
     return 1;
 }
@@ -152,25 +183,24 @@ static SQInteger base_type(HSQUIRRELVM v) {
     return 1;
 }
 
-static const SQRegFunction base_funcs[] = {
-    {L"seterrorhandler", base_seterrorhandler, 2, nullptr},
-    {L"setdebughook", base_setdebughook, 2, nullptr},
-    {L"enabledebuginfo", base_enabledebuginfo, 2, nullptr},
-    {L"getstackinfos", base_getstackinfos, 2, L".n"},
-    {L"getroottable", base_getroottable, 1, nullptr},
-    {L"setroottable", base_setroottable, 2, nullptr},
-    {L"getconsttable", base_getconsttable, 1, nullptr},
-    {L"setconsttable", base_setconsttable, 2, nullptr},
-    {L"assert", base_assert, 2, nullptr},
-    {L"print", base_print, 2, nullptr},
-    {L"compilestring", base_compilestring, -2, L".ss"},
-    {L"newthread", base_newthread, 2, L".c"},
-    {L"suspend", base_suspend, -1, nullptr},
-    {L"array", base_array, -2, L".n"},
-    {L"type", base_type, 2, nullptr},
-    {L"dummy", base_dummy, 0, nullptr},
-    {L"collectgarbage", base_collectgarbage, 1, L"t"},
-    {nullptr, nullptr, 0, nullptr}};
+static const SQRegFunction base_funcs[] = {{L"seterrorhandler", base_seterrorhandler, 2, nullptr},
+                                           {L"setdebughook", base_setdebughook, 2, nullptr},
+                                           {L"enabledebuginfo", base_enabledebuginfo, 2, nullptr},
+                                           {L"getstackinfos", base_getstackinfos, 2, L".n"},
+                                           {L"getroottable", base_getroottable, 1, nullptr},
+                                           {L"setroottable", base_setroottable, 2, nullptr},
+                                           {L"getconsttable", base_getconsttable, 1, nullptr},
+                                           {L"setconsttable", base_setconsttable, 2, nullptr},
+                                           {L"assert", base_assert, 2, nullptr},
+                                           {L"print", base_print, 2, nullptr},
+                                           {L"compilestring", base_compilestring, -2, L".ss"},
+                                           {L"newthread", base_newthread, 2, L".c"},
+                                           {L"suspend", base_suspend, -1, nullptr},
+                                           {L"array", base_array, -2, L".n"},
+                                           {L"type", base_type, 2, nullptr},
+                                           {L"dummy", base_dummy, 0, nullptr},
+                                           {L"collectgarbage", base_collectgarbage, 1, L"t"},
+                                           {nullptr, nullptr, 0, nullptr}};
 
 static void RegisterFunctions(HSQUIRRELVM v, const SQRegFunction* f) {
     for (SQInteger i = 0; f[i].name; i++) {
@@ -192,7 +222,8 @@ SQObjectPtr sq_create_delegate_table(SQVM* vm, const SQRegFunction* funcz) {
 
 // The methods that only look at their arguments (no calls back into scripts, no call stack) run
 // without a frame of their own, which makes the common container calls cheap.
-static void MarkFrameless(SQSharedState* ss, const SQObjectPtr& table, std::initializer_list<const SQChar*> names) {
+static void MarkFrameless(SQSharedState* ss, const SQObjectPtr& table,
+                          std::initializer_list<const SQChar*> names) {
     for (const SQChar* name : names) {
         SQObjectPtr f;
         if (_table(table)->Get(SQObjectPtr(ss->Str(name)), f) && sqtype(f) == OT_NATIVECLOSURE) {
@@ -204,30 +235,49 @@ static void MarkFrameless(SQSharedState* ss, const SQObjectPtr& table, std::init
 
 void sq_base_register(HSQUIRRELVM v) {
     SQSharedState* ss = _ss(v);
-    ss->_table_default_delegate = sq_create_delegate_table(v, SQSharedState_table_default_delegate_funcz);
-    ss->_array_default_delegate = sq_create_delegate_table(v, SQSharedState_array_default_delegate_funcz);
-    ss->_string_default_delegate = sq_create_delegate_table(v, SQSharedState_string_default_delegate_funcz);
-    ss->_number_default_delegate = sq_create_delegate_table(v, SQSharedState_number_default_delegate_funcz);
-    MarkFrameless(ss, ss->_table_default_delegate, {L"len", L"rawget", L"rawset", L"rawdelete", L"rawin"});
+    ss->_table_default_delegate =
+        sq_create_delegate_table(v, SQSharedState_table_default_delegate_funcz);
+    ss->_array_default_delegate =
+        sq_create_delegate_table(v, SQSharedState_array_default_delegate_funcz);
+    ss->_string_default_delegate =
+        sq_create_delegate_table(v, SQSharedState_string_default_delegate_funcz);
+    ss->_number_default_delegate =
+        sq_create_delegate_table(v, SQSharedState_number_default_delegate_funcz);
+    MarkFrameless(ss, ss->_table_default_delegate,
+                  {L"len", L"rawget", L"rawset", L"rawdelete", L"rawin"});
     MarkFrameless(ss, ss->_array_default_delegate,
-                  {L"len", L"append", L"extend", L"push", L"pop", L"top", L"insert", L"remove", L"resize",
-                   L"reverse", L"slice"});
+                  {L"len", L"append", L"extend", L"push", L"pop", L"top", L"insert", L"remove",
+                   L"resize", L"reverse", L"slice"});
     MarkFrameless(ss, ss->_string_default_delegate,
                   {L"len", L"tointeger", L"tofloat", L"slice", L"find", L"tolower", L"toupper"});
     MarkFrameless(ss, ss->_number_default_delegate, {L"tointeger", L"tofloat", L"tochar"});
-    ss->_closure_default_delegate = sq_create_delegate_table(v, SQSharedState_closure_default_delegate_funcz);
-    ss->_generator_default_delegate = sq_create_delegate_table(v, SQSharedState_generator_default_delegate_funcz);
-    ss->_thread_default_delegate = sq_create_delegate_table(v, SQSharedState_thread_default_delegate_funcz);
-    ss->_class_default_delegate = sq_create_delegate_table(v, SQSharedState_class_default_delegate_funcz);
-    ss->_instance_default_delegate = sq_create_delegate_table(v, SQSharedState_instance_default_delegate_funcz);
-    ss->_weakref_default_delegate = sq_create_delegate_table(v, SQSharedState_weakref_default_delegate_funcz);
+    ss->_closure_default_delegate =
+        sq_create_delegate_table(v, SQSharedState_closure_default_delegate_funcz);
+    ss->_generator_default_delegate =
+        sq_create_delegate_table(v, SQSharedState_generator_default_delegate_funcz);
+    ss->_thread_default_delegate =
+        sq_create_delegate_table(v, SQSharedState_thread_default_delegate_funcz);
+    ss->_class_default_delegate =
+        sq_create_delegate_table(v, SQSharedState_class_default_delegate_funcz);
+    ss->_instance_default_delegate =
+        sq_create_delegate_table(v, SQSharedState_instance_default_delegate_funcz);
+    ss->_weakref_default_delegate =
+        sq_create_delegate_table(v, SQSharedState_weakref_default_delegate_funcz);
 
     sq_pushroottable(v);
     RegisterFunctions(v, base_funcs);
-    sq_pushstring(v, L"_version_", -1); sq_pushstring(v, SQUIRREL_VERSION, -1); sq_createslot(v, -3);
-    sq_pushstring(v, L"_charsize_", -1); sq_pushinteger(v, (SQInteger)sizeof(SQChar)); sq_createslot(v, -3);
-    sq_pushstring(v, L"_intsize_", -1); sq_pushinteger(v, (SQInteger)sizeof(SQInteger)); sq_createslot(v, -3);
-    sq_pushstring(v, L"_floatsize_", -1); sq_pushinteger(v, (SQInteger)sizeof(SQFloat)); sq_createslot(v, -3);
+    sq_pushstring(v, L"_version_", -1);
+    sq_pushstring(v, SQUIRREL_VERSION, -1);
+    sq_createslot(v, -3);
+    sq_pushstring(v, L"_charsize_", -1);
+    sq_pushinteger(v, (SQInteger)sizeof(SQChar));
+    sq_createslot(v, -3);
+    sq_pushstring(v, L"_intsize_", -1);
+    sq_pushinteger(v, (SQInteger)sizeof(SQInteger));
+    sq_createslot(v, -3);
+    sq_pushstring(v, L"_floatsize_", -1);
+    sq_pushinteger(v, (SQInteger)sizeof(SQFloat));
+    sq_createslot(v, -3);
     sq_pop(v, 1);
 }
 
@@ -245,15 +295,26 @@ static SQInteger default_delegate_len(HSQUIRRELVM v) {
 static SQInteger default_delegate_tofloat(HSQUIRRELVM v) {
     SQObjectPtr& o = stack_get(v, 1);
     switch (sqtype(o)) {
-    case OT_STRING: {
-        SQObjectPtr res;
-        if (str2num(_stringval(o), res, true)) { v->Push(res); return 1; }
-        return sq_throwerror(v, L"cannot convert the string");
-    }
-    case OT_INTEGER: v->Push(SQObjectPtr((SQFloat)_integer(o))); break;
-    case OT_FLOAT: v->Push(o); break;
-    case OT_BOOL: v->Push(SQObjectPtr((SQFloat)(_integer(o) ? 1 : 0))); break;
-    default: v->Push(_null_); break;
+        case OT_STRING: {
+            SQObjectPtr res;
+            if (str2num(_stringval(o), res, true)) {
+                v->Push(res);
+                return 1;
+            }
+            return sq_throwerror(v, L"cannot convert the string");
+        }
+        case OT_INTEGER:
+            v->Push(SQObjectPtr((SQFloat)_integer(o)));
+            break;
+        case OT_FLOAT:
+            v->Push(o);
+            break;
+        case OT_BOOL:
+            v->Push(SQObjectPtr((SQFloat)(_integer(o) ? 1 : 0)));
+            break;
+        default:
+            v->Push(_null_);
+            break;
     }
     return 1;
 }
@@ -261,15 +322,26 @@ static SQInteger default_delegate_tofloat(HSQUIRRELVM v) {
 static SQInteger default_delegate_tointeger(HSQUIRRELVM v) {
     SQObjectPtr& o = stack_get(v, 1);
     switch (sqtype(o)) {
-    case OT_STRING: {
-        SQObjectPtr res;
-        if (str2num(_stringval(o), res, false)) { v->Push(res); return 1; }
-        return sq_throwerror(v, L"cannot convert the string");
-    }
-    case OT_INTEGER: v->Push(o); break;
-    case OT_FLOAT: v->Push(SQObjectPtr(sq_ftoi(_float(o)))); break;
-    case OT_BOOL: v->Push(SQObjectPtr((SQInteger)(_integer(o) ? 1 : 0))); break;
-    default: v->Push(_null_); break;
+        case OT_STRING: {
+            SQObjectPtr res;
+            if (str2num(_stringval(o), res, false)) {
+                v->Push(res);
+                return 1;
+            }
+            return sq_throwerror(v, L"cannot convert the string");
+        }
+        case OT_INTEGER:
+            v->Push(o);
+            break;
+        case OT_FLOAT:
+            v->Push(SQObjectPtr(sq_ftoi(_float(o))));
+            break;
+        case OT_BOOL:
+            v->Push(SQObjectPtr((SQInteger)(_integer(o) ? 1 : 0)));
+            break;
+        default:
+            v->Push(_null_);
+            break;
     }
     return 1;
 }
@@ -284,11 +356,15 @@ static SQInteger obj_delegate_weakref(HSQUIRRELVM v) {
     return 1;
 }
 
-static SQInteger obj_clear(HSQUIRRELVM v) { return sq_clear(v, -1); }
+static SQInteger obj_clear(HSQUIRRELVM v) {
+    return sq_clear(v, -1);
+}
 
 static SQInteger number_delegate_tochar(HSQUIRRELVM v) {
     SQObjectPtr& o = stack_get(v, 1);
-    SQInteger n = sqtype(o) == OT_INTEGER ? _integer(o) : sqtype(o) == OT_FLOAT ? sq_ftoi(_float(o)) : (_integer(o) ? 1 : 0);
+    SQInteger n = sqtype(o) == OT_INTEGER ? _integer(o)
+                  : sqtype(o) == OT_FLOAT ? sq_ftoi(_float(o))
+                                          : (_integer(o) ? 1 : 0);
     SQChar c = (SQChar)n;
     v->Push(SQObjectPtr(_ss(v)->Str(&c, 1)));
     return 1;
@@ -306,10 +382,17 @@ static SQInteger container_rawexists(HSQUIRRELVM v) {
     SQObjectPtr self = stack_get(v, 1), key = stack_get(v, 2), tmp;
     bool found = false;
     switch (sqtype(self)) {
-    case OT_TABLE: found = _table(self)->Find(key) != nullptr; break;
-    case OT_CLASS: found = _class(self)->_members->Find(key) != nullptr; break;
-    case OT_INSTANCE: found = _instance(self)->_class->_members->Find(key) != nullptr; break;
-    default: break;
+        case OT_TABLE:
+            found = _table(self)->Find(key) != nullptr;
+            break;
+        case OT_CLASS:
+            found = _class(self)->_members->Find(key) != nullptr;
+            break;
+        case OT_INSTANCE:
+            found = _instance(self)->_class->_members->Find(key) != nullptr;
+            break;
+        default:
+            break;
     }
     sq_pushbool(v, found);
     return 1;
@@ -322,7 +405,11 @@ static SQInteger table_rawset(HSQUIRRELVM v) {
 
 static SQInteger table_rawget(HSQUIRRELVM v) {
     SQObjectPtr self = stack_get(v, 1), key = stack_get(v, 2), res;
-    if (sqtype(self) == OT_TABLE && _table(self)->Get(key, res)) { sq_realval(res); v->Push(res); return 1; }
+    if (sqtype(self) == OT_TABLE && _table(self)->Get(key, res)) {
+        sq_realval(res);
+        v->Push(res);
+        return 1;
+    }
     return sq_throwerror(v, L"the index doesn't exist");
 }
 
@@ -354,7 +441,9 @@ static SQInteger array_extend(HSQUIRRELVM v) {
     return 0;
 }
 
-static SQInteger array_reverse(HSQUIRRELVM v) { return sq_arrayreverse(v, -1); }
+static SQInteger array_reverse(HSQUIRRELVM v) {
+    return sq_arrayreverse(v, -1);
+}
 
 static SQInteger array_pop(HSQUIRRELVM v) {
     return SQ_SUCCEEDED(sq_arraypop(v, 1, SQTrue)) ? 1 : SQ_ERROR;
@@ -362,7 +451,10 @@ static SQInteger array_pop(HSQUIRRELVM v) {
 
 static SQInteger array_top(HSQUIRRELVM v) {
     SQObjectPtr& o = stack_get(v, 1);
-    if (_array(o)->Size() > 0) { v->Push(_array(o)->_vals[_array(o)->Size() - 1]); return 1; }
+    if (_array(o)->Size() > 0) {
+        v->Push(_array(o)->_vals[_array(o)->Size() - 1]);
+        return 1;
+    }
     return sq_throwerror(v, L"top() on a empty array");
 }
 
@@ -395,7 +487,8 @@ static SQInteger array_resize(HSQUIRRELVM v) {
 }
 
 // Comparison for sort: <0, 0, >0. A comparator must return an integer.
-static bool sort_compare(HSQUIRRELVM v, const SQObjectPtr& a, const SQObjectPtr& b, SQInteger func, SQInteger& ret) {
+static bool sort_compare(HSQUIRRELVM v, const SQObjectPtr& a, const SQObjectPtr& b, SQInteger func,
+                         SQInteger& ret) {
     if (func < 0) {
         if (!v->ObjCmp(a, b, ret)) return false;
         if (ret == SQ_CMP_UNORDERED) ret = 0;  // a nan is neither less nor greater
@@ -412,10 +505,18 @@ static bool sort_compare(HSQUIRRELVM v, const SQObjectPtr& a, const SQObjectPtr&
         return false;
     }
     switch (sqtype(res)) {
-    case OT_INTEGER: ret = _integer(res); return true;
-    case OT_FLOAT: ret = sq_ftoi(_float(res)); return true;
-    case OT_BOOL: v->Raise_Error(L"Invalid qsort, probably compare function defect"); return false;
-    default: v->Raise_Error(L"compare func failed"); return false;
+        case OT_INTEGER:
+            ret = _integer(res);
+            return true;
+        case OT_FLOAT:
+            ret = sq_ftoi(_float(res));
+            return true;
+        case OT_BOOL:
+            v->Raise_Error(L"Invalid qsort, probably compare function defect");
+            return false;
+        default:
+            v->Raise_Error(L"compare func failed");
+            return false;
     }
 }
 
@@ -438,13 +539,18 @@ static bool array_qsort(HSQUIRRELVM v, SQObjectPtr& arr, SQInteger l, SQInteger 
             for (;;) {
                 ++i;
                 if (i > r) break;
-                if (!sort_compare(v, a->_vals[i], pivot, func, ret) || !SameSize(v, a, size)) return false;
+                if (!sort_compare(v, a->_vals[i], pivot, func, ret) || !SameSize(v, a, size))
+                    return false;
                 if (ret > 0) break;
             }
             for (;;) {
                 --j;
-                if (j < l) { v->Raise_Error(L"Invalid qsort, probably compare function defect"); return false; }
-                if (!sort_compare(v, a->_vals[j], pivot, func, ret) || !SameSize(v, a, size)) return false;
+                if (j < l) {
+                    v->Raise_Error(L"Invalid qsort, probably compare function defect");
+                    return false;
+                }
+                if (!sort_compare(v, a->_vals[j], pivot, func, ret) || !SameSize(v, a, size))
+                    return false;
                 if (ret <= 0) break;
             }
             if (i >= j) break;
@@ -484,8 +590,14 @@ static bool slice_indexes(HSQUIRRELVM v, SQInteger len, SQInteger& sidx, SQInteg
     }
     if (sidx < 0) sidx = len + sidx;
     if (eidx < 0) eidx = len + eidx;
-    if (eidx < sidx) { v->Raise_Error(L"wrong indexes"); return false; }
-    if (eidx > len || sidx < 0) { v->Raise_Error(L"slice out of range"); return false; }
+    if (eidx < sidx) {
+        v->Raise_Error(L"wrong indexes");
+        return false;
+    }
+    if (eidx > len || sidx < 0) {
+        v->Raise_Error(L"slice out of range");
+        return false;
+    }
     return true;
 }
 
@@ -558,14 +670,20 @@ static SQInteger string_case(HSQUIRRELVM v, bool upper) {
     SQInteger len = _string(s)->_len;
     std::wstring out(_stringval(s), (size_t)len);
     for (auto& c : out) {
-        if (upper && c >= 'a' && c <= 'z') c = (SQChar)(c - 'a' + 'A');
-        else if (!upper && c >= 'A' && c <= 'Z') c = (SQChar)(c - 'A' + 'a');
+        if (upper && c >= 'a' && c <= 'z')
+            c = (SQChar)(c - 'a' + 'A');
+        else if (!upper && c >= 'A' && c <= 'Z')
+            c = (SQChar)(c - 'A' + 'a');
     }
     v->Push(SQObjectPtr(_ss(v)->Str(out.c_str(), len)));
     return 1;
 }
-static SQInteger string_tolower(HSQUIRRELVM v) { return string_case(v, false); }
-static SQInteger string_toupper(HSQUIRRELVM v) { return string_case(v, true); }
+static SQInteger string_tolower(HSQUIRRELVM v) {
+    return string_case(v, false);
+}
+static SQInteger string_toupper(HSQUIRRELVM v) {
+    return string_case(v, true);
+}
 
 const SQRegFunction SQSharedState_string_default_delegate_funcz[] = {
     {L"len", default_delegate_len, 1, L"s"},
@@ -597,8 +715,12 @@ static SQInteger closure_call_impl(HSQUIRRELVM v, bool raiseerror) {
     v->Push(res);
     return 1;
 }
-static SQInteger closure_call(HSQUIRRELVM v) { return closure_call_impl(v, true); }
-static SQInteger closure_pcall(HSQUIRRELVM v) { return closure_call_impl(v, false); }
+static SQInteger closure_call(HSQUIRRELVM v) {
+    return closure_call_impl(v, true);
+}
+static SQInteger closure_pcall(HSQUIRRELVM v) {
+    return closure_call_impl(v, false);
+}
 
 static SQInteger closure_acall_impl(HSQUIRRELVM v, bool raiseerror) {
     SQObjectPtr f = stack_get(v, 1), arr = stack_get(v, 2), res;
@@ -612,8 +734,12 @@ static SQInteger closure_acall_impl(HSQUIRRELVM v, bool raiseerror) {
     v->Push(res);
     return 1;
 }
-static SQInteger closure_acall(HSQUIRRELVM v) { return closure_acall_impl(v, true); }
-static SQInteger closure_pacall(HSQUIRRELVM v) { return closure_acall_impl(v, false); }
+static SQInteger closure_acall(HSQUIRRELVM v) {
+    return closure_acall_impl(v, true);
+}
+static SQInteger closure_pacall(HSQUIRRELVM v) {
+    return closure_acall_impl(v, false);
+}
 
 static SQInteger closure_bindenv(HSQUIRRELVM v) {
     if (SQ_FAILED(sq_bindenv(v, 1))) return SQ_ERROR;
@@ -670,9 +796,15 @@ const SQRegFunction SQSharedState_closure_default_delegate_funcz[] = {
 static SQInteger generator_getstatus(HSQUIRRELVM v) {
     SQObjectPtr& o = stack_get(v, 1);
     switch (_generator(o)->_state) {
-    case eSuspended: sq_pushstring(v, L"suspended", -1); break;
-    case eRunning: sq_pushstring(v, L"running", -1); break;
-    case eDead: sq_pushstring(v, L"dead", -1); break;
+        case eSuspended:
+            sq_pushstring(v, L"suspended", -1);
+            break;
+        case eRunning:
+            sq_pushstring(v, L"running", -1);
+            break;
+        case eDead:
+            sq_pushstring(v, L"dead", -1);
+            break;
     }
     return 1;
 }
@@ -695,7 +827,8 @@ static SQInteger thread_error(HSQUIRRELVM v, HSQUIRRELVM thread) {
 static SQInteger thread_call(HSQUIRRELVM v) {
     SQObjectPtr o = stack_get(v, 1);
     HSQUIRRELVM thread = _thread(o);
-    if (sq_getvmstate(thread) != SQ_VMSTATE_IDLE) return sq_throwerror(v, L"cannot call a running thread");
+    if (sq_getvmstate(thread) != SQ_VMSTATE_IDLE)
+        return sq_throwerror(v, L"cannot call a running thread");
     SQInteger nparams = sq_gettop(v);
     sq_settop(thread, 1);
     thread->Push(_ss(v)->_roottable);
@@ -719,13 +852,17 @@ static SQInteger thread_wakeup(HSQUIRRELVM v) {
     SQInteger state = sq_getvmstate(thread);
     if (state != SQ_VMSTATE_SUSPENDED) {
         switch (state) {
-        case SQ_VMSTATE_IDLE: return sq_throwerror(v, L"cannot wakeup a idle thread");
-        case SQ_VMSTATE_RUNNING: return sq_throwerror(v, L"cannot wakeup a running thread");
+            case SQ_VMSTATE_IDLE:
+                return sq_throwerror(v, L"cannot wakeup a idle thread");
+            case SQ_VMSTATE_RUNNING:
+                return sq_throwerror(v, L"cannot wakeup a running thread");
         }
     }
     SQInteger wakeupret = sq_gettop(v) > 1 ? 1 : 0;
-    if (wakeupret) sq_move(thread, v, 2);
-    else sq_pushnull(thread);
+    if (wakeupret)
+        sq_move(thread, v, 2);
+    else
+        sq_pushnull(thread);
     // a wakeup reports an error inside the thread through the thread's handler first
     if (SQ_SUCCEEDED(sq_wakeupvm(thread, SQTrue, SQTrue, SQTrue, SQFalse))) {
         if (sq_getvmstate(thread) == SQ_VMSTATE_SUSPENDED) {
@@ -744,10 +881,17 @@ static SQInteger thread_wakeup(HSQUIRRELVM v) {
 static SQInteger thread_getstatus(HSQUIRRELVM v) {
     SQObjectPtr& o = stack_get(v, 1);
     switch (sq_getvmstate(_thread(o))) {
-    case SQ_VMSTATE_IDLE: sq_pushstring(v, L"idle", -1); break;
-    case SQ_VMSTATE_RUNNING: sq_pushstring(v, L"running", -1); break;
-    case SQ_VMSTATE_SUSPENDED: sq_pushstring(v, L"suspended", -1); break;
-    default: return sq_throwerror(v, L"internal VM error");
+        case SQ_VMSTATE_IDLE:
+            sq_pushstring(v, L"idle", -1);
+            break;
+        case SQ_VMSTATE_RUNNING:
+            sq_pushstring(v, L"running", -1);
+            break;
+        case SQ_VMSTATE_SUSPENDED:
+            sq_pushstring(v, L"suspended", -1);
+            break;
+        default:
+            return sq_throwerror(v, L"internal VM error");
     }
     return 1;
 }

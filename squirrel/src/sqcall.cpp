@@ -409,7 +409,8 @@ bool MakeGenerator(SQVM* v, SQClosure* closure, SQInteger nargs, SQInteger newba
     if (sqtype(closure->_env) != OT_NULL) BindEnv(v, closure->_env, newbase);
     SQGenerator* g = SQGenerator::Create(v->_sharedstate, closure);
     out = SQObjectPtr(g);
-    for (SQInteger i = 0; i < nvargs; i++) g->_vargs.push_back(v->_stack[newbase + f->_nparameters + i]);
+    for (SQInteger i = 0; i < nvargs; i++)
+        g->_vargs.push_back(v->_stack[newbase + f->_nparameters + i]);
     g->_stack.resize((size_t)f->_stacksize);
     for (SQInteger i = 0; i < f->_nparameters && i < f->_stacksize; i++)
         g->_stack[(size_t)i] = v->_stack[newbase + i];

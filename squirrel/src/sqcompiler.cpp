@@ -16,13 +16,26 @@
 #define SQ_MAX_REGS 250
 #define SQ_MAX_NESTING_DEPTH 200
 
-enum SQExpKind { E_VOID, E_REG, E_LOCAL, E_INT, E_FLOAT, E_LIT, E_NULL, E_BOOL, E_INDEX, E_INDEXK,
-                 E_THIS, E_OUTER, E_VARGV };
+enum SQExpKind {
+    E_VOID,
+    E_REG,
+    E_LOCAL,
+    E_INT,
+    E_FLOAT,
+    E_LIT,
+    E_NULL,
+    E_BOOL,
+    E_INDEX,
+    E_INDEXK,
+    E_THIS,
+    E_OUTER,
+    E_VARGV
+};
 
 struct SQExp {
     SQExpKind k = E_VOID;
-    SQInteger a = 0;   // register / literal / outer index / integer value / bool
-    SQInteger b = 0;   // key register or key literal
+    SQInteger a = 0;  // register / literal / outer index / integer value / bool
+    SQInteger b = 0;  // key register or key literal
     SQFloat f = 0;
 };
 
@@ -59,8 +72,13 @@ struct SQFuncState {
 
 class SQCompiler {
 public:
-    SQCompiler(SQVM* v, SQLEXREADFUNC rg, SQUserPointer up, const SQChar* sourcename, bool raiseerror, bool lineinfo)
-        : _vm(v), _sst(v->_sharedstate), _lex(v->_sharedstate, rg, up), _raiseerror(raiseerror), _lineinfo(lineinfo) {
+    SQCompiler(SQVM* v, SQLEXREADFUNC rg, SQUserPointer up, const SQChar* sourcename,
+               bool raiseerror, bool lineinfo)
+        : _vm(v),
+          _sst(v->_sharedstate),
+          _lex(v->_sharedstate, rg, up),
+          _raiseerror(raiseerror),
+          _lineinfo(lineinfo) {
         _sourcename = SQObjectPtr(_sst->Str(sourcename));
     }
 
@@ -85,8 +103,8 @@ public:
             return true;
         } catch (SQCompileError& e) {
             if (_raiseerror && _sst->_compilererrorhandler)
-                _sst->_compilererrorhandler(_vm, e.msg.c_str(), _stringval(_sourcename), _lex._currentline,
-                                           _lex._currentcolumn);
+                _sst->_compilererrorhandler(_vm, e.msg.c_str(), _stringval(_sourcename),
+                                            _lex._currentline, _lex._currentcolumn);
             _vm->_lasterror = SQObjectPtr(_sst->Str(e.msg.c_str()));
             return false;
         }
@@ -161,20 +179,28 @@ private:
                 // 'constructor' is accepted where an identifier is expected
             } else if (tok > 255) {
                 switch (tok) {
-                case TK_IDENTIFIER: Error(L"expected 'IDENTIFIER'");
-                case TK_STRING_LITERAL: Error(L"expected 'STRING_LITERAL'");
-                case TK_INTEGER: Error(L"expected 'INTEGER'");
-                case TK_FLOAT: Error(L"expected 'FLOAT'");
-                default: Error(L"expected '%ls'", _lex.Tok2Str(tok));
+                    case TK_IDENTIFIER:
+                        Error(L"expected 'IDENTIFIER'");
+                    case TK_STRING_LITERAL:
+                        Error(L"expected 'STRING_LITERAL'");
+                    case TK_INTEGER:
+                        Error(L"expected 'INTEGER'");
+                    case TK_FLOAT:
+                        Error(L"expected 'FLOAT'");
+                    default:
+                        Error(L"expected '%ls'", _lex.Tok2Str(tok));
                 }
             } else {
                 Error(L"expected '%lc'", (wchar_t)tok);
             }
         }
         SQObjectPtr ret;
-        if (tok == TK_IDENTIFIER || tok == TK_STRING_LITERAL) ret = _lex._svalue;
-        else if (tok == TK_INTEGER) ret = SQObjectPtr(_lex._nvalue);
-        else if (tok == TK_FLOAT) ret = SQObjectPtr(_lex._fvalue);
+        if (tok == TK_IDENTIFIER || tok == TK_STRING_LITERAL)
+            ret = _lex._svalue;
+        else if (tok == TK_INTEGER)
+            ret = SQObjectPtr(_lex._nvalue);
+        else if (tok == TK_FLOAT)
+            ret = SQObjectPtr(_lex._fvalue);
         Lex();
         return ret;
     }
@@ -183,13 +209,17 @@ private:
         return _lex._prevtoken == '\n' || _token == 0 || _token == '}' || _token == ';';
     }
     void OptionalSemicolon() {
-        if (_token == ';') { Lex(); return; }
+        if (_token == ';') {
+            Lex();
+            return;
+        }
         if (!IsEndOfStatement()) Error(L"end of statement expected (; or lf)");
     }
 
     // ---------------------------------------------------------------------------------------------
     // code emission
-    SQInteger Emit(SQInteger op, SQInteger a = 0, SQInteger d = 0, SQInteger b = 0, SQInteger c = 0) {
+    SQInteger Emit(SQInteger op, SQInteger a = 0, SQInteger d = 0, SQInteger b = 0,
+                   SQInteger c = 0) {
         SQFunctionProto* p = _fs->_proto;
         SQInteger line = _lex._lasttokenline;
         if (line != _fs->_lastline) {
@@ -201,18 +231,32 @@ private:
             p->_lineinfos.push_back({line, _fs->pc()});
         }
         SQInstruction i;
-        i.op = (unsigned char)op; i._arg0 = (unsigned char)a; i._arg1 = (SQInt32)d;
-        i._arg2 = (unsigned char)b; i._arg3 = (unsigned char)c;
+        i.op = (unsigned char)op;
+        i._arg0 = (unsigned char)a;
+        i._arg1 = (SQInt32)d;
+        i._arg2 = (unsigned char)b;
+        i._arg3 = (unsigned char)c;
         p->_instructions.push_back(i);
         return _fs->pc() - 1;
     }
     SQInstruction& Instr(SQInteger pc) { return _fs->_proto->_instructions[(size_t)pc]; }
     SQInteger EmitJump(SQInteger op, SQInteger a = 0) { return Emit(op, a, 0); }
-    void PatchTo(SQInteger jpc, SQInteger target) { Instr(jpc)._arg1 = (SQInt32)(target - (jpc + 1)); }
-    void PatchHere(SQInteger jpc) { PatchTo(jpc, _fs->pc()); _fs->_lasttarget = _fs->pc(); }
+    void PatchTo(SQInteger jpc, SQInteger target) {
+        Instr(jpc)._arg1 = (SQInt32)(target - (jpc + 1));
+    }
+    void PatchHere(SQInteger jpc) {
+        PatchTo(jpc, _fs->pc());
+        _fs->_lasttarget = _fs->pc();
+    }
     // (the offset is patched after emitting: Emit may put a line marker first)
-    void JumpBack(SQInteger target) { SQInteger j = Emit(OP_JMP, 0, 0); PatchTo(j, target); }
-    SQInteger Here() { _fs->_lasttarget = _fs->pc(); return _fs->pc(); }
+    void JumpBack(SQInteger target) {
+        SQInteger j = Emit(OP_JMP, 0, 0);
+        PatchTo(j, target);
+    }
+    SQInteger Here() {
+        _fs->_lasttarget = _fs->pc();
+        return _fs->pc();
+    }
 
     SQInteger GetLiteral(const SQObject& v) {
         SQTable* m = _table(_fs->_literalmap);
@@ -223,7 +267,10 @@ private:
         m->NewSlot(v, SQObjectPtr(n));
         return n;
     }
-    SQInteger StrLiteral(const SQChar* s) { SQObjectPtr o(_sst->Str(s)); return GetLiteral(o); }
+    SQInteger StrLiteral(const SQChar* s) {
+        SQObjectPtr o(_sst->Str(s));
+        return GetLiteral(o);
+    }
 
     // registers
     SQInteger NLocals() const { return (SQInteger)_fs->_locals.size(); }
@@ -234,12 +281,24 @@ private:
         return r;
     }
     bool IsTemp(SQInteger r) const { return r >= NLocals(); }
-    void FreeReg(SQInteger r) { if (IsTemp(r) && r == _fs->_freereg - 1) _fs->_freereg--; }
+    void FreeReg(SQInteger r) {
+        if (IsTemp(r) && r == _fs->_freereg - 1) _fs->_freereg--;
+    }
     void FreeExp(SQExp& e) {
-        if (e.k == E_REG) FreeReg(e.a);
-        else if (e.k == E_INDEX) { if (e.b > e.a) { FreeReg(e.b); FreeReg(e.a); } else { FreeReg(e.a); FreeReg(e.b); } }
-        else if (e.k == E_INDEXK) FreeReg(e.a);
-        else if (e.k == E_VARGV) FreeReg(e.a);
+        if (e.k == E_REG)
+            FreeReg(e.a);
+        else if (e.k == E_INDEX) {
+            if (e.b > e.a) {
+                FreeReg(e.b);
+                FreeReg(e.a);
+            } else {
+                FreeReg(e.a);
+                FreeReg(e.b);
+            }
+        } else if (e.k == E_INDEXK)
+            FreeReg(e.a);
+        else if (e.k == E_VARGV)
+            FreeReg(e.a);
     }
     SQInteger PushLocal(const SQObjectPtr& name) {
         SQInteger r = NLocals();
@@ -252,7 +311,9 @@ private:
         while (NLocals() > n) {
             SQLocal& l = _fs->_locals.back();
             SQLocalVarInfo info;
-            info._name = l.name; info._start_op = l.start_op; info._end_op = _fs->pc();
+            info._name = l.name;
+            info._start_op = l.start_op;
+            info._end_op = _fs->pc();
             info._pos = NLocals() - 1;
             _fs->_proto->_localvarinfos.push_back(info);
             _fs->_locals.pop_back();
@@ -261,7 +322,8 @@ private:
     }
     SQInteger FindLocal(const SQObject& name) {
         for (SQInteger i = NLocals() - 1; i >= 0; i--)
-            if (sqtype(_fs->_locals[(size_t)i].name) == OT_STRING && _string(_fs->_locals[(size_t)i].name) == _string(name))
+            if (sqtype(_fs->_locals[(size_t)i].name) == OT_STRING &&
+                _string(_fs->_locals[(size_t)i].name) == _string(name))
                 return i;
         return -1;
     }
@@ -275,19 +337,47 @@ private:
     // Loads the value of e into register r.
     void LoadInto(SQExp& e, SQInteger r) {
         switch (e.k) {
-        case E_VOID: case E_NULL: Emit(OP_LOADNULLS, r, 1); break;
-        case E_INT: Emit(OP_LOADINT, r, e.a); break;
-        case E_FLOAT: { SQInt32 bits; memcpy(&bits, &e.f, 4); Emit(OP_LOADFLOAT, r, bits); break; }
-        case E_LIT: Emit(OP_LOAD, r, e.a); break;
-        case E_BOOL: Emit(OP_LOADBOOL, r, e.a); break;
-        case E_REG: case E_LOCAL: if (e.a != r) Emit(OP_MOVE, r, 0, e.a); break;
-        case E_INDEX: Emit(OP_GET, r, 0, e.a, e.b); break;
-        case E_INDEXK: Emit(OP_GETK, r, e.b, e.a); break;
-        case E_THIS: Emit(OP_GETTHIS, r, e.a); break;
-        case E_OUTER: Emit(OP_GETOUTER, r, e.a); break;
-        case E_VARGV: Emit(OP_GETVARGV, r, 0, e.a); break;
+            case E_VOID:
+            case E_NULL:
+                Emit(OP_LOADNULLS, r, 1);
+                break;
+            case E_INT:
+                Emit(OP_LOADINT, r, e.a);
+                break;
+            case E_FLOAT: {
+                SQInt32 bits;
+                memcpy(&bits, &e.f, 4);
+                Emit(OP_LOADFLOAT, r, bits);
+                break;
+            }
+            case E_LIT:
+                Emit(OP_LOAD, r, e.a);
+                break;
+            case E_BOOL:
+                Emit(OP_LOADBOOL, r, e.a);
+                break;
+            case E_REG:
+            case E_LOCAL:
+                if (e.a != r) Emit(OP_MOVE, r, 0, e.a);
+                break;
+            case E_INDEX:
+                Emit(OP_GET, r, 0, e.a, e.b);
+                break;
+            case E_INDEXK:
+                Emit(OP_GETK, r, e.b, e.a);
+                break;
+            case E_THIS:
+                Emit(OP_GETTHIS, r, e.a);
+                break;
+            case E_OUTER:
+                Emit(OP_GETOUTER, r, e.a);
+                break;
+            case E_VARGV:
+                Emit(OP_GETVARGV, r, 0, e.a);
+                break;
         }
-        e.k = E_REG; e.a = r;
+        e.k = E_REG;
+        e.a = r;
     }
     // Ensures the value is in some register; returns it.
     SQInteger Discharge(SQExp& e) {
@@ -313,16 +403,54 @@ private:
         SQInstruction& i = Instr(_fs->pc() - 1);
         if (i._arg0 != r) return false;
         switch (i.op) {
-        case OP_LOAD: case OP_LOADINT: case OP_LOADFLOAT: case OP_LOADBOOL: case OP_MOVE: case OP_GETOUTER:
-        case OP_GET: case OP_GETK: case OP_GETTHIS: case OP_CALL: case OP_ADD: case OP_SUB: case OP_MUL:
-        case OP_DIV: case OP_MOD: case OP_ADDI: case OP_BITAND: case OP_BITOR: case OP_BITXOR: case OP_SHL:
-        case OP_SHR: case OP_USHR: case OP_EQ: case OP_NE: case OP_LT: case OP_LE: case OP_GT: case OP_GE:
-        case OP_NOT: case OP_NEG: case OP_BNOT: case OP_TYPEOF: case OP_CLONE: case OP_RESUME:
-        case OP_INSTANCEOF: case OP_IN: case OP_NEWTABLE: case OP_CLOSURE: case OP_VARGC: case OP_GETVARGV:
-        case OP_GETPARENT: case OP_DELETE:
-            return true;
-        case OP_NEWARRAY: case OP_CLASS: return false;  // followed by member stores
-        default: return false;
+            case OP_LOAD:
+            case OP_LOADINT:
+            case OP_LOADFLOAT:
+            case OP_LOADBOOL:
+            case OP_MOVE:
+            case OP_GETOUTER:
+            case OP_GET:
+            case OP_GETK:
+            case OP_GETTHIS:
+            case OP_CALL:
+            case OP_ADD:
+            case OP_SUB:
+            case OP_MUL:
+            case OP_DIV:
+            case OP_MOD:
+            case OP_ADDI:
+            case OP_BITAND:
+            case OP_BITOR:
+            case OP_BITXOR:
+            case OP_SHL:
+            case OP_SHR:
+            case OP_USHR:
+            case OP_EQ:
+            case OP_NE:
+            case OP_LT:
+            case OP_LE:
+            case OP_GT:
+            case OP_GE:
+            case OP_NOT:
+            case OP_NEG:
+            case OP_BNOT:
+            case OP_TYPEOF:
+            case OP_CLONE:
+            case OP_RESUME:
+            case OP_INSTANCEOF:
+            case OP_IN:
+            case OP_NEWTABLE:
+            case OP_CLOSURE:
+            case OP_VARGC:
+            case OP_GETVARGV:
+            case OP_GETPARENT:
+            case OP_DELETE:
+                return true;
+            case OP_NEWARRAY:
+            case OP_CLASS:
+                return false;  // followed by member stores
+            default:
+                return false;
         }
     }
     // Stores the value into local register r (an assignment to a local).
@@ -330,7 +458,8 @@ private:
         if (e.k == E_REG && e.a != r && IsTemp(e.a) && CanRetarget(e.a)) {
             Instr(_fs->pc() - 1)._arg0 = (unsigned char)r;
             FreeReg(e.a);
-            e.k = E_LOCAL; e.a = r;
+            e.k = E_LOCAL;
+            e.a = r;
             return;
         }
         LoadInto(e, r);
@@ -343,64 +472,96 @@ private:
         DepthGuard g(this);
         StatementLine line(this);
         switch (_token) {
-        case ';': Lex(); break;
-        case TK_IF: IfStatement(); break;
-        case TK_WHILE: WhileStatement(); break;
-        case TK_DO: DoWhileStatement(); break;
-        case TK_FOR: ForStatement(); break;
-        case TK_FOREACH: ForEachStatement(); break;
-        case TK_SWITCH: SwitchStatement(); break;
-        case TK_LOCAL: LocalDeclStatement(); break;
-        case TK_RETURN: case TK_YIELD: ReturnStatement(); break;
-        case TK_BREAK: {
-            if (_fs->_loops.empty()) Error(L"'break' has to be in a loop block");
-            SQLoopInfo* l = _fs->_loops.back();
-            if (_fs->_traps > l->traps) Emit(OP_POPTRAP, 0, _fs->_traps - l->traps);
-            l->breaks.push_back(EmitJump(OP_JMP));
-            Lex();
-            break;
-        }
-        case TK_CONTINUE: {
-            SQLoopInfo* l = nullptr;
-            for (SQInteger i = (SQInteger)_fs->_loops.size() - 1; i >= 0; i--)
-                if (!_fs->_loops[(size_t)i]->isswitch) { l = _fs->_loops[(size_t)i]; break; }
-            if (!l) Error(L"'continue' has to be in a loop block");
-            if (_fs->_traps > l->traps) Emit(OP_POPTRAP, 0, _fs->_traps - l->traps);
-            l->continues.push_back(EmitJump(OP_JMP));
-            Lex();
-            break;
-        }
-        case TK_FUNCTION: FunctionStatement(); break;
-        case TK_CLASS: ClassStatement(); break;
-        case TK_ENUM: EnumStatement(); break;
-        case '{': {
-            SQInteger n = NLocals();
-            Lex();
-            while (_token != '}') {  // the end of the file here is an expression expected
-                Statement();
-                if (_lex._prevtoken != '}' && _lex._prevtoken != ';') OptionalSemicolon();
+            case ';':
+                Lex();
+                break;
+            case TK_IF:
+                IfStatement();
+                break;
+            case TK_WHILE:
+                WhileStatement();
+                break;
+            case TK_DO:
+                DoWhileStatement();
+                break;
+            case TK_FOR:
+                ForStatement();
+                break;
+            case TK_FOREACH:
+                ForEachStatement();
+                break;
+            case TK_SWITCH:
+                SwitchStatement();
+                break;
+            case TK_LOCAL:
+                LocalDeclStatement();
+                break;
+            case TK_RETURN:
+            case TK_YIELD:
+                ReturnStatement();
+                break;
+            case TK_BREAK: {
+                if (_fs->_loops.empty()) Error(L"'break' has to be in a loop block");
+                SQLoopInfo* l = _fs->_loops.back();
+                if (_fs->_traps > l->traps) Emit(OP_POPTRAP, 0, _fs->_traps - l->traps);
+                l->breaks.push_back(EmitJump(OP_JMP));
+                Lex();
+                break;
             }
-            Expect('}');
-            PopLocals(n);
-            break;
-        }
-        case TK_TRY: TryCatchStatement(); break;
-        case TK_THROW: {
-            Lex();
-            SQInteger base = _fs->_freereg;
-            SQExp e = Expression();
-            SQInteger r = Discharge(e);
-            Emit(OP_THROW, r);
-            _fs->_freereg = base;
-            break;
-        }
-        case TK_CONST: ConstStatement(); break;
-        default: {
-            SQInteger base = _fs->_freereg;
-            CommaExpr(true);
-            _fs->_freereg = base;
-            break;
-        }
+            case TK_CONTINUE: {
+                SQLoopInfo* l = nullptr;
+                for (SQInteger i = (SQInteger)_fs->_loops.size() - 1; i >= 0; i--)
+                    if (!_fs->_loops[(size_t)i]->isswitch) {
+                        l = _fs->_loops[(size_t)i];
+                        break;
+                    }
+                if (!l) Error(L"'continue' has to be in a loop block");
+                if (_fs->_traps > l->traps) Emit(OP_POPTRAP, 0, _fs->_traps - l->traps);
+                l->continues.push_back(EmitJump(OP_JMP));
+                Lex();
+                break;
+            }
+            case TK_FUNCTION:
+                FunctionStatement();
+                break;
+            case TK_CLASS:
+                ClassStatement();
+                break;
+            case TK_ENUM:
+                EnumStatement();
+                break;
+            case '{': {
+                SQInteger n = NLocals();
+                Lex();
+                while (_token != '}') {  // the end of the file here is an expression expected
+                    Statement();
+                    if (_lex._prevtoken != '}' && _lex._prevtoken != ';') OptionalSemicolon();
+                }
+                Expect('}');
+                PopLocals(n);
+                break;
+            }
+            case TK_TRY:
+                TryCatchStatement();
+                break;
+            case TK_THROW: {
+                Lex();
+                SQInteger base = _fs->_freereg;
+                SQExp e = Expression();
+                SQInteger r = Discharge(e);
+                Emit(OP_THROW, r);
+                _fs->_freereg = base;
+                break;
+            }
+            case TK_CONST:
+                ConstStatement();
+                break;
+            default: {
+                SQInteger base = _fs->_freereg;
+                CommaExpr(true);
+                _fs->_freereg = base;
+                break;
+            }
         }
         _fs->_freereg = NLocals();
     }
@@ -411,7 +572,8 @@ private:
         if (pc < 2 || _fs->_lasttarget >= pc - 1) return;
         SQInstruction& mv = Instr(pc - 2);
         SQInstruction& add = Instr(pc - 1);
-        if (mv.op == OP_MOVE && add.op == OP_ADDI && mv._arg0 >= base && mv._arg2 == add._arg0 && add._arg2 == add._arg0) {
+        if (mv.op == OP_MOVE && add.op == OP_ADDI && mv._arg0 >= base && mv._arg2 == add._arg0 &&
+            add._arg2 == add._arg0) {
             mv = add;
             _fs->_proto->_instructions.pop_back();
             auto& li = _fs->_proto->_lineinfos;
@@ -459,7 +621,12 @@ private:
         }
         if (e.k == E_BOOL || e.k == E_INT || e.k == E_NULL) {
             bool truthy = (e.k != E_NULL) && e.a != 0;
-            if (truthy) { SQInteger j = EmitJump(OP_JMP); Instr(j).op = OP_JMP; Instr(j)._arg0 = 1; return MarkNever(j); }
+            if (truthy) {
+                SQInteger j = EmitJump(OP_JMP);
+                Instr(j).op = OP_JMP;
+                Instr(j)._arg0 = 1;
+                return MarkNever(j);
+            }
             return EmitJump(OP_JMP);
         }
         SQInteger r = Discharge(e);
@@ -477,18 +644,28 @@ private:
     }
     std::vector<SQInteger> _nevers;
     void PatchCond(SQInteger j, SQInteger target) {
-        if (std::find(_nevers.begin(), _nevers.end(), j) != _nevers.end()) { Instr(j)._arg1 = 0; return; }
+        if (std::find(_nevers.begin(), _nevers.end(), j) != _nevers.end()) {
+            Instr(j)._arg1 = 0;
+            return;
+        }
         PatchTo(j, target);
     }
-    void PatchCondHere(SQInteger j) { PatchCond(j, _fs->pc()); _fs->_lasttarget = _fs->pc(); }
+    void PatchCondHere(SQInteger j) {
+        PatchCond(j, _fs->pc());
+        _fs->_lasttarget = _fs->pc();
+    }
 
     void IfStatement() {
-        Lex(); Expect('(');
+        Lex();
+        Expect('(');
         SQInteger jf = CondJump();
         Expect(')');
         Statement();
         if (_token != TK_ELSE && _lex._prevtoken != '}' && _lex._prevtoken != ';') {
-            if (_token == ';') Lex(); else if (!IsEndOfStatement()) OptionalSemicolon();
+            if (_token == ';')
+                Lex();
+            else if (!IsEndOfStatement())
+                OptionalSemicolon();
         }
         if (_token == TK_ELSE) {
             SQInteger jend = EmitJump(OP_JMP);
@@ -505,7 +682,8 @@ private:
     void OptionalSemicolonSoft() {}
 
     void BeginLoop(SQLoopInfo& l, bool isswitch = false) {
-        l.traps = _fs->_traps; l.isswitch = isswitch;
+        l.traps = _fs->_traps;
+        l.isswitch = isswitch;
         _fs->_loops.push_back(&l);
     }
     void EndLoop(SQLoopInfo& l, SQInteger continuetarget, SQInteger breaktarget) {
@@ -531,23 +709,37 @@ private:
     // sees the same line events and errors report the same lines. Returns false, emitting
     // nothing, when the condition does not have that shape.
     static bool IsJump(unsigned char op) {
-        return op == OP_JMP || op == OP_JZ || op == OP_JNZ || (op >= OP_JEQ && op <= OP_JGE) || op == OP_FOREACH ||
-               op == OP_PUSHTRAP;
+        return op == OP_JMP || op == OP_JZ || op == OP_JNZ || (op >= OP_JEQ && op <= OP_JGE) ||
+               op == OP_FOREACH || op == OP_PUSHTRAP;
     }
     static unsigned char ReversedJump(unsigned char op) {
         switch (op) {
-        case OP_JEQ: return OP_JNE; case OP_JNE: return OP_JEQ;
-        case OP_JLT: return OP_JGE; case OP_JGE: return OP_JLT;
-        case OP_JLE: return OP_JGT; case OP_JGT: return OP_JLE;
-        case OP_JZ: return OP_JNZ; case OP_JNZ: return OP_JZ;
-        default: return 0;
+            case OP_JEQ:
+                return OP_JNE;
+            case OP_JNE:
+                return OP_JEQ;
+            case OP_JLT:
+                return OP_JGE;
+            case OP_JGE:
+                return OP_JLT;
+            case OP_JLE:
+                return OP_JGT;
+            case OP_JGT:
+                return OP_JLE;
+            case OP_JZ:
+                return OP_JNZ;
+            case OP_JNZ:
+                return OP_JZ;
+            default:
+                return 0;
         }
     }
     // The line an instruction reports: the last line entry at or before it (entries are in
     // instruction order; of two at one instruction the later counts, as at run time).
     SQInteger LineOf(SQInteger pc) {
         auto& li = _fs->_proto->_lineinfos;
-        auto it = std::upper_bound(li.begin(), li.end(), pc, [](SQInteger p, const SQLineInfo& l) { return p < l._op; });
+        auto it = std::upper_bound(li.begin(), li.end(), pc,
+                                   [](SQInteger p, const SQLineInfo& l) { return p < l._op; });
         return it == li.begin() ? -1 : (it - 1)->_line;
     }
     bool EmitLoopBack(SQInteger cs, SQInteger ce, SQInteger target) {
@@ -563,7 +755,8 @@ private:
             if (i.op == OP_FOREACH || i.op == OP_PUSHTRAP || t < cs || t > ce - 1) return false;
         }
         SQInteger lasttarget = _fs->_lasttarget;
-        std::vector<SQInstruction> code(_fs->_proto->_instructions.begin() + cs, _fs->_proto->_instructions.begin() + ce);
+        std::vector<SQInstruction> code(_fs->_proto->_instructions.begin() + cs,
+                                        _fs->_proto->_instructions.begin() + ce);
         std::vector<SQInteger> lines;
         for (SQInteger k = cs; k < ce; k++) lines.push_back(LineOf(k));
         // the line marker and line entry of the jump this replaces
@@ -574,7 +767,10 @@ private:
         SQInteger cur = li.empty() ? -1 : li.back()._line;
         for (size_t k = 0; k < code.size(); k++) {
             SQInteger p = _fs->pc();
-            if (lines[k] != cur) { li.push_back({lines[k], p}); cur = lines[k]; }
+            if (lines[k] != cur) {
+                li.push_back({lines[k], p});
+                cur = lines[k];
+            }
             SQInstruction c = code[k];
             if (k + 1 == code.size()) {
                 c.op = rev;
@@ -597,13 +793,24 @@ private:
         SQInstruction& s = Instr(p - 1);
         unsigned char op;
         switch (t.op) {  // the test jumps back when the loop goes on: "not >=" is "<"
-        case OP_JGE: op = OP_INCJLT; break;
-        case OP_JGT: op = OP_INCJLE; break;
-        case OP_JLE: op = OP_INCJGT; break;
-        case OP_JLT: op = OP_INCJGE; break;
-        default: return;
+            case OP_JGE:
+                op = OP_INCJLT;
+                break;
+            case OP_JGT:
+                op = OP_INCJLE;
+                break;
+            case OP_JLE:
+                op = OP_INCJGT;
+                break;
+            case OP_JLT:
+                op = OP_INCJGE;
+                break;
+            default:
+                return;
         }
-        if (s.op != OP_ADDI || s._arg0 != s._arg2 || s._arg0 != t._arg2 || s._arg1 < -8 || s._arg1 > 7) return;
+        if (s.op != OP_ADDI || s._arg0 != s._arg2 || s._arg0 != t._arg2 || s._arg1 < -8 ||
+            s._arg1 > 7)
+            return;
         if (LineOf(p - 1) != LineOf(p)) return;
         SQInstruction f;
         f.op = op;
@@ -619,12 +826,14 @@ private:
     }
 
     void WhileStatement() {
-        Lex(); Expect('(');
+        Lex();
+        Expect('(');
         SQInteger start = Here();
         SQInteger jf = CondJump();
         Expect(')');
         SQInteger body = _fs->pc();
-        SQLoopInfo l; BeginLoop(l);
+        SQLoopInfo l;
+        BeginLoop(l);
         LoopBody();
         if (!EmitLoopBack(start, body, body)) JumpBack(start);
         PatchCondHere(jf);
@@ -634,7 +843,8 @@ private:
     void DoWhileStatement() {
         Lex();
         SQInteger start = Here();
-        SQLoopInfo l; BeginLoop(l);
+        SQLoopInfo l;
+        BeginLoop(l);
         LoopBody();
         Expect(TK_WHILE);
         SQInteger cont = Here();
@@ -658,8 +868,10 @@ private:
         Lex();
         SQInteger nlocals = NLocals();
         Expect('(');
-        if (_token == TK_LOCAL) LocalDeclStatement();
-        else if (_token != ';') CommaExpr(true);
+        if (_token == TK_LOCAL)
+            LocalDeclStatement();
+        else if (_token != ';')
+            CommaExpr(true);
         Expect(';');
         _fs->_freereg = NLocals();
         SQInteger start = Here();
@@ -678,24 +890,34 @@ private:
         auto& li = _fs->_proto->_lineinfos;
         while (!li.empty() && li.back()._op >= stepstart) li.pop_back();
         _fs->_lastline = li.empty() ? -1 : li.back()._line;
-        SQLoopInfo l; BeginLoop(l);
+        SQLoopInfo l;
+        BeginLoop(l);
         LoopBody();
         SQInteger cont = Here();
         if (!step.empty()) {
-            if (stepline != _fs->_lastline) { _fs->_lastline = stepline; li.push_back({stepline, _fs->pc()}); }
+            if (stepline != _fs->_lastline) {
+                _fs->_lastline = stepline;
+                li.push_back({stepline, _fs->pc()});
+            }
             for (auto& i : step) ins.push_back(i);
         }
-        if (jf < 0 || jf != stepstart - 1 || !EmitLoopBack(start, stepstart, stepstart)) JumpBack(start);
+        if (jf < 0 || jf != stepstart - 1 || !EmitLoopBack(start, stepstart, stepstart))
+            JumpBack(start);
         if (jf >= 0) PatchCondHere(jf);
         EndLoop(l, cont, _fs->pc());
         PopLocals(nlocals);
     }
 
     void ForEachStatement() {
-        Lex(); Expect('(');
+        Lex();
+        Expect('(');
         SQObjectPtr idxname, valname = Expect(TK_IDENTIFIER);
-        if (_token == ',') { idxname = valname; Lex(); valname = Expect(TK_IDENTIFIER); }
-        else idxname = SQObjectPtr(_sst->Str(L"@INDEX@"));
+        if (_token == ',') {
+            idxname = valname;
+            Lex();
+            valname = Expect(TK_IDENTIFIER);
+        } else
+            idxname = SQObjectPtr(_sst->Str(L"@INDEX@"));
         Expect(TK_IN);
         SQInteger nlocals = NLocals();
         SQInteger creg = _fs->_freereg;
@@ -710,7 +932,8 @@ private:
         Emit(OP_LOADNULLS, kreg, 3);
         SQInteger start = Here();
         SQInteger jf = Emit(OP_FOREACH, creg, 0, kreg);
-        SQLoopInfo l; BeginLoop(l);
+        SQLoopInfo l;
+        BeginLoop(l);
         LoopBody();
         JumpBack(start);
         PatchHere(jf);
@@ -719,7 +942,8 @@ private:
     }
 
     void SwitchStatement() {
-        Lex(); Expect('(');
+        Lex();
+        Expect('(');
         SQInteger nlocals = NLocals();
         SQInteger creg = _fs->_freereg;
         SQExp e = CommaValue();
@@ -728,7 +952,8 @@ private:
         _fs->_freereg = creg;
         PushLocal(SQObjectPtr());
         Expect('{');
-        SQLoopInfo l; BeginLoop(l, true);
+        SQLoopInfo l;
+        BeginLoop(l, true);
         SQInteger nexttest = -1, fallthrough = -1;
         SQInteger bodylocals = NLocals();
         while (_token == TK_CASE) {
@@ -747,7 +972,8 @@ private:
         if (nexttest >= 0) PatchHere(nexttest);
         if (fallthrough >= 0) PatchHere(fallthrough);
         if (_token == TK_DEFAULT) {
-            Lex(); Expect(':');
+            Lex();
+            Expect(':');
             CaseBody();
         }
         Expect('}');
@@ -792,8 +1018,9 @@ private:
         if (!IsEndOfStatement()) {
             SQExp e = CommaValue();
             SQInteger r = Discharge(e);
-            if (!isyield && _fs->_traps == 0 && !_fs->_proto->_bgenerator && e.k == E_REG && CanRetarget(r) &&
-                Instr(_fs->pc() - 1).op == OP_CALL && Instr(_fs->pc() - 1)._arg0 == Instr(_fs->pc() - 1)._arg2) {
+            if (!isyield && _fs->_traps == 0 && !_fs->_proto->_bgenerator && e.k == E_REG &&
+                CanRetarget(r) && Instr(_fs->pc() - 1).op == OP_CALL &&
+                Instr(_fs->pc() - 1)._arg0 == Instr(_fs->pc() - 1)._arg2) {
                 Instr(_fs->pc() - 1).op = OP_TAILCALL;
             }
             Emit(isyield ? OP_YIELD : OP_RETURN, r);
@@ -810,7 +1037,9 @@ private:
         _fs->_traps++;
         for (auto* l : _fs->_loops) (void)l;
         Statement();
-        if (_lex._prevtoken != '}' && _lex._prevtoken != ';') { if (_token == ';') Lex(); }
+        if (_lex._prevtoken != '}' && _lex._prevtoken != ';') {
+            if (_token == ';') Lex();
+        }
         _fs->_traps--;
         Emit(OP_POPTRAP, 0, 1);
         SQInteger jend = EmitJump(OP_JMP);
@@ -843,14 +1072,19 @@ private:
                 name = Expect(TK_IDENTIFIER);
                 if (_token == TK_DOUBLE_COLON) {
                     SQInteger r = Discharge(obj);
-                    SQExp k; k.k = E_INDEXK; k.a = r; k.b = GetLiteral(name);
+                    SQExp k;
+                    k.k = E_INDEXK;
+                    k.a = r;
+                    k.b = GetLiteral(name);
                     obj = k;
                 }
             }
             objreg = Discharge(obj);
         }
         SQInteger keyreg = NewReg();
-        SQExp ke; ke.k = E_LIT; ke.a = GetLiteral(name);
+        SQExp ke;
+        ke.k = E_LIT;
+        ke.a = GetLiteral(name);
         LoadInto(ke, keyreg);
         Expect('(');
         SQInteger freg = NewReg();
@@ -863,7 +1097,8 @@ private:
         Lex();
         SQInteger base = _fs->_freereg;
         SQObjectPtr id = Expect(TK_IDENTIFIER);
-        if (_token != '.' && FindLocal(id) >= 0) Error(L"cannot create a class in a local with the syntax(class <local>)");
+        if (_token != '.' && FindLocal(id) >= 0)
+            Error(L"cannot create a class in a local with the syntax(class <local>)");
         SQInteger objreg = 0;
         SQObjectPtr name = id;
         if (_token == '.') {
@@ -873,14 +1108,19 @@ private:
                 name = Expect(TK_IDENTIFIER);
                 if (_token == '.') {
                     SQInteger r = Discharge(obj);
-                    SQExp k; k.k = E_INDEXK; k.a = r; k.b = GetLiteral(name);
+                    SQExp k;
+                    k.k = E_INDEXK;
+                    k.a = r;
+                    k.b = GetLiteral(name);
                     obj = k;
                 }
             }
             objreg = Discharge(obj);
         }
         SQInteger keyreg = NewReg();
-        SQExp ke; ke.k = E_LIT; ke.a = GetLiteral(name);
+        SQExp ke;
+        ke.k = E_LIT;
+        ke.a = GetLiteral(name);
         LoadInto(ke, keyreg);
         SQInteger creg = NewReg();
         ClassExp(creg);
@@ -891,11 +1131,25 @@ private:
     SQExp LiteralOf(const SQObjectPtr& v) {
         SQExp e;
         switch (sqtype(v)) {
-        case OT_INTEGER: e.k = E_INT; e.a = _integer(v); break;
-        case OT_FLOAT: e.k = E_FLOAT; e.f = _float(v); break;
-        case OT_BOOL: e.k = E_BOOL; e.a = _integer(v) ? 1 : 0; break;
-        case OT_NULL: e.k = E_NULL; break;
-        default: e.k = E_LIT; e.a = GetLiteral(v); break;
+            case OT_INTEGER:
+                e.k = E_INT;
+                e.a = _integer(v);
+                break;
+            case OT_FLOAT:
+                e.k = E_FLOAT;
+                e.f = _float(v);
+                break;
+            case OT_BOOL:
+                e.k = E_BOOL;
+                e.a = _integer(v) ? 1 : 0;
+                break;
+            case OT_NULL:
+                e.k = E_NULL;
+                break;
+            default:
+                e.k = E_LIT;
+                e.a = GetLiteral(v);
+                break;
         }
         return e;
     }
@@ -903,12 +1157,25 @@ private:
     SQObjectPtr ExpectScalar() {
         SQObjectPtr val;
         bool neg = false;
-        if (_token == '-') { neg = true; Lex(); }
+        if (_token == '-') {
+            neg = true;
+            Lex();
+        }
         switch (_token) {
-        case TK_INTEGER: val = SQObjectPtr(neg ? (SQInteger)(0u - (SQUnsignedInteger)_lex._nvalue) : _lex._nvalue); break;
-        case TK_FLOAT: val = SQObjectPtr(neg ? -_lex._fvalue : _lex._fvalue); break;
-        case TK_STRING_LITERAL: if (neg) Error(L"scalar expected : integer,float"); val = _lex._svalue; break;
-        default: Error(neg ? L"scalar expected : integer,float" : L"scalar expected : integer,float or string");
+            case TK_INTEGER:
+                val = SQObjectPtr(neg ? (SQInteger)(0u - (SQUnsignedInteger)_lex._nvalue)
+                                      : _lex._nvalue);
+                break;
+            case TK_FLOAT:
+                val = SQObjectPtr(neg ? -_lex._fvalue : _lex._fvalue);
+                break;
+            case TK_STRING_LITERAL:
+                if (neg) Error(L"scalar expected : integer,float");
+                val = _lex._svalue;
+                break;
+            default:
+                Error(neg ? L"scalar expected : integer,float"
+                          : L"scalar expected : integer,float or string");
         }
         Lex();
         return val;
@@ -923,8 +1190,11 @@ private:
         while (_token != '}') {
             SQObjectPtr key = Expect(TK_IDENTIFIER);
             SQObjectPtr val;
-            if (_token == '=') { Lex(); val = ExpectScalar(); }
-            else val = SQObjectPtr(nval++);
+            if (_token == '=') {
+                Lex();
+                val = ExpectScalar();
+            } else
+                val = SQObjectPtr(nval++);
             _table(table)->NewSlot(key, val);
             if (_token == ',') Lex();
         }
@@ -960,114 +1230,153 @@ private:
         SQInteger base = _fs->_freereg;
         SQExp e = Binary(0);
         switch (_token) {
-        case '=': case TK_NEWSLOT: case TK_PLUSEQ: case TK_MINUSEQ: case TK_MULEQ: case TK_DIVEQ: case TK_MODEQ: {
-            SQInteger op = _token;
-            Lex();
-            return Assign(e, op, base);
-        }
-        case '?': {
-            Lex();
-            SQInteger jf = JumpIfFalse(e);
-            _fs->_freereg = base;
-            SQExp a = Expression();
-            PlaceAt(a, base);
-            SQInteger jend = EmitJump(OP_JMP);
-            Expect(':');
-            PatchCondHere(jf);
-            _fs->_freereg = base;
-            SQExp b = Expression();
-            PlaceAt(b, base);
-            PatchHere(jend);
-            SQExp r; r.k = E_REG; r.a = base;
-            return r;
-        }
-        default: return e;
+            case '=':
+            case TK_NEWSLOT:
+            case TK_PLUSEQ:
+            case TK_MINUSEQ:
+            case TK_MULEQ:
+            case TK_DIVEQ:
+            case TK_MODEQ: {
+                SQInteger op = _token;
+                Lex();
+                return Assign(e, op, base);
+            }
+            case '?': {
+                Lex();
+                SQInteger jf = JumpIfFalse(e);
+                _fs->_freereg = base;
+                SQExp a = Expression();
+                PlaceAt(a, base);
+                SQInteger jend = EmitJump(OP_JMP);
+                Expect(':');
+                PatchCondHere(jf);
+                _fs->_freereg = base;
+                SQExp b = Expression();
+                PlaceAt(b, base);
+                PatchHere(jend);
+                SQExp r;
+                r.k = E_REG;
+                r.a = base;
+                return r;
+            }
+            default:
+                return e;
         }
     }
 
     SQExp Assign(SQExp& lhs, SQInteger op, SQInteger base) {
         if (op == '=' || op == TK_NEWSLOT) {
             switch (lhs.k) {
+                case E_LOCAL: {
+                    if (op == TK_NEWSLOT) Error(L"can't 'create' a local slot");
+                    SQExp rhs = Expression();
+                    StoreLocal(rhs, lhs.a);
+                    _fs->_freereg = std::max(base, NLocals());
+                    return lhs;
+                }
+                case E_INDEX:
+                case E_INDEXK:
+                case E_THIS: {
+                    SQExp rhs = Expression();
+                    SQInteger r = Discharge(rhs);
+                    if (op == '=') {
+                        if (lhs.k == E_INDEX)
+                            Emit(OP_SET, lhs.a, 0, lhs.b, r);
+                        else if (lhs.k == E_INDEXK)
+                            Emit(OP_SETK, lhs.a, lhs.b, 0, r);
+                        else
+                            Emit(OP_SETTHIS, 0, lhs.a, 0, r);
+                    } else {
+                        SQInteger obj = lhs.k == E_THIS ? 0 : lhs.a;
+                        SQInteger key;
+                        if (lhs.k == E_INDEX)
+                            key = lhs.b;
+                        else {
+                            key = NewReg();
+                            Emit(OP_LOAD, key, lhs.k == E_THIS ? lhs.a : lhs.b);
+                        }
+                        Emit(OP_NEWSLOT, obj, 0, key, r);
+                    }
+                    SQExp res;
+                    res.k = E_REG;
+                    res.a = r;
+                    if (!IsTemp(r)) {
+                        res.k = E_LOCAL;
+                    }
+                    return res;
+                }
+                case E_OUTER:
+                    Expression();  // the error comes after the value, where the reader stands then
+                    Error(L"free variables cannot be modified");
+                default:
+                    if (lhs.k == E_INT || lhs.k == E_FLOAT || lhs.k == E_LIT || lhs.k == E_BOOL ||
+                        lhs.k == E_NULL)
+                        if (_constref) {
+                            Expression();
+                            Error(L"free variables cannot be modified");
+                        }
+                    Error(L"can't assign expression");
+            }
+        }
+        SQInteger aop = op == TK_PLUSEQ    ? OP_ADD
+                        : op == TK_MINUSEQ ? OP_SUB
+                        : op == TK_MULEQ   ? OP_MUL
+                        : op == TK_DIVEQ   ? OP_DIV
+                                           : OP_MOD;
+        switch (lhs.k) {
             case E_LOCAL: {
-                if (op == TK_NEWSLOT) Error(L"can't 'create' a local slot");
                 SQExp rhs = Expression();
-                StoreLocal(rhs, lhs.a);
+                if (!EmitConstOperand(aop, lhs.a, lhs.a, rhs)) {
+                    SQInteger r = Discharge(rhs);
+                    Emit(aop, lhs.a, 0, lhs.a, r);
+                }
                 _fs->_freereg = std::max(base, NLocals());
                 return lhs;
             }
-            case E_INDEX: case E_INDEXK: case E_THIS: {
+            case E_INDEX:
+            case E_INDEXK:
+            case E_THIS: {
+                SQInteger t = NewReg();
+                if (lhs.k == E_INDEX)
+                    Emit(OP_GET, t, 0, lhs.a, lhs.b);
+                else if (lhs.k == E_INDEXK)
+                    Emit(OP_GETK, t, lhs.b, lhs.a);
+                else
+                    Emit(OP_GETTHIS, t, lhs.a);
                 SQExp rhs = Expression();
-                SQInteger r = Discharge(rhs);
-                if (op == '=') {
-                    if (lhs.k == E_INDEX) Emit(OP_SET, lhs.a, 0, lhs.b, r);
-                    else if (lhs.k == E_INDEXK) Emit(OP_SETK, lhs.a, lhs.b, 0, r);
-                    else Emit(OP_SETTHIS, 0, lhs.a, 0, r);
-                } else {
-                    SQInteger obj = lhs.k == E_THIS ? 0 : lhs.a;
-                    SQInteger key;
-                    if (lhs.k == E_INDEX) key = lhs.b;
-                    else { key = NewReg(); Emit(OP_LOAD, key, lhs.k == E_THIS ? lhs.a : lhs.b); }
-                    Emit(OP_NEWSLOT, obj, 0, key, r);
+                if (!EmitConstOperand(aop, t, t, rhs)) {
+                    SQInteger r = Discharge(rhs);
+                    Emit(aop, t, 0, t, r);
                 }
-                SQExp res; res.k = E_REG; res.a = r;
-                if (!IsTemp(r)) { res.k = E_LOCAL; }
+                if (lhs.k == E_INDEX)
+                    Emit(OP_SET, lhs.a, 0, lhs.b, t);
+                else if (lhs.k == E_INDEXK)
+                    Emit(OP_SETK, lhs.a, lhs.b, 0, t);
+                else
+                    Emit(OP_SETTHIS, 0, lhs.a, 0, t);
+                _fs->_freereg = t + 1;
+                SQExp res;
+                res.k = E_REG;
+                res.a = t;
                 return res;
             }
-            case E_OUTER:
-                Expression();  // the error comes after the value, where the reader stands then
-                Error(L"free variables cannot be modified");
+            case E_OUTER: {
+                // a free variable is read-only: the operation works on a copy of it
+                SQInteger t = NewReg();
+                Emit(OP_GETOUTER, t, lhs.a);
+                SQExp rhs = Expression();
+                if (!EmitConstOperand(aop, t, t, rhs)) {
+                    SQInteger r = Discharge(rhs);
+                    Emit(aop, t, 0, t, r);
+                }
+                _fs->_freereg = t + 1;
+                SQExp res;
+                res.k = E_REG;
+                res.a = t;
+                return res;
+            }
             default:
-                if (lhs.k == E_INT || lhs.k == E_FLOAT || lhs.k == E_LIT || lhs.k == E_BOOL || lhs.k == E_NULL)
-                    if (_constref) {
-                        Expression();
-                        Error(L"free variables cannot be modified");
-                    }
                 Error(L"can't assign expression");
-            }
-        }
-        SQInteger aop = op == TK_PLUSEQ ? OP_ADD : op == TK_MINUSEQ ? OP_SUB : op == TK_MULEQ ? OP_MUL
-                      : op == TK_DIVEQ ? OP_DIV : OP_MOD;
-        switch (lhs.k) {
-        case E_LOCAL: {
-            SQExp rhs = Expression();
-            if (!EmitConstOperand(aop, lhs.a, lhs.a, rhs)) {
-                SQInteger r = Discharge(rhs);
-                Emit(aop, lhs.a, 0, lhs.a, r);
-            }
-            _fs->_freereg = std::max(base, NLocals());
-            return lhs;
-        }
-        case E_INDEX: case E_INDEXK: case E_THIS: {
-            SQInteger t = NewReg();
-            if (lhs.k == E_INDEX) Emit(OP_GET, t, 0, lhs.a, lhs.b);
-            else if (lhs.k == E_INDEXK) Emit(OP_GETK, t, lhs.b, lhs.a);
-            else Emit(OP_GETTHIS, t, lhs.a);
-            SQExp rhs = Expression();
-            if (!EmitConstOperand(aop, t, t, rhs)) {
-                SQInteger r = Discharge(rhs);
-                Emit(aop, t, 0, t, r);
-            }
-            if (lhs.k == E_INDEX) Emit(OP_SET, lhs.a, 0, lhs.b, t);
-            else if (lhs.k == E_INDEXK) Emit(OP_SETK, lhs.a, lhs.b, 0, t);
-            else Emit(OP_SETTHIS, 0, lhs.a, 0, t);
-            _fs->_freereg = t + 1;
-            SQExp res; res.k = E_REG; res.a = t;
-            return res;
-        }
-        case E_OUTER: {
-            // a free variable is read-only: the operation works on a copy of it
-            SQInteger t = NewReg();
-            Emit(OP_GETOUTER, t, lhs.a);
-            SQExp rhs = Expression();
-            if (!EmitConstOperand(aop, t, t, rhs)) {
-                SQInteger r = Discharge(rhs);
-                Emit(aop, t, 0, t, r);
-            }
-            _fs->_freereg = t + 1;
-            SQExp res; res.k = E_REG; res.a = t;
-            return res;
-        }
-        default: Error(L"can't assign expression");
         }
     }
 
@@ -1075,16 +1384,22 @@ private:
     // integer (its slow path reports the original operator), otherwise the literal form of the
     // operator. Returns false when the operand is not a constant that fits either form.
     bool EmitConstOperand(SQInteger op, SQInteger d, SQInteger b, const SQExp& rhs) {
-        if (op == OP_ADD && rhs.k == E_INT) { Emit(OP_ADDI, d, rhs.a, b); return true; }
+        if (op == OP_ADD && rhs.k == E_INT) {
+            Emit(OP_ADDI, d, rhs.a, b);
+            return true;
+        }
         if (op == OP_SUB && rhs.k == E_INT && rhs.a != (SQInteger)0x80000000) {
             Emit(OP_ADDI, d, -rhs.a, b);
             Instr(_fs->pc() - 1)._arg3 = 1;  // reported as '-' on failure
             return true;
         }
         SQInteger lit = -1;
-        if (rhs.k == E_INT) lit = GetLiteral(SQObjectPtr(rhs.a));
-        else if (rhs.k == E_FLOAT) lit = GetLiteral(SQObjectPtr(rhs.f));
-        else if (rhs.k == E_LIT) lit = rhs.a;
+        if (rhs.k == E_INT)
+            lit = GetLiteral(SQObjectPtr(rhs.a));
+        else if (rhs.k == E_FLOAT)
+            lit = GetLiteral(SQObjectPtr(rhs.f));
+        else if (rhs.k == E_LIT)
+            lit = rhs.a;
         if (lit < 0 || lit >= 256) return false;
         Emit(op, d, 1, b, lit);
         return true;
@@ -1098,11 +1413,16 @@ private:
         SQInteger op;
     };
     static constexpr SBinaryOp kBinary[] = {
-        {TK_OR, 1, -1},          {TK_AND, 2, -2},      {TK_IN, 2, OP_IN},   {TK_INSTANCEOF, 2, OP_INSTANCEOF},
-        {'|', 3, OP_BITOR},      {'^', 4, OP_BITXOR},  {'&', 5, OP_BITAND}, {TK_EQ, 6, OP_EQ},
-        {TK_NE, 6, OP_NE},       {'<', 6, OP_LT},      {TK_LE, 6, OP_LE},   {'>', 6, OP_GT},
-        {TK_GE, 6, OP_GE},       {TK_SHIFTL, 7, OP_SHL}, {TK_SHIFTR, 7, OP_SHR}, {TK_USHIFTR, 7, OP_USHR},
-        {'+', 8, OP_ADD},        {'-', 8, OP_SUB},     {'*', 9, OP_MUL},    {'/', 9, OP_DIV},
+        {TK_OR, 1, -1},         {TK_AND, 2, -2},
+        {TK_IN, 2, OP_IN},      {TK_INSTANCEOF, 2, OP_INSTANCEOF},
+        {'|', 3, OP_BITOR},     {'^', 4, OP_BITXOR},
+        {'&', 5, OP_BITAND},    {TK_EQ, 6, OP_EQ},
+        {TK_NE, 6, OP_NE},      {'<', 6, OP_LT},
+        {TK_LE, 6, OP_LE},      {'>', 6, OP_GT},
+        {TK_GE, 6, OP_GE},      {TK_SHIFTL, 7, OP_SHL},
+        {TK_SHIFTR, 7, OP_SHR}, {TK_USHIFTR, 7, OP_USHR},
+        {'+', 8, OP_ADD},       {'-', 8, OP_SUB},
+        {'*', 9, OP_MUL},       {'/', 9, OP_DIV},
         {'%', 9, OP_MOD},
     };
     // The level of the binary operator tok (0: none) and its opcode.
@@ -1131,7 +1451,8 @@ private:
                 SQExp rhs = Binary(prec);
                 PlaceAt(rhs, base);
                 PatchHere(j);
-                lhs.k = E_REG; lhs.a = base;
+                lhs.k = E_REG;
+                lhs.a = base;
                 continue;
             }
             SQInteger ra = Discharge(lhs);
@@ -1141,7 +1462,8 @@ private:
                 _fs->_freereg = base;
                 SQInteger d = NewReg();
                 Emit(OP_ADDI, d, rhs.a, ra);
-                lhs.k = E_REG; lhs.a = d;
+                lhs.k = E_REG;
+                lhs.a = d;
                 continue;
             }
             if (op == OP_SUB && rhs.k == E_INT && rhs.a != (SQInteger)0x80000000) {
@@ -1149,20 +1471,26 @@ private:
                 SQInteger d = NewReg();
                 Emit(OP_ADDI, d, -rhs.a, ra);
                 Instr(_fs->pc() - 1)._arg3 = 1;  // reported as '-' on failure
-                lhs.k = E_REG; lhs.a = d;
+                lhs.k = E_REG;
+                lhs.a = d;
                 continue;
             }
-            if ((op >= OP_ADD && op <= OP_MOD) || (op >= OP_BITAND && op <= OP_USHR) || (op >= OP_EQ && op <= OP_GE)) {
+            if ((op >= OP_ADD && op <= OP_MOD) || (op >= OP_BITAND && op <= OP_USHR) ||
+                (op >= OP_EQ && op <= OP_GE)) {
                 // constant right operand: read it from the literals (C = literal index, D = 1)
                 SQInteger lit = -1;
-                if (rhs.k == E_INT) lit = GetLiteral(SQObjectPtr(rhs.a));
-                else if (rhs.k == E_FLOAT) lit = GetLiteral(SQObjectPtr(rhs.f));
-                else if (rhs.k == E_LIT) lit = rhs.a;
+                if (rhs.k == E_INT)
+                    lit = GetLiteral(SQObjectPtr(rhs.a));
+                else if (rhs.k == E_FLOAT)
+                    lit = GetLiteral(SQObjectPtr(rhs.f));
+                else if (rhs.k == E_LIT)
+                    lit = rhs.a;
                 if (lit >= 0 && lit < 256) {
                     _fs->_freereg = base;
                     SQInteger d = NewReg();
                     Emit(op, d, 1, ra, lit);
-                    lhs.k = E_REG; lhs.a = d;
+                    lhs.k = E_REG;
+                    lhs.a = d;
                     continue;
                 }
             }
@@ -1170,7 +1498,8 @@ private:
             _fs->_freereg = base;
             SQInteger d = NewReg();
             Emit(op, d, 0, ra, rb);
-            lhs.k = E_REG; lhs.a = d;
+            lhs.k = E_REG;
+            lhs.a = d;
         }
     }
 
@@ -1178,61 +1507,101 @@ private:
         DepthGuard g(this);
         SQInteger base = _fs->_freereg;
         switch (_token) {
-        case '-': {
-            Lex();
-            SQExp e = Unary();
-            if (e.k == E_INT) { e.a = (SQInteger)(0u - (SQUnsignedInteger)e.a); return e; }
-            if (e.k == E_FLOAT) { e.f = -e.f; return e; }
-            return UnaryOp(OP_NEG, e, base);
-        }
-        case '!': { Lex(); SQExp e = Unary(); return UnaryOp(OP_NOT, e, base); }
-        case '~': {
-            Lex(); SQExp e = Unary();
-            if (e.k == E_INT) { e.a = ~e.a; return e; }
-            return UnaryOp(OP_BNOT, e, base);
-        }
-        case TK_TYPEOF: { Lex(); SQExp e = Unary(); return UnaryOp(OP_TYPEOF, e, base); }
-        case TK_RESUME: { Lex(); SQExp e = Unary(); return UnaryOp(OP_RESUME, e, base); }
-        case TK_CLONE: { Lex(); SQExp e = Unary(); return UnaryOp(OP_CLONE, e, base); }
-        case TK_PLUSPLUS: case TK_MINUSMINUS: {
-            SQInteger d = _token == TK_PLUSPLUS ? 1 : -1;
-            Lex();
-            SQExp e = Unary();
-            return IncDec(e, d, false, base);
-        }
-        case TK_DELETE: {
-            Lex();
-            SQExp e = Unary();
-            switch (e.k) {
-            case E_INDEX: case E_INDEXK: case E_THIS: {
-                SQInteger obj = e.k == E_THIS ? 0 : e.a;
-                SQInteger key;
-                if (e.k == E_INDEX) key = e.b;
-                else { key = NewReg(); Emit(OP_LOAD, key, e.k == E_THIS ? e.a : e.b); }
+            case '-': {
+                Lex();
+                SQExp e = Unary();
+                if (e.k == E_INT) {
+                    e.a = (SQInteger)(0u - (SQUnsignedInteger)e.a);
+                    return e;
+                }
+                if (e.k == E_FLOAT) {
+                    e.f = -e.f;
+                    return e;
+                }
+                return UnaryOp(OP_NEG, e, base);
+            }
+            case '!': {
+                Lex();
+                SQExp e = Unary();
+                return UnaryOp(OP_NOT, e, base);
+            }
+            case '~': {
+                Lex();
+                SQExp e = Unary();
+                if (e.k == E_INT) {
+                    e.a = ~e.a;
+                    return e;
+                }
+                return UnaryOp(OP_BNOT, e, base);
+            }
+            case TK_TYPEOF: {
+                Lex();
+                SQExp e = Unary();
+                return UnaryOp(OP_TYPEOF, e, base);
+            }
+            case TK_RESUME: {
+                Lex();
+                SQExp e = Unary();
+                return UnaryOp(OP_RESUME, e, base);
+            }
+            case TK_CLONE: {
+                Lex();
+                SQExp e = Unary();
+                return UnaryOp(OP_CLONE, e, base);
+            }
+            case TK_PLUSPLUS:
+            case TK_MINUSMINUS: {
+                SQInteger d = _token == TK_PLUSPLUS ? 1 : -1;
+                Lex();
+                SQExp e = Unary();
+                return IncDec(e, d, false, base);
+            }
+            case TK_DELETE: {
+                Lex();
+                SQExp e = Unary();
+                switch (e.k) {
+                    case E_INDEX:
+                    case E_INDEXK:
+                    case E_THIS: {
+                        SQInteger obj = e.k == E_THIS ? 0 : e.a;
+                        SQInteger key;
+                        if (e.k == E_INDEX)
+                            key = e.b;
+                        else {
+                            key = NewReg();
+                            Emit(OP_LOAD, key, e.k == E_THIS ? e.a : e.b);
+                        }
+                        _fs->_freereg = base;
+                        SQInteger d = NewReg();
+                        Emit(OP_DELETE, d, 0, obj, key);
+                        SQExp r;
+                        r.k = E_REG;
+                        r.a = d;
+                        return r;
+                    }
+                    case E_LOCAL:
+                        Error(L"cannot delete a local");
+                    default:
+                        Error(L"can't delete an expression");
+                }
+            }
+            case TK_DELEGATE: {
+                Lex();
+                SQExp p = Expression();
+                SQInteger rp = Discharge(p);
+                Expect(':');
+                SQExp t = Expression();
+                SQInteger rt = Discharge(t);
                 _fs->_freereg = base;
                 SQInteger d = NewReg();
-                Emit(OP_DELETE, d, 0, obj, key);
-                SQExp r; r.k = E_REG; r.a = d;
+                Emit(OP_DELEGATE, d, 0, rp, rt);
+                SQExp r;
+                r.k = E_REG;
+                r.a = d;
                 return r;
             }
-            case E_LOCAL: Error(L"cannot delete a local");
-            default: Error(L"can't delete an expression");
-            }
-        }
-        case TK_DELEGATE: {
-            Lex();
-            SQExp p = Expression();
-            SQInteger rp = Discharge(p);
-            Expect(':');
-            SQExp t = Expression();
-            SQInteger rt = Discharge(t);
-            _fs->_freereg = base;
-            SQInteger d = NewReg();
-            Emit(OP_DELEGATE, d, 0, rp, rt);
-            SQExp r; r.k = E_REG; r.a = d;
-            return r;
-        }
-        default: return Postfix();
+            default:
+                return Postfix();
         }
     }
 
@@ -1241,49 +1610,72 @@ private:
         _fs->_freereg = base;
         SQInteger d = NewReg();
         Emit(op, d, 0, r);
-        SQExp res; res.k = E_REG; res.a = d;
+        SQExp res;
+        res.k = E_REG;
+        res.a = d;
         return res;
     }
 
     SQExp IncDec(SQExp& e, SQInteger delta, bool postfix, SQInteger base) {
         switch (e.k) {
-        case E_LOCAL: {
-            if (postfix) {
-                _fs->_freereg = std::max(base, NLocals());
-                SQInteger t = NewReg();
-                Emit(OP_MOVE, t, 0, e.a);
+            case E_LOCAL: {
+                if (postfix) {
+                    _fs->_freereg = std::max(base, NLocals());
+                    SQInteger t = NewReg();
+                    Emit(OP_MOVE, t, 0, e.a);
+                    Emit(OP_ADDI, e.a, delta, e.a);
+                    SQExp r;
+                    r.k = E_REG;
+                    r.a = t;
+                    return r;
+                }
                 Emit(OP_ADDI, e.a, delta, e.a);
-                SQExp r; r.k = E_REG; r.a = t;
+                return e;
+            }
+            case E_INDEX:
+            case E_INDEXK:
+            case E_THIS: {
+                SQInteger t = NewReg();
+                if (e.k == E_INDEX)
+                    Emit(OP_GET, t, 0, e.a, e.b);
+                else if (e.k == E_INDEXK)
+                    Emit(OP_GETK, t, e.b, e.a);
+                else
+                    Emit(OP_GETTHIS, t, e.a);
+                SQInteger res = t;
+                if (postfix) {
+                    res = NewReg();
+                    Emit(OP_MOVE, res, 0, t);
+                }
+                Emit(OP_ADDI, t, delta, t);
+                if (e.k == E_INDEX)
+                    Emit(OP_SET, e.a, 0, e.b, t);
+                else if (e.k == E_INDEXK)
+                    Emit(OP_SETK, e.a, e.b, 0, t);
+                else
+                    Emit(OP_SETTHIS, 0, e.a, 0, t);
+                SQExp r;
+                r.k = E_REG;
+                r.a = res;
                 return r;
             }
-            Emit(OP_ADDI, e.a, delta, e.a);
-            return e;
-        }
-        case E_INDEX: case E_INDEXK: case E_THIS: {
-            SQInteger t = NewReg();
-            if (e.k == E_INDEX) Emit(OP_GET, t, 0, e.a, e.b);
-            else if (e.k == E_INDEXK) Emit(OP_GETK, t, e.b, e.a);
-            else Emit(OP_GETTHIS, t, e.a);
-            SQInteger res = t;
-            if (postfix) { res = NewReg(); Emit(OP_MOVE, res, 0, t); }
-            Emit(OP_ADDI, t, delta, t);
-            if (e.k == E_INDEX) Emit(OP_SET, e.a, 0, e.b, t);
-            else if (e.k == E_INDEXK) Emit(OP_SETK, e.a, e.b, 0, t);
-            else Emit(OP_SETTHIS, 0, e.a, 0, t);
-            SQExp r; r.k = E_REG; r.a = res;
-            return r;
-        }
-        case E_OUTER: {
-            // a free variable is read-only: the step works on a copy of it
-            SQInteger t = NewReg();
-            Emit(OP_GETOUTER, t, e.a);
-            SQInteger res = t;
-            if (postfix) { res = NewReg(); Emit(OP_MOVE, res, 0, t); }
-            Emit(OP_ADDI, t, delta, t);
-            SQExp r; r.k = E_REG; r.a = res;
-            return r;
-        }
-        default: Error(L"can't assign expression");
+            case E_OUTER: {
+                // a free variable is read-only: the step works on a copy of it
+                SQInteger t = NewReg();
+                Emit(OP_GETOUTER, t, e.a);
+                SQInteger res = t;
+                if (postfix) {
+                    res = NewReg();
+                    Emit(OP_MOVE, res, 0, t);
+                }
+                Emit(OP_ADDI, t, delta, t);
+                SQExp r;
+                r.k = E_REG;
+                r.a = res;
+                return r;
+            }
+            default:
+                Error(L"can't assign expression");
         }
     }
 
@@ -1294,9 +1686,17 @@ private:
         SQExp e;
         _constref = false;
         SQInteger l = FindLocal(id);
-        if (l >= 0) { e.k = E_LOCAL; e.a = l; return e; }
+        if (l >= 0) {
+            e.k = E_LOCAL;
+            e.a = l;
+            return e;
+        }
         SQInteger o = FindOuter(_fs, id);
-        if (o >= 0) { e.k = E_OUTER; e.a = o; return e; }
+        if (o >= 0) {
+            e.k = E_OUTER;
+            e.a = o;
+            return e;
+        }
         SQObjectPtr cv;
         if (sqtype(_sst->_consttable) == OT_TABLE && _table(_sst->_consttable)->Get(id, cv)) {
             if (sqtype(cv) == OT_TABLE) {
@@ -1314,7 +1714,8 @@ private:
             _constref = true;
             return e;
         }
-        e.k = E_THIS; e.a = GetLiteral(id);
+        e.k = E_THIS;
+        e.a = GetLiteral(id);
         return e;
     }
 
@@ -1323,48 +1724,60 @@ private:
         SQExp e = Primary();
         for (;;) {
             switch (_token) {
-            case '.': {
-                Lex();
-                if (_token == TK_PARENT) {
+                case '.': {
                     Lex();
-                    SQInteger r = Discharge(e);
-                    _fs->_freereg = base;
-                    SQInteger d = NewReg();
-                    Emit(OP_GETPARENT, d, 0, r);
-                    e.k = E_REG; e.a = d;
-                    if (_token == '=' || _token == TK_NEWSLOT) Error(L"parent cannot be set");
+                    if (_token == TK_PARENT) {
+                        Lex();
+                        SQInteger r = Discharge(e);
+                        _fs->_freereg = base;
+                        SQInteger d = NewReg();
+                        Emit(OP_GETPARENT, d, 0, r);
+                        e.k = E_REG;
+                        e.a = d;
+                        if (_token == '=' || _token == TK_NEWSLOT) Error(L"parent cannot be set");
+                        break;
+                    }
+                    SQObjectPtr id;
+                    if (_token == TK_CONSTRUCTOR) {
+                        id = _lex._svalue;
+                        Lex();
+                    } else
+                        id = Expect(TK_IDENTIFIER);
+                    SQInteger r = ObjReg(e, base);
+                    e.k = E_INDEXK;
+                    e.a = r;
+                    e.b = GetLiteral(id);
                     break;
                 }
-                SQObjectPtr id;
-                if (_token == TK_CONSTRUCTOR) { id = _lex._svalue; Lex(); }
-                else id = Expect(TK_IDENTIFIER);
-                SQInteger r = ObjReg(e, base);
-                e.k = E_INDEXK; e.a = r; e.b = GetLiteral(id);
-                break;
-            }
-            case '[': {
-                if (_lex._prevtoken == '\n') Error(L"cannot brake deref/or comma needed after [exp]=exp slot declaration");
-                Lex();
-                SQInteger r = ObjReg(e, base);
-                SQExp k = Expression();
-                SQInteger kr;
-                kr = Discharge(k);
-                Expect(']');
-                e.k = E_INDEX; e.a = r; e.b = kr;
-                break;
-            }
-            case TK_PLUSPLUS: case TK_MINUSMINUS: {
-                if (_lex._prevtoken == '\n') return e;
-                SQInteger d = _token == TK_PLUSPLUS ? 1 : -1;
-                Lex();
-                return IncDec(e, d, true, base);
-            }
-            case '(': {
-                Lex();
-                e = Call(e, base);
-                break;
-            }
-            default: return e;
+                case '[': {
+                    if (_lex._prevtoken == '\n')
+                        Error(
+                            L"cannot brake deref/or comma needed after [exp]=exp slot declaration");
+                    Lex();
+                    SQInteger r = ObjReg(e, base);
+                    SQExp k = Expression();
+                    SQInteger kr;
+                    kr = Discharge(k);
+                    Expect(']');
+                    e.k = E_INDEX;
+                    e.a = r;
+                    e.b = kr;
+                    break;
+                }
+                case TK_PLUSPLUS:
+                case TK_MINUSMINUS: {
+                    if (_lex._prevtoken == '\n') return e;
+                    SQInteger d = _token == TK_PLUSPLUS ? 1 : -1;
+                    Lex();
+                    return IncDec(e, d, true, base);
+                }
+                case '(': {
+                    Lex();
+                    e = Call(e, base);
+                    break;
+                }
+                default:
+                    return e;
             }
         }
     }
@@ -1383,9 +1796,12 @@ private:
             SQInteger obj = f.a, key = f.b;
             FreeExp(f);
             if (_fs->_freereg < base) _fs->_freereg = base;
-            F = NewReg(); NewReg();
-            if (f.k == E_INDEX) Emit(OP_PREPCALL, F, 0, obj, key);
-            else Emit(OP_PREPCALLK, F, key, obj);
+            F = NewReg();
+            NewReg();
+            if (f.k == E_INDEX)
+                Emit(OP_PREPCALL, F, 0, obj, key);
+            else
+                Emit(OP_PREPCALLK, F, key, obj);
         } else {
             FreeExp(f);
             if (_fs->_freereg < base) _fs->_freereg = base;
@@ -1408,112 +1824,159 @@ private:
         Lex();
         Emit(OP_CALL, F, callerthis, F, nargs);
         _fs->_freereg = F + 1;
-        SQExp r; r.k = E_REG; r.a = F;
+        SQExp r;
+        r.k = E_REG;
+        r.a = F;
         return r;
     }
 
     SQExp Primary() {
         SQExp e;
         switch (_token) {
-        case TK_STRING_LITERAL: e.k = E_LIT; e.a = GetLiteral(_lex._svalue); Lex(); return e;
-        case TK_INTEGER: e.k = E_INT; e.a = _lex._nvalue; Lex(); return e;
-        case TK_FLOAT: e.k = E_FLOAT; e.f = _lex._fvalue; Lex(); return e;
-        case TK_NULL: e.k = E_NULL; Lex(); return e;
-        case TK_TRUE: e.k = E_BOOL; e.a = 1; Lex(); return e;
-        case TK_FALSE: e.k = E_BOOL; e.a = 0; Lex(); return e;
-        case TK_THIS: e.k = E_REG; e.a = 0; Lex(); return e;
-        case TK_IDENTIFIER: case TK_CONSTRUCTOR: {
-            SQObjectPtr id = _lex._svalue;
-            Lex();
-            return ResolveName(id);
-        }
-        case TK_DOUBLE_COLON: {
-            Lex();
-            SQInteger r = NewReg();
-            Emit(OP_LOADROOT, r);
-            SQObjectPtr id = Expect(TK_IDENTIFIER);
-            e.k = E_INDEXK; e.a = r; e.b = GetLiteral(id);
-            return e;
-        }
-        case '(': {
-            Lex();
-            SQInteger base = _fs->_freereg;
-            SQExp v = CommaValue();
-            Expect(')');
-            if (v.k == E_INDEX || v.k == E_INDEXK || v.k == E_THIS || v.k == E_OUTER || v.k == E_VARGV || v.k == E_LOCAL) {
-                PlaceAt(v, base);
+            case TK_STRING_LITERAL:
+                e.k = E_LIT;
+                e.a = GetLiteral(_lex._svalue);
+                Lex();
+                return e;
+            case TK_INTEGER:
+                e.k = E_INT;
+                e.a = _lex._nvalue;
+                Lex();
+                return e;
+            case TK_FLOAT:
+                e.k = E_FLOAT;
+                e.f = _lex._fvalue;
+                Lex();
+                return e;
+            case TK_NULL:
+                e.k = E_NULL;
+                Lex();
+                return e;
+            case TK_TRUE:
+                e.k = E_BOOL;
+                e.a = 1;
+                Lex();
+                return e;
+            case TK_FALSE:
+                e.k = E_BOOL;
+                e.a = 0;
+                Lex();
+                return e;
+            case TK_THIS:
+                e.k = E_REG;
+                e.a = 0;
+                Lex();
+                return e;
+            case TK_IDENTIFIER:
+            case TK_CONSTRUCTOR: {
+                SQObjectPtr id = _lex._svalue;
+                Lex();
+                return ResolveName(id);
             }
-            return v;
-        }
-        case '[': {
-            Lex();
-            SQInteger r = NewReg();
-            SQInteger at = Emit(OP_NEWARRAY, r, 0);
-            SQInteger n = 0;
-            while (_token != ']') {
-                SQInteger vr = _fs->_freereg;
-                SQExp v = Expression();
-                SQInteger rr = Discharge(v);
-                Emit(OP_APPENDARRAY, r, 0, rr);
-                _fs->_freereg = vr;
-                n++;
-                if (_token == ',') Lex();
+            case TK_DOUBLE_COLON: {
+                Lex();
+                SQInteger r = NewReg();
+                Emit(OP_LOADROOT, r);
+                SQObjectPtr id = Expect(TK_IDENTIFIER);
+                e.k = E_INDEXK;
+                e.a = r;
+                e.b = GetLiteral(id);
+                return e;
             }
-            Lex();
-            Instr(at)._arg1 = (SQInt32)n;
-            e.k = E_REG; e.a = r;
-            return e;
-        }
-        case '{': {
-            Lex();
-            SQInteger r = NewReg();
-            Emit(OP_NEWTABLE, r);
-            TableBody(r, '}');
-            e.k = E_REG; e.a = r;
-            return e;
-        }
-        case TK_FUNCTION: {
-            Lex();
-            Expect('(');
-            SQInteger r = NewReg();
-            CreateFunction(SQObjectPtr(), r);
-            e.k = E_REG; e.a = r;
-            return e;
-        }
-        case TK_CLASS: {
-            Lex();
-            SQInteger r = NewReg();
-            ClassExp(r);
-            e.k = E_REG; e.a = r;
-            return e;
-        }
-        case TK_VARGC: {
-            Lex();
-            SQInteger r = NewReg();
-            Emit(OP_VARGC, r);
-            e.k = E_REG; e.a = r;
-            return e;
-        }
-        case TK_VARGV: {
-            Lex();
-            Expect('[');
-            SQExp k = Expression();
-            SQInteger kr = Discharge(k);
-            Expect(']');
-            e.k = E_VARGV; e.a = kr;
-            return e;
-        }
-        case '-': case '!': case '~': case TK_TYPEOF: case TK_RESUME: case TK_CLONE: case TK_PLUSPLUS:
-        case TK_MINUSMINUS: case TK_DELETE: case TK_DELEGATE:
-            return Unary();
-        default:
-            Error(L"expression expected");
+            case '(': {
+                Lex();
+                SQInteger base = _fs->_freereg;
+                SQExp v = CommaValue();
+                Expect(')');
+                if (v.k == E_INDEX || v.k == E_INDEXK || v.k == E_THIS || v.k == E_OUTER ||
+                    v.k == E_VARGV || v.k == E_LOCAL) {
+                    PlaceAt(v, base);
+                }
+                return v;
+            }
+            case '[': {
+                Lex();
+                SQInteger r = NewReg();
+                SQInteger at = Emit(OP_NEWARRAY, r, 0);
+                SQInteger n = 0;
+                while (_token != ']') {
+                    SQInteger vr = _fs->_freereg;
+                    SQExp v = Expression();
+                    SQInteger rr = Discharge(v);
+                    Emit(OP_APPENDARRAY, r, 0, rr);
+                    _fs->_freereg = vr;
+                    n++;
+                    if (_token == ',') Lex();
+                }
+                Lex();
+                Instr(at)._arg1 = (SQInt32)n;
+                e.k = E_REG;
+                e.a = r;
+                return e;
+            }
+            case '{': {
+                Lex();
+                SQInteger r = NewReg();
+                Emit(OP_NEWTABLE, r);
+                TableBody(r, '}');
+                e.k = E_REG;
+                e.a = r;
+                return e;
+            }
+            case TK_FUNCTION: {
+                Lex();
+                Expect('(');
+                SQInteger r = NewReg();
+                CreateFunction(SQObjectPtr(), r);
+                e.k = E_REG;
+                e.a = r;
+                return e;
+            }
+            case TK_CLASS: {
+                Lex();
+                SQInteger r = NewReg();
+                ClassExp(r);
+                e.k = E_REG;
+                e.a = r;
+                return e;
+            }
+            case TK_VARGC: {
+                Lex();
+                SQInteger r = NewReg();
+                Emit(OP_VARGC, r);
+                e.k = E_REG;
+                e.a = r;
+                return e;
+            }
+            case TK_VARGV: {
+                Lex();
+                Expect('[');
+                SQExp k = Expression();
+                SQInteger kr = Discharge(k);
+                Expect(']');
+                e.k = E_VARGV;
+                e.a = kr;
+                return e;
+            }
+            case '-':
+            case '!':
+            case '~':
+            case TK_TYPEOF:
+            case TK_RESUME:
+            case TK_CLONE:
+            case TK_PLUSPLUS:
+            case TK_MINUSMINUS:
+            case TK_DELETE:
+            case TK_DELEGATE:
+                return Unary();
+            default:
+                Error(L"expression expected");
         }
     }
 
     // One member of a table literal, attribute block or class body: `function name(...)` and
-    // `constructor(...)` where allowed, `[key] = value` or `name = value`. Puts the key and value in
-    // registers kr and vr.
+    // `constructor(...)` where allowed, `[key] = value` or `name = value`. Puts the key and value
+    // in registers kr and vr.
     void MemberSlot(bool functions, bool constructor, SQInteger& kr, SQInteger& vr) {
         if ((_token == TK_FUNCTION && functions) || (_token == TK_CONSTRUCTOR && constructor)) {
             SQObjectPtr id;
@@ -1589,7 +2052,10 @@ private:
                 Emit(OP_NEWTABLE, mattr);
                 TableBody(mattr, TK_ATTR_CLOSE);
             }
-            if (_token == TK_STATIC) { isstatic = true; Lex(); }
+            if (_token == TK_STATIC) {
+                isstatic = true;
+                Lex();
+            }
             SQInteger kr, vr;
             MemberSlot(true, true, kr, vr);
             if (_token == ';' || _token == ',') Lex();
@@ -1615,7 +2081,10 @@ private:
         bool hasdefaults = false;
         while (_token != ')') {
             if (_token == TK_VARPARAMS) {
-                if (hasdefaults) Error(L"function with default parameters cannot have variable number of parameters");
+                if (hasdefaults)
+                    Error(
+                        L"function with default parameters cannot have variable number of "
+                        L"parameters");
                 p->_varparams = true;
                 Lex();
                 if (_token != ')') Error(L"expected ')'");
@@ -1654,16 +2123,25 @@ private:
                 ov._name = oname;
                 _fs = parent;
                 SQInteger l = FindLocal(oname);
-                if (l >= 0) { ov._type = otLOCAL; ov._src = l; }
-                else {
+                if (l >= 0) {
+                    ov._type = otLOCAL;
+                    ov._src = l;
+                } else {
                     SQInteger o = FindOuter(parent, oname);
-                    if (o >= 0) { ov._type = otOUTER; ov._src = o; }
-                    else { ov._type = otSYMBOL; ov._src = 0; }
+                    if (o >= 0) {
+                        ov._type = otOUTER;
+                        ov._src = o;
+                    } else {
+                        ov._type = otSYMBOL;
+                        ov._src = 0;
+                    }
                 }
                 _fs = &fs;
                 p->_outervalues.push_back(ov);
-                if (_token == ',') Lex();
-                else if (_token != ')') Error(L"expected ')' or ','");
+                if (_token == ',')
+                    Lex();
+                else if (_token != ')')
+                    Error(L"expected ')' or ','");
             }
             Lex();
         }
@@ -1675,7 +2153,10 @@ private:
         parent->_proto->_functions.push_back(fs._protoref);
         Emit(OP_CLOSURE, r, idx);
         parent->_freereg = std::max(parentbase, r + 1);
-        if (parentbase <= r) parent->_freereg = r + 1; else parent->_freereg = parentbase;
+        if (parentbase <= r)
+            parent->_freereg = r + 1;
+        else
+            parent->_freereg = parentbase;
     }
 
     void Finish(SQFuncState& fs) {
@@ -1686,14 +2167,15 @@ private:
         // temporaries of natives called from this frame go above the registers
         NoteLines();
         for (SQLineInfo& li : p->_lineinfos)
-            if (li._line > 0 && li._line < (SQInteger)_lineowner.size()) li._line = _lineowner[(size_t)li._line];
+            if (li._line > 0 && li._line < (SQInteger)_lineowner.size())
+                li._line = _lineowner[(size_t)li._line];
         p->_lineinfos.shrink_to_fit();
         p->_instructions.shrink_to_fit();
     }
 };
 
-bool Compile(SQVM* vm, SQLEXREADFUNC rg, SQUserPointer up, const SQChar* sourcename, SQObjectPtr& out,
-             bool raiseerror, bool lineinfo) {
+bool Compile(SQVM* vm, SQLEXREADFUNC rg, SQUserPointer up, const SQChar* sourcename,
+             SQObjectPtr& out, bool raiseerror, bool lineinfo) {
     SQCompiler c(vm, rg, up, sourcename, raiseerror, lineinfo);
     return c.Compile(out);
 }

@@ -23,7 +23,10 @@ const SQObjectPtr _minusone_((SQInteger)-1);
 
 // ------------------------------------------------------------------------------------------------
 SQRefCounted::~SQRefCounted() {
-    if (_weakref) { _weakref->_obj._type = OT_NULL; _weakref->_obj._unVal.pRaw = nullptr; }
+    if (_weakref) {
+        _weakref->_obj._type = OT_NULL;
+        _weakref->_obj._unVal.pRaw = nullptr;
+    }
 }
 
 SQWeakRef* SQRefCounted::GetWeakRef(SQObjectType t) {
@@ -50,17 +53,28 @@ void SQString::Release() {
     _sharedstate->_stringtable.Remove(this);
 }
 
-SQStringTable::SQStringTable() { Resize(64); }
+SQStringTable::SQStringTable() {
+    Resize(64);
+}
 
 static const size_t g_smallstrsize = sizeof(SQString) + SQ_SMALLSTR_LEN * sizeof(SQChar);
 
 SQStringTable::~SQStringTable() {
     for (SQUnsignedInteger i = 0; i < _numofslots; i++) {
         SQString* s = _strings[i];
-        while (s) { SQString* n = s->_next; s->~SQString(); free(s); s = n; }
+        while (s) {
+            SQString* n = s->_next;
+            s->~SQString();
+            free(s);
+            s = n;
+        }
     }
     free(_strings);
-    while (_freesmall) { void* n = *(void**)_freesmall; free(_freesmall); _freesmall = n; }
+    while (_freesmall) {
+        void* n = *(void**)_freesmall;
+        free(_freesmall);
+        _freesmall = n;
+    }
     free(_sparebig);
 }
 
@@ -86,7 +100,8 @@ void SQStringTable::Resize(SQInteger size) {
 
 static SQ_INLINE bool SameChars(const SQChar* a, const SQChar* b, SQInteger len) {
     if (len > 16) return memcmp(a, b, (size_t)len * sizeof(SQChar)) == 0;
-    for (SQInteger i = 0; i < len; i++) if (a[i] != b[i]) return false;
+    for (SQInteger i = 0; i < len; i++)
+        if (a[i] != b[i]) return false;
     return true;
 }
 
@@ -135,8 +150,12 @@ SQString* SQStringTable::Concat(SQSharedState* ss, const SQChar* a, SQInteger la
 SQString* SQStringTable::NewBlock(SQSharedState* ss, SQInteger len) {
     void* mem;
     if (len <= SQ_SMALLSTR_LEN) {
-        if (_freesmall) { mem = _freesmall; _freesmall = *(void**)mem; _nfreesmall--; }
-        else mem = malloc(g_smallstrsize);
+        if (_freesmall) {
+            mem = _freesmall;
+            _freesmall = *(void**)mem;
+            _nfreesmall--;
+        } else
+            mem = malloc(g_smallstrsize);
     } else {
         size_t bytes = sizeof(SQString) + (size_t)len * sizeof(SQChar);
         if (bytes >= SQ_BIGSTR_BYTES) {
@@ -177,7 +196,10 @@ void SQStringTable::Remove(SQString* bs) {
     SQString* prev = nullptr;
     for (SQString* s = _strings[h]; s; prev = s, s = s->_next) {
         if (s == bs) {
-            if (prev) prev->_next = s->_next; else _strings[h] = s->_next;
+            if (prev)
+                prev->_next = s->_next;
+            else
+                _strings[h] = s->_next;
             _slotused--;
             bool small = s->_len <= SQ_SMALLSTR_LEN;
             // Read before the destructor: the string's members are gone after it.
@@ -219,7 +241,10 @@ SQCollectable::SQCollectable(SQSharedState* ss) : _sharedstate(ss) {
 }
 
 SQCollectable::~SQCollectable() {
-    if (_gcprev) _gcprev->_gcnext = _gcnext; else if (_sharedstate->_gc_chain == this) _sharedstate->_gc_chain = _gcnext;
+    if (_gcprev)
+        _gcprev->_gcnext = _gcnext;
+    else if (_sharedstate->_gc_chain == this)
+        _sharedstate->_gc_chain = _gcnext;
     if (_gcnext) _gcnext->_gcprev = _gcprev;
     _gcnext = _gcprev = nullptr;
 }
@@ -254,7 +279,10 @@ bool SQDelegable::SetDelegate(SQTable* mt) {
     if (mt) mt->_uiRef++;
     SQTable* old = _delegate;
     _delegate = mt;
-    if (old) { SQObjectPtr o(old); old->_uiRef--; }
+    if (old) {
+        SQObjectPtr o(old);
+        old->_uiRef--;
+    }
     return true;
 }
 
@@ -285,16 +313,29 @@ SQTable::~SQTable() {
         free(_nodes);
     }
 }
-void SQTable::Destroy() { delete this; }
-
-void SQTable::Traverse(SQGCVisitor visit, void* ud) {
-    if (_delegate) { SQObject o; o._type = OT_TABLE; o._unVal.pTable = _delegate; visit(o, ud); }
-    if (_nodes)
-        for (SQUnsignedInteger i = 0; i <= _mask; i++)
-            if (_nodes[i].key._type != OT_NULL) { visit(_nodes[i].key, ud); visit(_nodes[i].val, ud); }
+void SQTable::Destroy() {
+    delete this;
 }
 
-void SQTable::Finalize() { Clear(); SetDelegate(nullptr); }
+void SQTable::Traverse(SQGCVisitor visit, void* ud) {
+    if (_delegate) {
+        SQObject o;
+        o._type = OT_TABLE;
+        o._unVal.pTable = _delegate;
+        visit(o, ud);
+    }
+    if (_nodes)
+        for (SQUnsignedInteger i = 0; i <= _mask; i++)
+            if (_nodes[i].key._type != OT_NULL) {
+                visit(_nodes[i].key, ud);
+                visit(_nodes[i].val, ud);
+            }
+}
+
+void SQTable::Finalize() {
+    Clear();
+    SetDelegate(nullptr);
+}
 
 static SQ_INLINE void InitEmptyNodes(SQTable::Node* nodes, SQUnsignedInteger n) {
     // one template copied with plain stores (the compiler turns this into wide moves)
@@ -325,7 +366,10 @@ void SQTable::Resize(SQUnsignedInteger newcap) {
 
 bool SQTable::Set(const SQObject& key, const SQObject& val) {
     Node* n = key._type == OT_STRING ? FindString(key._unVal.pString) : Find(key);
-    if (n) { n->val = val; return true; }
+    if (n) {
+        n->val = val;
+        return true;
+    }
     return false;
 }
 
@@ -335,7 +379,10 @@ void SQTable::NewSlot(const SQObject& key, const SQObject& val) {
     for (;;) {
         Node* n = &_nodes[i];
         if (n->key._type == OT_NULL) break;
-        if (KeyEq(n->key, key)) { n->val = val; return; }
+        if (KeyEq(n->key, key)) {
+            n->val = val;
+            return;
+        }
         i = (i + 1) & _mask;
     }
     if (SQ_UNLIKELY((_count + 1) * 4 > (_mask + 1) * 3)) {
@@ -374,7 +421,9 @@ void SQTable::Clear() {
     if (!_nodes) return;
     Node* old = _nodes;
     SQUnsignedInteger cap = _mask + 1;
-    _nodes = nullptr; _mask = 0; _count = 0;
+    _nodes = nullptr;
+    _mask = 0;
+    _count = 0;
     for (SQUnsignedInteger i = 0; i < cap; i++)
         if ((old[i].key._type | old[i].val._type) & SQOBJECT_REF_COUNTED) old[i].~Node();
     free(old);
@@ -402,8 +451,13 @@ SQArray* SQArray::Create(SQSharedState* ss, SQInteger n) {
     if (n > 0) a->Resize((SQUnsignedInteger)n);
     return a;
 }
-SQArray::~SQArray() { Resize(0); free(_vals); }
-void SQArray::Destroy() { delete this; }
+SQArray::~SQArray() {
+    Resize(0);
+    free(_vals);
+}
+void SQArray::Destroy() {
+    delete this;
+}
 void SQArray::Traverse(SQGCVisitor visit, void* ud) {
     for (SQUnsignedInteger i = 0; i < _size; i++) visit(_vals[i], ud);
 }
@@ -423,7 +477,11 @@ void SQArray::AppendGrowing(const SQObject& o) {
     _size++;
 }
 void SQArray::ShrinkToFit() {
-    if (_size == 0) { free(_vals); _vals = nullptr; _cap = 0; }
+    if (_size == 0) {
+        free(_vals);
+        _vals = nullptr;
+        _cap = 0;
+    }
 }
 void SQArray::Resize(SQUnsignedInteger n, const SQObject& fill) {
     if (n > _size) {
@@ -436,12 +494,16 @@ void SQArray::Resize(SQUnsignedInteger n, const SQObject& fill) {
         // elements go one at a time from the end, as before: a release may look at the array.
         const SQObjectPtr* v = _vals;
         SQUnsignedInteger top = _size;
-        while (top - n >= 4 &&
-               !ISREFCOUNTED(v[top - 1]._type | v[top - 2]._type | v[top - 3]._type | v[top - 4]._type))
+        while (top - n >= 4 && !ISREFCOUNTED(v[top - 1]._type | v[top - 2]._type |
+                                             v[top - 3]._type | v[top - 4]._type))
             top -= 4;
         while (top > n && !ISREFCOUNTED(v[top - 1]._type)) top--;
         _size = top;
-        while (_size > n) { _size--; SQObjectPtr tmp(std::move(_vals[_size])); _vals[_size].~SQObjectPtr(); }
+        while (_size > n) {
+            _size--;
+            SQObjectPtr tmp(std::move(_vals[_size]));
+            _vals[_size].~SQObjectPtr();
+        }
         _size = n;
     }
 }
@@ -456,7 +518,8 @@ bool SQArray::Insert(SQInteger idx, const SQObject& val) {
 bool SQArray::Remove(SQInteger idx) {
     if (idx < 0 || idx >= (SQInteger)_size) return false;
     SQObjectPtr old(std::move(_vals[idx]));
-    for (SQUnsignedInteger i = (SQUnsignedInteger)idx; i + 1 < _size; i++) _vals[i] = std::move(_vals[i + 1]);
+    for (SQUnsignedInteger i = (SQUnsignedInteger)idx; i + 1 < _size; i++)
+        _vals[i] = std::move(_vals[i + 1]);
     Pop();
     return true;
 }
@@ -480,14 +543,25 @@ SQUserData::~SQUserData() {
     SetDelegate(nullptr);
 }
 void SQUserData::Destroy() {
-    if (_hook) { SQRELEASEHOOK h = _hook; _hook = nullptr; h((SQUserPointer)_val, _size); }
+    if (_hook) {
+        SQRELEASEHOOK h = _hook;
+        _hook = nullptr;
+        h((SQUserPointer)_val, _size);
+    }
     this->~SQUserData();
     free(this);
 }
 void SQUserData::Traverse(SQGCVisitor visit, void* ud) {
-    if (_delegate) { SQObject o; o._type = OT_TABLE; o._unVal.pTable = _delegate; visit(o, ud); }
+    if (_delegate) {
+        SQObject o;
+        o._type = OT_TABLE;
+        o._unVal.pTable = _delegate;
+        visit(o, ud);
+    }
 }
-void SQUserData::Finalize() { SetDelegate(nullptr); }
+void SQUserData::Finalize() {
+    SetDelegate(nullptr);
+}
 
 // ------------------------------------------------------------------------------------------------
 SQInteger SQFunctionProto::GetLine(const SQInstruction* curr) const {
@@ -497,8 +571,11 @@ SQInteger SQFunctionProto::GetLine(const SQInstruction* curr) const {
     SQInteger lo = 0, hi = (SQInteger)_lineinfos.size() - 1;
     while (lo <= hi) {
         SQInteger mid = (lo + hi) / 2;
-        if (_lineinfos[mid]._op <= op) { line = _lineinfos[mid]._line; lo = mid + 1; }
-        else hi = mid - 1;
+        if (_lineinfos[mid]._op <= op) {
+            line = _lineinfos[mid]._line;
+            lo = mid + 1;
+        } else
+            hi = mid - 1;
     }
     return line;
 }
@@ -508,31 +585,47 @@ SQClosure* SQClosure::Create(SQSharedState* ss, SQFunctionProto* func) {
     c->_function = func;
     func->_uiRef++;
     size_t no = func->_outervalues.size(), nd = func->_defaultparams.size();
-    if (no) { c->_outervalues = (SQObjectPtr*)malloc(sizeof(SQObjectPtr) * no); for (size_t i = 0; i < no; i++) new (&c->_outervalues[i]) SQObjectPtr(); }
-    if (nd) { c->_defaultparams = (SQObjectPtr*)malloc(sizeof(SQObjectPtr) * nd); for (size_t i = 0; i < nd; i++) new (&c->_defaultparams[i]) SQObjectPtr(); }
+    if (no) {
+        c->_outervalues = (SQObjectPtr*)malloc(sizeof(SQObjectPtr) * no);
+        for (size_t i = 0; i < no; i++) new (&c->_outervalues[i]) SQObjectPtr();
+    }
+    if (nd) {
+        c->_defaultparams = (SQObjectPtr*)malloc(sizeof(SQObjectPtr) * nd);
+        for (size_t i = 0; i < nd; i++) new (&c->_defaultparams[i]) SQObjectPtr();
+    }
     return c;
 }
 SQClosure::~SQClosure() {
     Finalize();
-    if (_function) { SQFunctionProto* f = _function; _function = nullptr; if (--f->_uiRef == 0) f->Release(); }
+    if (_function) {
+        SQFunctionProto* f = _function;
+        _function = nullptr;
+        if (--f->_uiRef == 0) f->Release();
+    }
 }
-void SQClosure::Destroy() { delete this; }
+void SQClosure::Destroy() {
+    delete this;
+}
 void SQClosure::Traverse(SQGCVisitor visit, void* ud) {
     visit(_env, ud);
     if (!_function) return;
-    if (_outervalues) for (size_t i = 0; i < _function->_outervalues.size(); i++) visit(_outervalues[i], ud);
-    if (_defaultparams) for (size_t i = 0; i < _function->_defaultparams.size(); i++) visit(_defaultparams[i], ud);
+    if (_outervalues)
+        for (size_t i = 0; i < _function->_outervalues.size(); i++) visit(_outervalues[i], ud);
+    if (_defaultparams)
+        for (size_t i = 0; i < _function->_defaultparams.size(); i++) visit(_defaultparams[i], ud);
 }
 void SQClosure::Finalize() {
     _env.Null();
     if (!_function) return;
     if (_outervalues) {
-        SQObjectPtr* o = _outervalues; _outervalues = nullptr;
+        SQObjectPtr* o = _outervalues;
+        _outervalues = nullptr;
         for (size_t i = 0; i < _function->_outervalues.size(); i++) o[i].~SQObjectPtr();
         free(o);
     }
     if (_defaultparams) {
-        SQObjectPtr* o = _defaultparams; _defaultparams = nullptr;
+        SQObjectPtr* o = _defaultparams;
+        _defaultparams = nullptr;
         for (size_t i = 0; i < _function->_defaultparams.size(); i++) o[i].~SQObjectPtr();
         free(o);
     }
@@ -540,8 +633,10 @@ void SQClosure::Finalize() {
 SQClosure* SQClosure::Clone() {
     SQClosure* c = Create(_sharedstate, _function);
     c->_env = _env;
-    for (size_t i = 0; i < _function->_outervalues.size(); i++) c->_outervalues[i] = _outervalues ? _outervalues[i] : _null_;
-    for (size_t i = 0; i < _function->_defaultparams.size(); i++) c->_defaultparams[i] = _defaultparams ? _defaultparams[i] : _null_;
+    for (size_t i = 0; i < _function->_outervalues.size(); i++)
+        c->_outervalues[i] = _outervalues ? _outervalues[i] : _null_;
+    for (size_t i = 0; i < _function->_defaultparams.size(); i++)
+        c->_defaultparams[i] = _defaultparams ? _defaultparams[i] : _null_;
     return c;
 }
 
@@ -576,8 +671,11 @@ SQNativeClosure* SQNativeClosure::Clone() {
         if (_datasize) memcpy(c->_data, _data, _datasize);
     }
     c->_frameless = _frameless;
-    c->_name = _name; c->_outervalues = _outervalues; c->_typecheck = _typecheck;
-    c->_nparamscheck = _nparamscheck; c->_env = _env;
+    c->_name = _name;
+    c->_outervalues = _outervalues;
+    c->_typecheck = _typecheck;
+    c->_nparamscheck = _nparamscheck;
+    c->_env = _env;
     c->SyncFast();
     return c;
 }
@@ -607,15 +705,33 @@ SQClass::~SQClass() {
     Finalize();
 }
 void SQClass::Destroy() {
-    if (_hook) { SQRELEASEHOOK h = _hook; _hook = nullptr; h(_typetag, 0); }
+    if (_hook) {
+        SQRELEASEHOOK h = _hook;
+        _hook = nullptr;
+        h(_typetag, 0);
+    }
     delete this;
 }
 void SQClass::Traverse(SQGCVisitor visit, void* ud) {
     SQObject o;
-    if (_base) { o._type = OT_CLASS; o._unVal.pClass = _base; visit(o, ud); }
-    if (_members) { o._type = OT_TABLE; o._unVal.pTable = _members; visit(o, ud); }
-    for (auto& m : _defaultvalues) { visit(m.val, ud); visit(m.attrs, ud); }
-    for (auto& m : _methods) { visit(m.val, ud); visit(m.attrs, ud); }
+    if (_base) {
+        o._type = OT_CLASS;
+        o._unVal.pClass = _base;
+        visit(o, ud);
+    }
+    if (_members) {
+        o._type = OT_TABLE;
+        o._unVal.pTable = _members;
+        visit(o, ud);
+    }
+    for (auto& m : _defaultvalues) {
+        visit(m.val, ud);
+        visit(m.attrs, ud);
+    }
+    for (auto& m : _methods) {
+        visit(m.val, ud);
+        visit(m.attrs, ud);
+    }
     for (auto& m : _metamethods) visit(m, ud);
     visit(_attributes, ud);
     visit(_constructor, ud);
@@ -627,26 +743,38 @@ void SQClass::Finalize() {
     _defaultvalues.clear();
     _methods.clear();
     for (auto& m : _metamethods) m.Null();
-    if (_members) { SQTable* t = _members; _members = nullptr; if (--t->_uiRef == 0) t->Release(); }
+    if (_members) {
+        SQTable* t = _members;
+        _members = nullptr;
+        if (--t->_uiRef == 0) t->Release();
+    }
     std::vector<SQString*> keys;
     keys.swap(_accessorkeys);
     _accessors.clear();
-    for (SQString* k : keys) if (--k->_uiRef == 0) k->Release();
-    if (_base) { SQClass* b = _base; _base = nullptr; if (--b->_uiRef == 0) b->Release(); }
+    for (SQString* k : keys)
+        if (--k->_uiRef == 0) k->Release();
+    if (_base) {
+        SQClass* b = _base;
+        _base = nullptr;
+        if (--b->_uiRef == 0) b->Release();
+    }
 }
 
 SQObjectPtr* SQClass::FindMethodSlow(SQString* key) {
     if (!_members) return nullptr;
     SQTable::Node* n = _members->FindString(key);
-    if (!n || !_ismethod(n->val) || sqtype(_methods[(size_t)_member_idx(n->val)].val) == OT_WEAKREF) return nullptr;
+    if (!n || !_ismethod(n->val) || sqtype(_methods[(size_t)_member_idx(n->val)].val) == OT_WEAKREF)
+        return nullptr;
     SQMethodCache& c = _mcache[key->_hash & (SQ_METHODCACHE - 1)];
     c.key = key;
     c.idx = _member_idx(n->val);
     return &_methods[(size_t)c.idx].val;
 }
 
-bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectPtr& val, bool bstatic) {
-    bool belongs_to_static = sqtype(val) == OT_CLOSURE || sqtype(val) == OT_NATIVECLOSURE || bstatic;
+bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectPtr& val,
+                      bool bstatic) {
+    bool belongs_to_static =
+        sqtype(val) == OT_CLOSURE || sqtype(val) == OT_NATIVECLOSURE || bstatic;
     if (_locked) return false;
     ForgetMethods();
     SQObjectPtr temp;
@@ -662,7 +790,8 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectP
             _hasmeta = true;
         } else {
             if (sqtype(temp) == OT_NULL) {
-                SQClassMember m; m.val = val;
+                SQClassMember m;
+                m.val = val;
                 _members->NewSlot(key, SQObjectPtr(_make_method_idx((SQInteger)_methods.size())));
                 _methods.push_back(m);
             } else {
@@ -671,7 +800,8 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectP
         }
         return true;
     }
-    SQClassMember m; m.val = val;
+    SQClassMember m;
+    m.val = val;
     _members->NewSlot(key, SQObjectPtr(_make_field_idx((SQInteger)_defaultvalues.size())));
     _defaultvalues.push_back(m);
     return true;
@@ -689,8 +819,10 @@ SQAccessor* SQClass::AccessorOf(SQString* key) {
 bool SQClass::SetAttributes(const SQObjectPtr& key, const SQObjectPtr& val) {
     SQObjectPtr idx;
     if (_members->Get(key, idx)) {
-        if (_isfield(idx)) _defaultvalues[_member_idx(idx)].attrs = val;
-        else _methods[_member_idx(idx)].attrs = val;
+        if (_isfield(idx))
+            _defaultvalues[_member_idx(idx)].attrs = val;
+        else
+            _methods[_member_idx(idx)].attrs = val;
         return true;
     }
     return false;
@@ -699,7 +831,8 @@ bool SQClass::SetAttributes(const SQObjectPtr& key, const SQObjectPtr& val) {
 bool SQClass::GetAttributes(const SQObjectPtr& key, SQObjectPtr& outval) {
     SQObjectPtr idx;
     if (_members->Get(key, idx)) {
-        outval = _isfield(idx) ? _defaultvalues[_member_idx(idx)].attrs : _methods[_member_idx(idx)].attrs;
+        outval = _isfield(idx) ? _defaultvalues[_member_idx(idx)].attrs
+                               : _methods[_member_idx(idx)].attrs;
         return true;
     }
     return false;
@@ -733,20 +866,34 @@ SQInstance::~SQInstance() {
     for (SQUnsignedInteger i = 1; i < _nvalues; i++) _values[i].~SQObjectPtr();
 }
 void SQInstance::Destroy() {
-    if (_hook) { SQRELEASEHOOK h = _hook; _hook = nullptr; h(_userpointer, 0); }
+    if (_hook) {
+        SQRELEASEHOOK h = _hook;
+        _hook = nullptr;
+        h(_userpointer, 0);
+    }
     this->~SQInstance();
     free(this);
 }
 void SQInstance::Traverse(SQGCVisitor visit, void* ud) {
-    if (_class) { SQObject o; o._type = OT_CLASS; o._unVal.pClass = _class; visit(o, ud); }
+    if (_class) {
+        SQObject o;
+        o._type = OT_CLASS;
+        o._unVal.pClass = _class;
+        visit(o, ud);
+    }
     for (SQUnsignedInteger i = 0; i < _nvalues; i++) visit(_values[i], ud);
 }
 void SQInstance::Finalize() {
     for (SQUnsignedInteger i = 0; i < _nvalues; i++) _values[i].Null();
-    if (_class) { SQClass* c = _class; _class = nullptr; if (--c->_uiRef == 0) c->Release(); }
+    if (_class) {
+        SQClass* c = _class;
+        _class = nullptr;
+        if (--c->_uiRef == 0) c->Release();
+    }
 }
 bool SQInstance::InstanceOf(SQClass* trg) {
-    for (SQClass* p = _class; p; p = p->_base) if (p == trg) return true;
+    for (SQClass* p = _class; p; p = p->_base)
+        if (p == trg) return true;
     return false;
 }
 SQInstance* SQInstance::Clone(SQSharedState* ss) {
@@ -761,18 +908,26 @@ SQGenerator* SQGenerator::Create(SQSharedState* ss, SQClosure* closure) {
     g->_closure = SQObjectPtr(closure);
     return g;
 }
-void SQGenerator::Destroy() { delete this; }
+void SQGenerator::Destroy() {
+    delete this;
+}
 void SQGenerator::Traverse(SQGCVisitor visit, void* ud) {
     visit(_closure, ud);
     for (auto& o : _stack) visit(o, ud);
     for (auto& o : _vargs) visit(o, ud);
 }
-void SQGenerator::Finalize() { _stack.clear(); _vargs.clear(); _closure.Null(); _state = eDead; }
+void SQGenerator::Finalize() {
+    _stack.clear();
+    _vargs.clear();
+    _closure.Null();
+    _state = eDead;
+}
 
 // ------------------------------------------------------------------------------------------------
 static const SQChar* const g_metamethodnames[MT_LAST] = {
-    L"_add", L"_sub", L"_mul", L"_div", L"_unm", L"_modulo", L"_set", L"_get", L"_typeof", L"_nexti",
-    L"_cmp", L"_call", L"_cloned", L"_newslot", L"_delslot", L"_tostring", L"_newmember", L"_inherited"};
+    L"_add",    L"_sub",     L"_mul",     L"_div",      L"_unm",       L"_modulo",
+    L"_set",    L"_get",     L"_typeof",  L"_nexti",    L"_cmp",       L"_call",
+    L"_cloned", L"_newslot", L"_delslot", L"_tostring", L"_newmember", L"_inherited"};
 
 SQSharedState::SQSharedState() {}
 
@@ -815,9 +970,12 @@ SQChar* SQSharedState::GetScratchPad(SQInteger size) {
     return _scratchpad;
 }
 
-#define SQ_COLLECTABLE_TYPES (_RT_TABLE | _RT_ARRAY | _RT_USERDATA | _RT_CLOSURE | _RT_NATIVECLOSURE | \
-                              _RT_GENERATOR | _RT_THREAD | _RT_CLASS | _RT_INSTANCE)
-static SQ_INLINE bool IsCollectable(const SQObject& o) { return (o._type & SQ_COLLECTABLE_TYPES) != 0; }
+#define SQ_COLLECTABLE_TYPES                                                                  \
+    (_RT_TABLE | _RT_ARRAY | _RT_USERDATA | _RT_CLOSURE | _RT_NATIVECLOSURE | _RT_GENERATOR | \
+     _RT_THREAD | _RT_CLASS | _RT_INSTANCE)
+static SQ_INLINE bool IsCollectable(const SQObject& o) {
+    return (o._type & SQ_COLLECTABLE_TYPES) != 0;
+}
 
 static void gc_dec(const SQObject& o, void*) {
     if (IsCollectable(o)) ((SQCollectable*)o._unVal.pRefCounted)->_gcref--;
@@ -825,16 +983,25 @@ static void gc_dec(const SQObject& o, void*) {
 static void gc_mark(const SQObject& o, void* ud) {
     if (IsCollectable(o)) {
         SQCollectable* c = (SQCollectable*)o._unVal.pRefCounted;
-        if (!c->_gcmark) { c->_gcmark = true; ((std::vector<SQCollectable*>*)ud)->push_back(c); }
+        if (!c->_gcmark) {
+            c->_gcmark = true;
+            ((std::vector<SQCollectable*>*)ud)->push_back(c);
+        }
     }
 }
 
 SQInteger SQSharedState::CollectGarbage(SQVM*) {
-    for (SQCollectable* c = _gc_chain; c; c = c->_gcnext) { c->_gcref = (SQInteger)c->_uiRef; c->_gcmark = false; }
+    for (SQCollectable* c = _gc_chain; c; c = c->_gcnext) {
+        c->_gcref = (SQInteger)c->_uiRef;
+        c->_gcmark = false;
+    }
     for (SQCollectable* c = _gc_chain; c; c = c->_gcnext) c->Traverse(gc_dec, nullptr);
     std::vector<SQCollectable*> stack;
     for (SQCollectable* c = _gc_chain; c; c = c->_gcnext)
-        if (c->_gcref > 0 && !c->_gcmark) { c->_gcmark = true; stack.push_back(c); }
+        if (c->_gcref > 0 && !c->_gcmark) {
+            c->_gcmark = true;
+            stack.push_back(c);
+        }
     while (!stack.empty()) {
         SQCollectable* c = stack.back();
         stack.pop_back();
@@ -845,47 +1012,71 @@ SQInteger SQSharedState::CollectGarbage(SQVM*) {
         if (!c->_gcmark) garbage.push_back(c);
     for (SQCollectable* c : garbage) c->_uiRef++;
     for (SQCollectable* c : garbage) c->Finalize();
-    for (SQCollectable* c : garbage) if (--c->_uiRef == 0) c->Release();
+    for (SQCollectable* c : garbage)
+        if (--c->_uiRef == 0) c->Release();
     return (SQInteger)garbage.size();
 }
 
 // Empties every remaining object (the VM is closing) and frees those nothing else keeps.
 void SQSharedState::FinalizeAll() {
     std::vector<SQCollectable*> all;
-    for (SQCollectable* c = _gc_chain; c; c = c->_gcnext) if (c != (SQCollectable*)_root_vm) all.push_back(c);
+    for (SQCollectable* c = _gc_chain; c; c = c->_gcnext)
+        if (c != (SQCollectable*)_root_vm) all.push_back(c);
     for (SQCollectable* c : all) c->_uiRef++;
     for (SQCollectable* c : all) c->Finalize();
-    for (SQCollectable* c : all) if (--c->_uiRef == 0) c->Release();
+    for (SQCollectable* c : all)
+        if (--c->_uiRef == 0) c->Release();
     // Whatever is left is held only by references the host never released; free it anyway so
     // release hooks run and no memory outlives the VM.
     std::vector<SQCollectable*> left;
-    for (SQCollectable* c = _gc_chain; c; c = c->_gcnext) if (c != (SQCollectable*)_root_vm) left.push_back(c);
+    for (SQCollectable* c = _gc_chain; c; c = c->_gcnext)
+        if (c != (SQCollectable*)_root_vm) left.push_back(c);
     for (SQCollectable* c : left) c->Destroy();
 }
 
 // ------------------------------------------------------------------------------------------------
 const SQChar* IdType2Name(SQObjectType t) {
     switch (_RAW_TYPE(t)) {
-    case _RT_NULL: return L"null";
-    case _RT_INTEGER: return L"integer";
-    case _RT_FLOAT: return L"float";
-    case _RT_BOOL: return L"bool";
-    case _RT_STRING: return L"string";
-    case _RT_TABLE: return L"table";
-    case _RT_ARRAY: return L"array";
-    case _RT_GENERATOR: return L"generator";
-    case _RT_CLOSURE: case _RT_NATIVECLOSURE: return L"function";
-    case _RT_USERDATA: case _RT_USERPOINTER: return L"userdata";
-    case _RT_THREAD: return L"thread";
-    case _RT_FUNCPROTO: return L"function";
-    case _RT_CLASS: return L"class";
-    case _RT_INSTANCE: return L"instance";
-    case _RT_WEAKREF: return L"weakref";
-    default: return nullptr;
+        case _RT_NULL:
+            return L"null";
+        case _RT_INTEGER:
+            return L"integer";
+        case _RT_FLOAT:
+            return L"float";
+        case _RT_BOOL:
+            return L"bool";
+        case _RT_STRING:
+            return L"string";
+        case _RT_TABLE:
+            return L"table";
+        case _RT_ARRAY:
+            return L"array";
+        case _RT_GENERATOR:
+            return L"generator";
+        case _RT_CLOSURE:
+        case _RT_NATIVECLOSURE:
+            return L"function";
+        case _RT_USERDATA:
+        case _RT_USERPOINTER:
+            return L"userdata";
+        case _RT_THREAD:
+            return L"thread";
+        case _RT_FUNCPROTO:
+            return L"function";
+        case _RT_CLASS:
+            return L"class";
+        case _RT_INSTANCE:
+            return L"instance";
+        case _RT_WEAKREF:
+            return L"weakref";
+        default:
+            return nullptr;
     }
 }
 
-const SQChar* GetTypeName(const SQObject& obj) { return IdType2Name(obj._type); }
+const SQChar* GetTypeName(const SQObject& obj) {
+    return IdType2Name(obj._type);
+}
 
 SQInteger sq_formatfloat(SQChar* buf, SQInteger size, SQFloat f) {
     return swprintf(buf, (size_t)size, L"%g", (double)f);

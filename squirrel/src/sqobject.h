@@ -4,8 +4,8 @@
  * A value is the public 16-byte SQObject (type word + 8-byte payload); SQObjectPtr adds reference
  * counting to it. Every heap object starts with SQRefCounted. Objects that can hold other values
  * (and so take part in reference cycles) are SQCollectable: they sit on one list per shared state
- * and can enumerate their children, which is all the cycle collector needs (it finds cycles by trial
- * deletion, so values held by the host or on native C stacks are never mistaken for garbage).
+ * and can enumerate their children, which is all the cycle collector needs (it finds cycles by
+ * trial deletion, so values held by the host or on native C stacks are never mistaken for garbage).
  * Strings are interned with a cached hash, so string equality is pointer equality.
  */
 #pragma once
@@ -73,12 +73,33 @@ SQ_INLINE void sq_objrelease(SQObjectType t, SQObjectValue v) {
 
 // A counted reference to a value. Layout-identical to SQObject.
 struct SQObjectPtr : public SQObject {
-    SQ_INLINE SQObjectPtr() { _type = OT_NULL; _unVal.pRaw = nullptr; }
-    SQ_INLINE SQObjectPtr(const SQObjectPtr& o) { _type = o._type; _unVal = o._unVal; sq_objaddref(*this); }
-    SQ_INLINE SQObjectPtr(const SQObject& o) { _type = o._type; _unVal = o._unVal; sq_objaddref(*this); }
-    SQ_INLINE SQObjectPtr(SQObjectPtr&& o) noexcept { _type = o._type; _unVal = o._unVal; o._type = OT_NULL; o._unVal.pRaw = nullptr; }
-#define SQ_PTR_CTOR(T, OT, field) \
-    SQ_INLINE SQObjectPtr(T* p) { _unVal.pRaw = nullptr; _type = OT; _unVal.field = p; _unVal.pRefCounted->_uiRef++; }
+    SQ_INLINE SQObjectPtr() {
+        _type = OT_NULL;
+        _unVal.pRaw = nullptr;
+    }
+    SQ_INLINE SQObjectPtr(const SQObjectPtr& o) {
+        _type = o._type;
+        _unVal = o._unVal;
+        sq_objaddref(*this);
+    }
+    SQ_INLINE SQObjectPtr(const SQObject& o) {
+        _type = o._type;
+        _unVal = o._unVal;
+        sq_objaddref(*this);
+    }
+    SQ_INLINE SQObjectPtr(SQObjectPtr&& o) noexcept {
+        _type = o._type;
+        _unVal = o._unVal;
+        o._type = OT_NULL;
+        o._unVal.pRaw = nullptr;
+    }
+#define SQ_PTR_CTOR(T, OT, field)     \
+    SQ_INLINE SQObjectPtr(T* p) {     \
+        _unVal.pRaw = nullptr;        \
+        _type = OT;                   \
+        _unVal.field = p;             \
+        _unVal.pRefCounted->_uiRef++; \
+    }
     SQ_PTR_CTOR(SQTable, OT_TABLE, pTable)
     SQ_PTR_CTOR(SQArray, OT_ARRAY, pArray)
     SQ_PTR_CTOR(SQString, OT_STRING, pString)
@@ -92,47 +113,106 @@ struct SQObjectPtr : public SQObject {
     SQ_PTR_CTOR(SQInstance, OT_INSTANCE, pInstance)
     SQ_PTR_CTOR(SQWeakRef, OT_WEAKREF, pWeakRef)
 #undef SQ_PTR_CTOR
-    SQ_INLINE explicit SQObjectPtr(SQInteger n) { _unVal.pRaw = nullptr; _type = OT_INTEGER; _unVal.nInteger = n; }
-    SQ_INLINE explicit SQObjectPtr(SQFloat f) { _unVal.pRaw = nullptr; _type = OT_FLOAT; _unVal.fFloat = f; }
-    SQ_INLINE explicit SQObjectPtr(bool b) { _unVal.pRaw = nullptr; _type = OT_BOOL; _unVal.nInteger = b ? 1 : 0; }
-    SQ_INLINE explicit SQObjectPtr(SQUserPointer p) { _type = OT_USERPOINTER; _unVal.pUserPointer = p; }
-    SQ_INLINE ~SQObjectPtr() { sq_objrelease(_type, _unVal); }
+    SQ_INLINE explicit SQObjectPtr(SQInteger n) {
+        _unVal.pRaw = nullptr;
+        _type = OT_INTEGER;
+        _unVal.nInteger = n;
+    }
+    SQ_INLINE explicit SQObjectPtr(SQFloat f) {
+        _unVal.pRaw = nullptr;
+        _type = OT_FLOAT;
+        _unVal.fFloat = f;
+    }
+    SQ_INLINE explicit SQObjectPtr(bool b) {
+        _unVal.pRaw = nullptr;
+        _type = OT_BOOL;
+        _unVal.nInteger = b ? 1 : 0;
+    }
+    SQ_INLINE explicit SQObjectPtr(SQUserPointer p) {
+        _type = OT_USERPOINTER;
+        _unVal.pUserPointer = p;
+    }
+    SQ_INLINE ~SQObjectPtr() {
+        sq_objrelease(_type, _unVal);
+    }
 
     SQ_INLINE SQObjectPtr& operator=(const SQObjectPtr& o) {
-        SQObjectType t = _type; SQObjectValue v = _unVal;
-        _type = o._type; _unVal = o._unVal; sq_objaddref(*this);
+        SQObjectType t = _type;
+        SQObjectValue v = _unVal;
+        _type = o._type;
+        _unVal = o._unVal;
+        sq_objaddref(*this);
         sq_objrelease(t, v);
         return *this;
     }
     SQ_INLINE SQObjectPtr& operator=(const SQObject& o) {
-        SQObjectType t = _type; SQObjectValue v = _unVal;
-        _type = o._type; _unVal = o._unVal; sq_objaddref(*this);
+        SQObjectType t = _type;
+        SQObjectValue v = _unVal;
+        _type = o._type;
+        _unVal = o._unVal;
+        sq_objaddref(*this);
         sq_objrelease(t, v);
         return *this;
     }
     SQ_INLINE SQObjectPtr& operator=(SQObjectPtr&& o) noexcept {
         if (this != &o) {
-            SQObjectType t = _type; SQObjectValue v = _unVal;
-            _type = o._type; _unVal = o._unVal; o._type = OT_NULL; o._unVal.pRaw = nullptr;
+            SQObjectType t = _type;
+            SQObjectValue v = _unVal;
+            _type = o._type;
+            _unVal = o._unVal;
+            o._type = OT_NULL;
+            o._unVal.pRaw = nullptr;
             sq_objrelease(t, v);
         }
         return *this;
     }
     SQ_INLINE void SetInt(SQInteger n) {
-        if (ISREFCOUNTED(_type)) { SQObjectType t = _type; SQObjectValue v = _unVal; _type = OT_INTEGER; _unVal.pRaw = nullptr; _unVal.nInteger = n; sq_objrelease(t, v); }
-        else { _type = OT_INTEGER; _unVal.pRaw = nullptr; _unVal.nInteger = n; }
+        if (ISREFCOUNTED(_type)) {
+            SQObjectType t = _type;
+            SQObjectValue v = _unVal;
+            _type = OT_INTEGER;
+            _unVal.pRaw = nullptr;
+            _unVal.nInteger = n;
+            sq_objrelease(t, v);
+        } else {
+            _type = OT_INTEGER;
+            _unVal.pRaw = nullptr;
+            _unVal.nInteger = n;
+        }
     }
     SQ_INLINE void SetFloat(SQFloat f) {
-        if (ISREFCOUNTED(_type)) { SQObjectType t = _type; SQObjectValue v = _unVal; _type = OT_FLOAT; _unVal.pRaw = nullptr; _unVal.fFloat = f; sq_objrelease(t, v); }
-        else { _type = OT_FLOAT; _unVal.pRaw = nullptr; _unVal.fFloat = f; }
+        if (ISREFCOUNTED(_type)) {
+            SQObjectType t = _type;
+            SQObjectValue v = _unVal;
+            _type = OT_FLOAT;
+            _unVal.pRaw = nullptr;
+            _unVal.fFloat = f;
+            sq_objrelease(t, v);
+        } else {
+            _type = OT_FLOAT;
+            _unVal.pRaw = nullptr;
+            _unVal.fFloat = f;
+        }
     }
     SQ_INLINE void SetBool(bool b) {
-        if (ISREFCOUNTED(_type)) { SQObjectType t = _type; SQObjectValue v = _unVal; _type = OT_BOOL; _unVal.pRaw = nullptr; _unVal.nInteger = b; sq_objrelease(t, v); }
-        else { _type = OT_BOOL; _unVal.pRaw = nullptr; _unVal.nInteger = b; }
+        if (ISREFCOUNTED(_type)) {
+            SQObjectType t = _type;
+            SQObjectValue v = _unVal;
+            _type = OT_BOOL;
+            _unVal.pRaw = nullptr;
+            _unVal.nInteger = b;
+            sq_objrelease(t, v);
+        } else {
+            _type = OT_BOOL;
+            _unVal.pRaw = nullptr;
+            _unVal.nInteger = b;
+        }
     }
     SQ_INLINE void Null() {
-        SQObjectType t = _type; SQObjectValue v = _unVal;
-        _type = OT_NULL; _unVal.pRaw = nullptr;
+        SQObjectType t = _type;
+        SQObjectValue v = _unVal;
+        _type = OT_NULL;
+        _unVal.pRaw = nullptr;
         sq_objrelease(t, v);
     }
 };
@@ -147,10 +227,15 @@ extern const SQObjectPtr _minusone_;
 
 SQ_INLINE bool sq_isfalse(const SQObject& o) {
     switch (o._type) {
-    case OT_NULL: return true;
-    case OT_INTEGER: case OT_BOOL: return o._unVal.nInteger == 0;
-    case OT_FLOAT: return o._unVal.fFloat == 0.0f;
-    default: return false;
+        case OT_NULL:
+            return true;
+        case OT_INTEGER:
+        case OT_BOOL:
+            return o._unVal.nInteger == 0;
+        case OT_FLOAT:
+            return o._unVal.fFloat == 0.0f;
+        default:
+            return false;
     }
 }
 
@@ -170,13 +255,25 @@ struct SQString : public SQRefCounted {
 SQ_INLINE SQHash sq_hashstring(const SQChar* s, SQInteger len) {
     SQHash h = 2166136261u ^ (SQHash)len;
     if (len <= 64) {
-        for (SQInteger i = 0; i < len; i++) { h ^= (SQHash)s[i]; h *= 16777619u; }
+        for (SQInteger i = 0; i < len; i++) {
+            h ^= (SQHash)s[i];
+            h *= 16777619u;
+        }
         return h;
     }
-    for (SQInteger i = 0; i < 16; i++) { h ^= (SQHash)s[i]; h *= 16777619u; }
+    for (SQInteger i = 0; i < 16; i++) {
+        h ^= (SQHash)s[i];
+        h *= 16777619u;
+    }
     const SQInteger step = (len >> 5) + 1;
-    for (SQInteger i = 16; i < len - 16; i += step) { h ^= (SQHash)s[i]; h *= 16777619u; }
-    for (SQInteger i = len - 16; i < len; i++) { h ^= (SQHash)s[i]; h *= 16777619u; }
+    for (SQInteger i = 16; i < len - 16; i += step) {
+        h ^= (SQHash)s[i];
+        h *= 16777619u;
+    }
+    for (SQInteger i = len - 16; i < len; i++) {
+        h ^= (SQHash)s[i];
+        h *= 16777619u;
+    }
     return h;
 }
 
@@ -198,14 +295,16 @@ struct SQStringTable {
     SQString** _strings = nullptr;
     SQUnsignedInteger _numofslots = 0;
     SQUnsignedInteger _slotused = 0;
-    void* _freesmall = nullptr;  // free list of small-string blocks, linked through their first word
+    void* _freesmall =
+        nullptr;  // free list of small-string blocks, linked through their first word
     SQUnsignedInteger _nfreesmall = 0;
     void* _sparebig = nullptr;  // one freed block of a long string, kept for the next one
     size_t _sparebigsize = 0;
     SQStringTable();
     ~SQStringTable();
     SQString* Add(SQSharedState* ss, const SQChar* s, SQInteger len);
-    SQString* Concat(SQSharedState* ss, const SQChar* a, SQInteger la, const SQChar* b, SQInteger lb);
+    SQString* Concat(SQSharedState* ss, const SQChar* a, SQInteger la, const SQChar* b,
+                     SQInteger lb);
     SQString* NewBlock(SQSharedState* ss, SQInteger len);
     SQString* Link(SQString* t, SQHash hash);
     void Remove(SQString* s);
@@ -236,8 +335,24 @@ struct SQCollectable : public SQRefCounted {
 };
 
 enum SQMetaMethod {
-    MT_ADD = 0, MT_SUB, MT_MUL, MT_DIV, MT_UNM, MT_MODULO, MT_SET, MT_GET, MT_TYPEOF, MT_NEXTI,
-    MT_CMP, MT_CALL, MT_CLONED, MT_NEWSLOT, MT_DELSLOT, MT_TOSTRING, MT_NEWMEMBER, MT_INHERITED,
+    MT_ADD = 0,
+    MT_SUB,
+    MT_MUL,
+    MT_DIV,
+    MT_UNM,
+    MT_MODULO,
+    MT_SET,
+    MT_GET,
+    MT_TYPEOF,
+    MT_NEXTI,
+    MT_CMP,
+    MT_CALL,
+    MT_CLONED,
+    MT_NEWSLOT,
+    MT_DELSLOT,
+    MT_TOSTRING,
+    MT_NEWMEMBER,
+    MT_INHERITED,
     MT_LAST
 };
 
@@ -251,10 +366,18 @@ struct SQDelegable : public SQCollectable {
 
 SQ_INLINE SQHash HashObj(const SQObject& key) {
     switch (key._type) {
-    case OT_STRING: return key._unVal.pString->_hash;
-    case OT_INTEGER: case OT_BOOL: return (SQHash)key._unVal.nInteger;
-    case OT_FLOAT: { SQHash h; memcpy(&h, &key._unVal.fFloat, 4); return h ^ 0x5bd1e995u; }
-    default: return (SQHash)(((uintptr_t)key._unVal.pRaw) >> 4);
+        case OT_STRING:
+            return key._unVal.pString->_hash;
+        case OT_INTEGER:
+        case OT_BOOL:
+            return (SQHash)key._unVal.nInteger;
+        case OT_FLOAT: {
+            SQHash h;
+            memcpy(&h, &key._unVal.fFloat, 4);
+            return h ^ 0x5bd1e995u;
+        }
+        default:
+            return (SQHash)(((uintptr_t)key._unVal.pRaw) >> 4);
     }
 }
 
@@ -264,9 +387,12 @@ SQ_INLINE SQHash HashObj(const SQObject& key) {
 // (the common "table used as a sparse array" case) never collide, stay in place when the table
 // grows, and are visited in order with sequential memory access. Every other key is mixed.
 struct SQTable : public SQDelegable {
-    struct Node { SQObjectPtr key; SQObjectPtr val; };
+    struct Node {
+        SQObjectPtr key;
+        SQObjectPtr val;
+    };
     Node* _nodes = nullptr;
-    SQUnsignedInteger _mask = 0;   // capacity - 1 (capacity 0 when _nodes is null)
+    SQUnsignedInteger _mask = 0;  // capacity - 1 (capacity 0 when _nodes is null)
     SQUnsignedInteger _count = 0;
 
     static SQTable* Create(SQSharedState* ss, SQInteger ninitialsize);
@@ -276,7 +402,9 @@ struct SQTable : public SQDelegable {
     void Finalize() override;
     SQObjectType GetType() override { return OT_TABLE; }
 
-    SQ_INLINE static SQUnsignedInteger Mix(SQHash h) { return (SQUnsignedInteger)(h * 0x9E3779B1u) ^ (h >> 15); }
+    SQ_INLINE static SQUnsignedInteger Mix(SQHash h) {
+        return (SQUnsignedInteger)(h * 0x9E3779B1u) ^ (h >> 15);
+    }
     SQ_INLINE static bool KeyEq(const SQObject& a, const SQObject& b) {
         return a._type == b._type && a._unVal.pRaw == b._unVal.pRaw;
     }
@@ -287,9 +415,13 @@ struct SQTable : public SQDelegable {
     // First slot probed for key in a table of capacity mask + 1.
     SQ_INLINE static SQUnsignedInteger MainSlot(const SQObject& key, SQUnsignedInteger mask) {
         switch (key._type) {
-        case OT_STRING: return Mix(key._unVal.pString->_hash) & mask;
-        case OT_INTEGER: case OT_BOOL: return IntSlot(key._unVal.nInteger, mask);
-        default: return Mix(HashObj(key)) & mask;
+            case OT_STRING:
+                return Mix(key._unVal.pString->_hash) & mask;
+            case OT_INTEGER:
+            case OT_BOOL:
+                return IntSlot(key._unVal.nInteger, mask);
+            default:
+                return Mix(HashObj(key)) & mask;
         }
     }
     SQ_INLINE Node* FindString(const SQString* key) const {
@@ -324,7 +456,10 @@ struct SQTable : public SQDelegable {
     }
     SQ_INLINE bool Get(const SQObject& key, SQObjectPtr& val) const {
         Node* n = key._type == OT_STRING ? FindString(key._unVal.pString) : Find(key);
-        if (n) { val = n->val; return true; }
+        if (n) {
+            val = n->val;
+            return true;
+        }
         return false;
     }
     bool Set(const SQObject& key, const SQObject& val);  // existing key only
@@ -337,7 +472,10 @@ struct SQTable : public SQDelegable {
             for (;;) {
                 Node* n = &_nodes[i];
                 if (n->key._type == OT_NULL) break;
-                if (n->key._unVal.pRaw == key._unVal.pRaw && n->key._type == key._type) { n->val = val; return; }
+                if (n->key._unVal.pRaw == key._unVal.pRaw && n->key._type == key._type) {
+                    n->val = val;
+                    return;
+                }
                 i = (i + 1) & _mask;
             }
             if (SQ_LIKELY((_count + 1) * 4 <= (_mask + 1) * 3)) {
@@ -361,6 +499,7 @@ struct SQTable : public SQDelegable {
         return -1;
     }
     SQTable* Clone();
+
 private:
     explicit SQTable(SQSharedState* ss) : SQDelegable(ss) {}
 };
@@ -373,23 +512,33 @@ struct SQArray : public SQCollectable {
     ~SQArray() override;
     void Destroy() override;
     void Traverse(SQGCVisitor visit, void* ud) override;
-    void Finalize() override { Resize(0); ShrinkToFit(); }
+    void Finalize() override {
+        Resize(0);
+        ShrinkToFit();
+    }
     SQObjectType GetType() override { return OT_ARRAY; }
     void Reserve(SQUnsignedInteger n);
     void ShrinkToFit();
     SQ_INLINE void Append(const SQObject& o) {
-        if (SQ_UNLIKELY(_size == _cap)) { AppendGrowing(o); return; }
+        if (SQ_UNLIKELY(_size == _cap)) {
+            AppendGrowing(o);
+            return;
+        }
         new (&_vals[_size]) SQObjectPtr(o);
         _size++;
     }
     // Growing frees the buffer that `o` may live in (an element of this very array).
     void AppendGrowing(const SQObject& o);
     void Resize(SQUnsignedInteger n, const SQObject& fill = _null_);
-    void Pop() { _size--; _vals[_size].~SQObjectPtr(); }
+    void Pop() {
+        _size--;
+        _vals[_size].~SQObjectPtr();
+    }
     bool Insert(SQInteger idx, const SQObject& val);
     bool Remove(SQInteger idx);
     SQInteger Size() const { return (SQInteger)_size; }
     SQArray* Clone();
+
 private:
     explicit SQArray(SQSharedState* ss) : SQCollectable(ss) {}
 };
@@ -405,6 +554,7 @@ struct SQUserData : public SQDelegable {
     void Traverse(SQGCVisitor visit, void* ud) override;
     void Finalize() override;
     SQObjectType GetType() override { return OT_USERDATA; }
+
 private:
     explicit SQUserData(SQSharedState* ss) : SQDelegable(ss) {}
 };
@@ -416,7 +566,10 @@ struct SQWeakRef : public SQRefCounted {
 
 // Reads of table slots, array elements, class members and instance fields see through weakrefs.
 SQ_INLINE void sq_realval(SQObjectPtr& v) {
-    if (SQ_UNLIKELY(v._type == OT_WEAKREF)) { SQObject o = v._unVal.pWeakRef->_obj; v = o; }
+    if (SQ_UNLIKELY(v._type == OT_WEAKREF)) {
+        SQObject o = v._unVal.pWeakRef->_obj;
+        v = o;
+    }
 }
 
 // -------------------------------------------------------------------------------------------------
@@ -435,7 +588,10 @@ struct SQLocalVarInfo {
     SQInteger _pos = 0;
 };
 
-struct SQLineInfo { SQInteger _line; SQInteger _op; };
+struct SQLineInfo {
+    SQInteger _line;
+    SQInteger _op;
+};
 
 enum SQOuterType { otLOCAL = 0, otOUTER = 1, otSYMBOL = 2 };
 struct SQOuterVar {
@@ -475,6 +631,7 @@ struct SQClosure : public SQCollectable {
     void Finalize() override;
     SQObjectType GetType() override { return OT_CLOSURE; }
     SQClosure* Clone();
+
 private:
     explicit SQClosure(SQSharedState* ss) : SQCollectable(ss) {}
 };
@@ -489,8 +646,11 @@ struct SQNativeClosure : public SQCollectable {
     SQUnsignedInteger _datasize = 0;
     bool _frameless = false;
     bool _framelessfast = false;  // the frameless fast path takes it: see SyncFast
-    // Light or frameless, without a typemask or a bound environment; called after each change of those.
-    void SyncFast() { _framelessfast = (_light || _frameless) && _typecheck.empty() && _env._type == OT_NULL; }
+    // Light or frameless, without a typemask or a bound environment; called after each change of
+    // those.
+    void SyncFast() {
+        _framelessfast = (_light || _frameless) && _typecheck.empty() && _env._type == OT_NULL;
+    }
     SQObjectPtr _name;
     std::vector<SQObjectPtr> _outervalues;
     std::vector<SQInteger> _typecheck;
@@ -503,6 +663,7 @@ struct SQNativeClosure : public SQCollectable {
     SQObjectType GetType() override { return OT_NATIVECLOSURE; }
     SQNativeClosure* Clone();
     void AllocData(SQUnsignedInteger size);
+
 private:
     explicit SQNativeClosure(SQSharedState* ss) : SQCollectable(ss) {}
 };
@@ -564,7 +725,9 @@ struct SQClass : public SQCollectable {
         return FindMethodSlow(key);
     }
     SQObjectPtr* FindMethodSlow(SQString* key);
-    void ForgetMethods() { for (SQMethodCache& c : _mcache) c.key = nullptr; }
+    void ForgetMethods() {
+        for (SQMethodCache& c : _mcache) c.key = nullptr;
+    }
 
     static SQClass* Create(SQSharedState* ss, SQClass* base);
     ~SQClass() override;
@@ -576,7 +739,8 @@ struct SQClass : public SQCollectable {
     SQ_INLINE bool Get(const SQObject& key, SQObjectPtr& val) {
         SQObjectPtr idx;
         if (_members->Get(key, idx)) {
-            val = _isfield(idx) ? _defaultvalues[_member_idx(idx)].val : _methods[_member_idx(idx)].val;
+            val = _isfield(idx) ? _defaultvalues[_member_idx(idx)].val
+                                : _methods[_member_idx(idx)].val;
             sq_realval(val);
             return true;
         }
@@ -584,7 +748,10 @@ struct SQClass : public SQCollectable {
     }
     bool SetAttributes(const SQObjectPtr& key, const SQObjectPtr& val);
     bool GetAttributes(const SQObjectPtr& key, SQObjectPtr& outval);
-    void Lock() { _locked = true; if (_base) _base->Lock(); }
+    void Lock() {
+        _locked = true;
+        if (_base) _base->Lock();
+    }
     SQInstance* CreateInstance();
     SQ_INLINE const SQAccessor* FindAccessor(const SQObject& key) const {
         if (key._type != OT_STRING) return nullptr;
@@ -613,10 +780,11 @@ struct SQInstance : public SQDelegable {
     SQObjectType GetType() override { return OT_INSTANCE; }
     SQ_INLINE bool Get(const SQObject& key, SQObjectPtr& val) {
         SQTable::Node* n = key._type == OT_STRING ? _class->_members->FindString(key._unVal.pString)
-                                                   : _class->_members->Find(key);
+                                                  : _class->_members->Find(key);
         if (n) {
             const SQObjectPtr& idx = n->val;
-            val = _isfield(idx) ? _values[_member_idx(idx)] : _class->_methods[_member_idx(idx)].val;
+            val =
+                _isfield(idx) ? _values[_member_idx(idx)] : _class->_methods[_member_idx(idx)].val;
             sq_realval(val);
             return true;
         }
@@ -624,43 +792,58 @@ struct SQInstance : public SQDelegable {
     }
     SQ_INLINE bool Set(const SQObject& key, const SQObject& val) {
         SQTable::Node* n = key._type == OT_STRING ? _class->_members->FindString(key._unVal.pString)
-                                                   : _class->_members->Find(key);
-        if (n && _isfield(n->val)) { _values[_member_idx(n->val)] = val; return true; }
+                                                  : _class->_members->Find(key);
+        if (n && _isfield(n->val)) {
+            _values[_member_idx(n->val)] = val;
+            return true;
+        }
         return false;
     }
     bool InstanceOf(SQClass* trg);
     bool GetMetaMethod(SQMetaMethod mm, SQObjectPtr& res) {
-        if (sqtype(_class->_metamethods[mm]) != OT_NULL) { res = _class->_metamethods[mm]; return true; }
+        if (sqtype(_class->_metamethods[mm]) != OT_NULL) {
+            res = _class->_metamethods[mm];
+            return true;
+        }
         return false;
     }
     SQInstance* Clone(SQSharedState* ss);
+
 private:
     explicit SQInstance(SQSharedState* ss) : SQDelegable(ss) {}
 };
 
 // -------------------------------------------------------------------------------------------------
 struct SQExceptionTrap {
-    SQInteger _stackbase;   // absolute base of the frame that owns the trap
+    SQInteger _stackbase;  // absolute base of the frame that owns the trap
     SQInteger _stacksize;
     const SQInstruction* _ip;  // where the catch starts
-    SQInteger _extarget;    // register (relative to _stackbase) receiving the error
+    SQInteger _extarget;       // register (relative to _stackbase) receiving the error
 };
 
 enum SQGeneratorState { eRunning, eSuspended, eDead };
 struct SQGenerator : public SQCollectable {
     SQObjectPtr _closure;
-    std::vector<SQObjectPtr> _stack;    // the suspended frame's registers
+    std::vector<SQObjectPtr> _stack;  // the suspended frame's registers
     std::vector<SQExceptionTrap> _etraps;
-    std::vector<SQObjectPtr> _vargs;    // the extra arguments of its call, for vargc and vargv
+    std::vector<SQObjectPtr> _vargs;  // the extra arguments of its call, for vargc and vargv
     const SQInstruction* _ip = nullptr;
     SQGeneratorState _state = eSuspended;
-    SQInteger _target = -1;   // register of the pending yield's result (unused: yield is a statement)
+    SQInteger _target =
+        -1;  // register of the pending yield's result (unused: yield is a statement)
     static SQGenerator* Create(SQSharedState* ss, SQClosure* closure);
     void Destroy() override;
     void Traverse(SQGCVisitor visit, void* ud) override;
     void Finalize() override;
     SQObjectType GetType() override { return OT_GENERATOR; }
-    void Kill() { _state = eDead; _stack.clear(); _etraps.clear(); _vargs.clear(); _closure.Null(); }
+    void Kill() {
+        _state = eDead;
+        _stack.clear();
+        _etraps.clear();
+        _vargs.clear();
+        _closure.Null();
+    }
+
 private:
     explicit SQGenerator(SQSharedState* ss) : SQCollectable(ss) {}
 };

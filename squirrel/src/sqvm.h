@@ -14,7 +14,7 @@
 // The three-way comparison's answer for a nan: every ordered comparison with it is false. A _cmp
 // answering this very number is read as "less".
 #define SQ_CMP_UNORDERED ((SQInteger)INT32_MIN)
-#define SQ_CMP_HOLDS(r, CMP) ((r) != SQ_CMP_UNORDERED && (r) CMP 0)
+#define SQ_CMP_HOLDS(r, CMP) ((r) != SQ_CMP_UNORDERED && (r)CMP 0)
 
 // Set by sq_interrupt, possibly from a signal handler (the type of sig_atomic_t).
 extern volatile int g_sqinterrupt;
@@ -25,23 +25,27 @@ extern volatile int g_sqinterrupt;
 #define SQ_MAX_STACK (1 << 21)
 #define SQ_STACK_SLACK 64
 #define SQ_HANDLER_CALLS 64
-// every frame a VM can open: the calls allowed and those of the error handler reporting their overflow
+// every frame a VM can open: the calls allowed and those of the error handler reporting their
+// overflow
 #define SQ_CALLS_CAPACITY (SQ_MAX_CALLS + SQ_HANDLER_CALLS)
 
 struct CallInfo {
-    CallInfo() { _closure._type = OT_NULL; _closure._unVal.pRaw = nullptr; }
+    CallInfo() {
+        _closure._type = OT_NULL;
+        _closure._unVal.pRaw = nullptr;
+    }
     const SQInstruction* _ip;
     SQObjectPtr* _literals;
-    SQObject _closure;    // the running function; not counted: the caller's register holds it
-    SQObjectPtr _keep;    // counted copy, for frames whose function nothing else holds
+    SQObject _closure;  // the running function; not counted: the caller's register holds it
+    SQObjectPtr _keep;  // counted copy, for frames whose function nothing else holds
     SQGenerator* _generator;
-    SQInteger _base;      // absolute index of `this`
-    SQInteger _prevtop;   // caller's top, restored when the frame ends
-    SQInteger _target;    // caller register receiving the result (-1: none)
-    SQInteger _etraps;    // size of the VM's trap list when the frame was entered
-    SQInteger _vargsbase; // first vararg in _vargsstack
+    SQInteger _base;       // absolute index of `this`
+    SQInteger _prevtop;    // caller's top, restored when the frame ends
+    SQInteger _target;     // caller register receiving the result (-1: none)
+    SQInteger _etraps;     // size of the VM's trap list when the frame was entered
+    SQInteger _vargsbase;  // first vararg in _vargsstack
     SQInteger _nvargs;
-    bool _root;           // returning from this frame leaves Execute
+    bool _root;  // returning from this frame leaves Execute
     bool _native;
 };
 
@@ -60,7 +64,7 @@ struct SQVM : public SQCollectable {
     std::vector<SQExceptionTrap> _etraps;
     std::vector<SQObjectPtr> _vargsstack;
     SQObjectPtr _lasterror;
-    SQObjectPtr _errorhandler;  // this VM's own; a new thread starts with its creator's
+    SQObjectPtr _errorhandler;    // this VM's own; a new thread starts with its creator's
     SQInteger _nnativecalls = 0;  // nested Execute calls of this VM
     SQInteger _suspended = 0;
     SQInteger _suspended_target = -1;
@@ -82,7 +86,9 @@ struct SQVM : public SQCollectable {
     bool Init(SQVM* friendvm, SQInteger stacksize);
 
     // stack
-    SQ_INLINE void GrowStack(SQInteger needed) { if (SQ_UNLIKELY(needed > _stackcap)) Realloc(needed); }
+    SQ_INLINE void GrowStack(SQInteger needed) {
+        if (SQ_UNLIKELY(needed > _stackcap)) Realloc(needed);
+    }
     void Realloc(SQInteger needed);
     // o may be a slot of this stack: it is copied before the stack can move
     SQ_INLINE void Push(const SQObject& o) {
@@ -91,7 +97,9 @@ struct SQVM : public SQCollectable {
     }
     void PushGrowing(const SQObject& o);
     SQ_INLINE void Pop() { _stack[--_top].Null(); }
-    SQ_INLINE void Pop(SQInteger n) { for (SQInteger i = 0; i < n; i++) _stack[--_top].Null(); }
+    SQ_INLINE void Pop(SQInteger n) {
+        for (SQInteger i = 0; i < n; i++) _stack[--_top].Null();
+    }
     SQ_INLINE SQObjectPtr& Top() { return _stack[_top - 1]; }
     SQ_INLINE SQObjectPtr& PopGet() { return _stack[--_top]; }
     SQ_INLINE SQObjectPtr& GetUp(SQInteger n) { return _stack[_top + n]; }
@@ -103,24 +111,26 @@ struct SQVM : public SQCollectable {
                  SQBool raiseerror, SQExecType et = ET_CALL);
     bool Call(SQObjectPtr& closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr& outres,
               SQBool raiseerror);
-    bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
-                    bool& suspend);
-    bool NativeFinish(SQInteger ret, SQInteger argstop, SQInteger savedbase, SQObjectPtr& retval, bool& suspend);
+    bool CallNative(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
+                    SQObjectPtr& retval, bool& suspend);
+    bool NativeFinish(SQInteger ret, SQInteger argstop, SQInteger savedbase, SQObjectPtr& retval,
+                      bool& suspend);
     bool LightFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObjectPtr& retval);
     bool CallFrameless(SQNativeClosure* nc, SQInteger nargs, SQInteger newbase, SQObject& res);
     bool FramelessFinish(SQInteger r, SQInteger newbase, SQInteger savedtop, SQObject& res);
     void TakeNativeResult(SQInteger r, SQInteger newbase, SQObjectPtr& retval);
     void DropSlots(SQInteger from, SQInteger to);
     void DropSlot(SQInteger base);
-    bool CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr& retval,
-                    bool& suspend);
+    bool CallNativeInline(SQNativeClosure* nclosure, SQInteger nargs, SQInteger newbase,
+                          SQObjectPtr& retval, bool& suspend);
     // A backward jump or a call: true when the script must stop there (interrupted, or out of
     // its step budget), with the error raised.
     SQ_INLINE bool MustStop() {
         return SQ_UNLIKELY(_ss(this)->_budgeton | (g_sqinterrupt != 0)) && StopHere();
     }
     bool StopHere();
-    bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase, bool tailcall);
+    bool StartCall(SQClosure* closure, SQInteger target, SQInteger nargs, SQInteger stackbase,
+                   bool tailcall);
     bool CreateClassInstance(SQClass* theclass, SQObjectPtr& inst, SQObjectPtr& constructor);
     bool CallMetaMethod(SQDelegable* del, SQMetaMethod mm, SQInteger nparams, SQObjectPtr& outres);
     bool CallMetaMethodV(SQObjectPtr& mm, SQInteger nparams, SQObjectPtr& outres);
@@ -133,19 +143,24 @@ struct SQVM : public SQCollectable {
     void CallErrorHandler(SQObjectPtr& e);
 
     // object operations
-    bool Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw, bool fetchroot);
-    bool Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool fetchroot);
-    bool NewSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool bstatic);
+    bool Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw,
+             bool fetchroot);
+    bool Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val,
+             bool fetchroot);
+    bool NewSlot(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val,
+                 bool bstatic);
     bool DeleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& res);
     bool TableGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
     bool TableSet(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val);
     bool FallBackGet(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
-    bool FallBackSet(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val, bool& handled);
+    bool FallBackSet(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val,
+                     bool& handled);
     bool InvokeDefaultDelegate(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest);
     bool Clone(const SQObjectPtr& self, SQObjectPtr& target);
     bool ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& res);
     bool CMP_OP(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res);
-    bool ArithMetaMethod(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, SQObjectPtr& dest);
+    bool ArithMetaMethod(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2,
+                         SQObjectPtr& dest);
     bool ARITH_OP(SQInteger op, SQObjectPtr& trg, const SQObjectPtr& o1, const SQObjectPtr& o2);
     bool BW_OP(SQInteger op, SQObjectPtr& trg, const SQObjectPtr& o1, const SQObjectPtr& o2);
     bool NEG_OP(SQObjectPtr& trg, const SQObjectPtr& o1);
@@ -153,8 +168,8 @@ struct SQVM : public SQCollectable {
     bool ToString(const SQObjectPtr& o, SQObjectPtr& res);
     bool TypeOf(const SQObjectPtr& obj1, SQObjectPtr& dest);
     bool IsEqual(const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res);
-    bool FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjectPtr& o4, bool& finished,
-                    SQBool raiseerror = SQFalse);
+    bool FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjectPtr& o4,
+                    bool& finished, SQBool raiseerror = SQFalse);
     bool DELEGATE_OP(SQObjectPtr& trg, SQObjectPtr& o1, SQObjectPtr& o2);
     bool GETPARENT_OP(SQObjectPtr& o, SQObjectPtr& target);
     bool CLASS_OP(SQObjectPtr& target, SQInteger base, SQInteger attrs);
@@ -181,7 +196,6 @@ struct AutoDec {
     ~AutoDec() { (*_n)--; }
 };
 
-
 // ------------------------------------------------------------------------------------------------
 // slot helpers shared by the loop and the calls
 
@@ -207,7 +221,7 @@ static SQ_INLINE void ClearSlots(SQVM* v, SQInteger from, SQInteger to) {
 // just dropped, the rest goes through ClearSlots, which copes with release hooks.
 SQ_INLINE void SQVM::DropSlots(SQInteger from, SQInteger to) {
     // plain values may stay: a slot past the top holds nothing counted, not nothing at all
-    for (SQObjectPtr* p = _stack + from, *e = _stack + to; p < e; p++) {
+    for (SQObjectPtr *p = _stack + from, *e = _stack + to; p < e; p++) {
         if (ISREFCOUNTED(p->_type)) {
             SQRefCounted* rc = p->_unVal.pRefCounted;
             if (SQ_UNLIKELY(rc->_uiRef == 1)) {
@@ -247,10 +261,19 @@ SQ_INLINE SQObject PlainValue(const SQObject& o) {
     r._type = o._type;
     r._unVal.pRaw = nullptr;
     switch (o._type) {
-    case OT_INTEGER: case OT_BOOL: r._unVal.nInteger = o._unVal.nInteger; break;
-    case OT_FLOAT: r._unVal.fFloat = o._unVal.fFloat; break;
-    case OT_USERPOINTER: r._unVal.pUserPointer = o._unVal.pUserPointer; break;
-    default: r._type = OT_NULL; break;
+        case OT_INTEGER:
+        case OT_BOOL:
+            r._unVal.nInteger = o._unVal.nInteger;
+            break;
+        case OT_FLOAT:
+            r._unVal.fFloat = o._unVal.fFloat;
+            break;
+        case OT_USERPOINTER:
+            r._unVal.pUserPointer = o._unVal.pUserPointer;
+            break;
+        default:
+            r._type = OT_NULL;
+            break;
     }
     return r;
 }
@@ -262,11 +285,12 @@ SQ_INLINE SQObjectPtr& stack_get(HSQUIRRELVM v, SQInteger idx) {
 #define _opt_ss(v) ((v)->_sharedstate)
 
 // Creates the generator a call to a generator function returns (sqcall.cpp).
-bool MakeGenerator(SQVM* v, SQClosure* closure, SQInteger nargs, SQInteger newbase, SQObjectPtr& out);
+bool MakeGenerator(SQVM* v, SQClosure* closure, SQInteger nargs, SQInteger newbase,
+                   SQObjectPtr& out);
 
 // Compiler entry (sqcompiler.cpp).
-bool Compile(SQVM* vm, SQLEXREADFUNC rg, SQUserPointer up, const SQChar* sourcename, SQObjectPtr& out,
-             bool raiseerror, bool lineinfo);
+bool Compile(SQVM* vm, SQLEXREADFUNC rg, SQUserPointer up, const SQChar* sourcename,
+             SQObjectPtr& out, bool raiseerror, bool lineinfo);
 
 // Built-ins (sqbaselib.cpp).
 void sq_base_register(HSQUIRRELVM v);

@@ -22,31 +22,29 @@ public:
     ~CFile() override { Close(); }
 
     SQInteger Read(void* buf, SQInteger size) override { return sqstd_fread(buf, 1, size, m_file); }
-    SQInteger Write(const void* buf, SQInteger size) override
-    {
+    SQInteger Write(const void* buf, SQInteger size) override {
         return sqstd_fwrite(const_cast<void*>(buf), 1, size, m_file);
     }
     SQInteger Flush() override { return sqstd_fflush(m_file); }
     SQInteger Tell() override { return sqstd_ftell(m_file); }
-    SQInteger Len() override
-    {
+    SQInteger Len() override {
         SQInteger prev = Tell();
         Seek(0, SQ_SEEK_END);
         SQInteger size = Tell();
         Seek(prev, SQ_SEEK_SET);
         return size;
     }
-    SQInteger Seek(SQInteger offset, SQInteger origin) override { return sqstd_fseek(m_file, offset, origin); }
+    SQInteger Seek(SQInteger offset, SQInteger origin) override {
+        return sqstd_fseek(m_file, offset, origin);
+    }
     bool IsValid() override { return m_file != nullptr; }
     bool EOS() override { return m_file && sqstd_feof(m_file) != 0; }
 
     SQFILE File() const { return m_file; }
 
 private:
-    void Close()
-    {
-        if (m_file && m_owns)
-            sqstd_fclose(m_file);
+    void Close() {
+        if (m_file && m_owns) sqstd_fclose(m_file);
         m_file = nullptr;
     }
 
@@ -54,14 +52,12 @@ private:
     bool m_owns;
 };
 
-CFile* GetFileStream(HSQUIRRELVM v, SQInteger idx)
-{
+CFile* GetFileStream(HSQUIRRELVM v, SQInteger idx) {
     return static_cast<CFile*>(GetStream(v, idx, FileTag()));
 }
 
 // file(path, mode) opens a file; file(userpointer FILE* [, own]) wraps an open one.
-SQInteger FileConstructor(HSQUIRRELVM v)
-{
+SQInteger FileConstructor(HSQUIRRELVM v) {
     SQUserPointer existing = nullptr;
     if (SQ_FAILED(sq_getinstanceup(v, 1, &existing, FileTag())))
         return sq_throwerror(v, L"invalid type tag");
@@ -74,32 +70,27 @@ SQInteger FileConstructor(HSQUIRRELVM v)
         if (sq_gettop(v) >= 3 && SQ_FAILED(sq_getstring(v, 3, &mode)))
             return sq_throwerror(v, L"invalid argument");
         f = sqstd_fopen(path, mode);
-        if (!f)
-            return sq_throwerror(v, L"cannot open file");
+        if (!f) return sq_throwerror(v, L"cannot open file");
     } else if (sq_gettype(v, 2) == OT_USERPOINTER) {
         SQUserPointer p = nullptr;
         sq_getuserpointer(v, 2, &p);
         f = p;
         SQBool own = SQFalse;
-        if (sq_gettop(v) >= 3)
-            sq_getbool(v, 3, &own);
+        if (sq_gettop(v) >= 3) sq_getbool(v, 3, &own);
         owns = own != SQFalse;
     } else {
         return sq_throwerror(v, L"wrong parameter");
     }
     CFile* stream = new (std::nothrow) CFile(f, owns);
     if (!stream) {
-        if (owns && f)
-            sqstd_fclose(f);
+        if (owns && f) sqstd_fclose(f);
         return sq_throwerror(v, L"cannot create file");
     }
-    if (!AttachStream(v, 1, FileTag(), stream, true))
-        return sq_throwerror(v, L"invalid type tag");
+    if (!AttachStream(v, 1, FileTag(), stream, true)) return sq_throwerror(v, L"invalid type tag");
     return 0;
 }
 
-SQInteger FileTypeOf(HSQUIRRELVM v)
-{
+SQInteger FileTypeOf(HSQUIRRELVM v) {
     sq_pushstring(v, L"file", -1);
     return 1;
 }
@@ -110,15 +101,12 @@ const SQRegFunction kFileMethods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-bool ReadWholeFile(SQFILE f, std::vector<unsigned char>& out)
-{
+bool ReadWholeFile(SQFILE f, std::vector<unsigned char>& out) {
     unsigned char chunk[16384];
     for (;;) {
         SQInteger n = sqstd_fread(chunk, 1, sizeof chunk, f);
-        if (n > 0)
-            out.insert(out.end(), chunk, chunk + n);
-        if (n < static_cast<SQInteger>(sizeof chunk))
-            break;
+        if (n > 0) out.insert(out.end(), chunk, chunk + n);
+        if (n < static_cast<SQInteger>(sizeof chunk)) break;
     }
     return !ferror(static_cast<FILE*>(f));
 }
@@ -129,58 +117,46 @@ struct SMemoryReader {
     size_t pos;
 };
 
-SQInteger ReadMemory(SQUserPointer up, SQUserPointer buf, SQInteger size)
-{
+SQInteger ReadMemory(SQUserPointer up, SQUserPointer buf, SQInteger size) {
     SMemoryReader* r = static_cast<SMemoryReader*>(up);
-    if (size <= 0)
-        return 0;
+    if (size <= 0) return 0;
     size_t n = static_cast<size_t>(size);
-    if (n > r->size - r->pos)
-        n = r->size - r->pos;
+    if (n > r->size - r->pos) n = r->size - r->pos;
     memcpy(buf, r->data + r->pos, n);
     r->pos += n;
     return static_cast<SQInteger>(n);
 }
 
-SQInteger WriteFile(SQUserPointer up, SQUserPointer buf, SQInteger size)
-{
+SQInteger WriteFile(SQUserPointer up, SQUserPointer buf, SQInteger size) {
     return sqstd_fwrite(buf, 1, size, up);
 }
 
 // Script functions ------------------------------------------------------------------------------
 
-SQInteger ScriptLoadFile(HSQUIRRELVM v)
-{
+SQInteger ScriptLoadFile(HSQUIRRELVM v) {
     const SQChar* path = nullptr;
     SQBool raise = SQFalse;
     sq_getstring(v, 2, &path);
-    if (sq_gettop(v) >= 3)
-        sq_getbool(v, 3, &raise);
-    if (SQ_SUCCEEDED(sqstd_loadfile(v, path, raise)))
-        return 1;
-    return SQ_ERROR; // the error is already set
+    if (sq_gettop(v) >= 3) sq_getbool(v, 3, &raise);
+    if (SQ_SUCCEEDED(sqstd_loadfile(v, path, raise))) return 1;
+    return SQ_ERROR;  // the error is already set
 }
 
-SQInteger ScriptDoFile(HSQUIRRELVM v)
-{
+SQInteger ScriptDoFile(HSQUIRRELVM v) {
     const SQChar* path = nullptr;
     SQBool raise = SQFalse;
     sq_getstring(v, 2, &path);
-    if (sq_gettop(v) >= 3)
-        sq_getbool(v, 3, &raise);
-    sq_push(v, 1); // the caller's `this`
-    if (SQ_SUCCEEDED(sqstd_dofile(v, path, SQTrue, raise)))
-        return 1;
+    if (sq_gettop(v) >= 3) sq_getbool(v, 3, &raise);
+    sq_push(v, 1);  // the caller's `this`
+    if (SQ_SUCCEEDED(sqstd_dofile(v, path, SQTrue, raise))) return 1;
     return SQ_ERROR;
 }
 
-SQInteger ScriptWriteClosureToFile(HSQUIRRELVM v)
-{
+SQInteger ScriptWriteClosureToFile(HSQUIRRELVM v) {
     const SQChar* path = nullptr;
     sq_getstring(v, 2, &path);
     sq_push(v, 3);
-    if (SQ_SUCCEEDED(sqstd_writeclosuretofile(v, path)))
-        return 0;
+    if (SQ_SUCCEEDED(sqstd_writeclosuretofile(v, path))) return 0;
     return SQ_ERROR;
 }
 
@@ -191,73 +167,67 @@ const SQRegFunction kIoGlobals[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-} // namespace
+}  // namespace
 
-} // namespace sqstd
+}  // namespace sqstd
 
 using namespace sqstd;
 
-SQFILE sqstd_fopen(const SQChar* path, const SQChar* mode)
-{
-    if (!path || !mode)
-        return nullptr;
+SQFILE sqstd_fopen(const SQChar* path, const SQChar* mode) {
+    if (!path || !mode) return nullptr;
     std::string p = ToUtf8(path, true);
     std::string m = ToUtf8(mode, false);
     return fopen(p.c_str(), m.c_str());
 }
 
-SQInteger sqstd_fread(SQUserPointer buf, SQInteger size, SQInteger count, SQFILE file)
-{
-    if (!file || size <= 0 || count <= 0)
-        return 0;
+SQInteger sqstd_fread(SQUserPointer buf, SQInteger size, SQInteger count, SQFILE file) {
+    if (!file || size <= 0 || count <= 0) return 0;
     return static_cast<SQInteger>(fread(buf, static_cast<size_t>(size), static_cast<size_t>(count),
                                         static_cast<FILE*>(file)));
 }
 
-SQInteger sqstd_fwrite(const SQUserPointer buf, SQInteger size, SQInteger count, SQFILE file)
-{
-    if (!file || size <= 0 || count <= 0)
-        return 0;
+SQInteger sqstd_fwrite(const SQUserPointer buf, SQInteger size, SQInteger count, SQFILE file) {
+    if (!file || size <= 0 || count <= 0) return 0;
     return static_cast<SQInteger>(fwrite(buf, static_cast<size_t>(size), static_cast<size_t>(count),
                                          static_cast<FILE*>(file)));
 }
 
-SQInteger sqstd_fseek(SQFILE file, SQInteger offset, SQInteger origin)
-{
+SQInteger sqstd_fseek(SQFILE file, SQInteger offset, SQInteger origin) {
     int whence;
     switch (origin) {
-    case SQ_SEEK_CUR: whence = SEEK_CUR; break;
-    case SQ_SEEK_END: whence = SEEK_END; break;
-    case SQ_SEEK_SET: whence = SEEK_SET; break;
-    default: return -1;
+        case SQ_SEEK_CUR:
+            whence = SEEK_CUR;
+            break;
+        case SQ_SEEK_END:
+            whence = SEEK_END;
+            break;
+        case SQ_SEEK_SET:
+            whence = SEEK_SET;
+            break;
+        default:
+            return -1;
     }
-    if (!file)
-        return -1;
+    if (!file) return -1;
     return fseek(static_cast<FILE*>(file), offset, whence);
 }
 
-SQInteger sqstd_ftell(SQFILE file)
-{
+SQInteger sqstd_ftell(SQFILE file) {
     return file ? static_cast<SQInteger>(ftell(static_cast<FILE*>(file))) : -1;
 }
 
-SQInteger sqstd_fflush(SQFILE file)
-{
+SQInteger sqstd_fflush(SQFILE file) {
     return file ? fflush(static_cast<FILE*>(file)) : -1;
 }
 
-SQInteger sqstd_fclose(SQFILE file)
-{
+SQInteger sqstd_fclose(SQFILE file) {
     return file ? fclose(static_cast<FILE*>(file)) : -1;
 }
 
-SQInteger sqstd_feof(SQFILE file)
-{
+SQInteger sqstd_feof(SQFILE file) {
     return file ? feof(static_cast<FILE*>(file)) : 1;
 }
 
-SQRESULT sqstd_createfile(HSQUIRRELVM v, SQFILE file, SQBool own)
-{
+SQRESULT sqstd_createfile(HSQUIRRELVM v, SQFILE file, SQBool own) {
     SQInteger top = sq_gettop(v);
     PushStreamClass(v, kFileRegName, FileTag(), kFileMethods);
     sq_pushroottable(v);
@@ -271,20 +241,16 @@ SQRESULT sqstd_createfile(HSQUIRRELVM v, SQFILE file, SQBool own)
     return SQ_OK;
 }
 
-SQRESULT sqstd_getfile(HSQUIRRELVM v, SQInteger idx, SQFILE* file)
-{
+SQRESULT sqstd_getfile(HSQUIRRELVM v, SQInteger idx, SQFILE* file) {
     CFile* f = GetFileStream(v, idx);
-    if (!f)
-        return sq_throwerror(v, L"not a file");
+    if (!f) return sq_throwerror(v, L"not a file");
     *file = f->File();
     return SQ_OK;
 }
 
-SQRESULT sqstd_loadfile(HSQUIRRELVM v, const SQChar* filename, SQBool printerror)
-{
+SQRESULT sqstd_loadfile(HSQUIRRELVM v, const SQChar* filename, SQBool printerror) {
     SQFILE f = sqstd_fopen(filename, L"rb");
-    if (!f)
-        return sq_throwerror(v, L"cannot open the file");
+    if (!f) return sq_throwerror(v, L"cannot open the file");
     std::vector<unsigned char> data;
     bool ok = ReadWholeFile(f, data);
     sqstd_fclose(f);
@@ -315,35 +281,33 @@ SQRESULT sqstd_loadbuffer(HSQUIRRELVM v, const unsigned char* data, SQInteger si
                             printerror);
 }
 
-SQRESULT sqstd_dofile(HSQUIRRELVM v, const SQChar* filename, SQBool retval, SQBool printerror)
-{
-    if (SQ_FAILED(sqstd_loadfile(v, filename, printerror)))
-        return SQ_ERROR;
-    sq_push(v, -2); // `this`: the value that was on top before the load
+SQRESULT sqstd_dofile(HSQUIRRELVM v, const SQChar* filename, SQBool retval, SQBool printerror) {
+    if (SQ_FAILED(sqstd_loadfile(v, filename, printerror))) return SQ_ERROR;
+    sq_push(v, -2);  // `this`: the value that was on top before the load
     if (SQ_FAILED(sq_call(v, 1, retval, printerror))) {
-        sq_pop(v, 1); // the closure
+        sq_pop(v, 1);  // the closure
         return SQ_ERROR;
     }
-    sq_remove(v, retval ? -2 : -1); // the closure, keeping the result
+    sq_remove(v, retval ? -2 : -1);  // the closure, keeping the result
     return SQ_OK;
 }
 
-SQRESULT sqstd_writeclosuretofile(HSQUIRRELVM v, const SQChar* filename)
-{
+SQRESULT sqstd_writeclosuretofile(HSQUIRRELVM v, const SQChar* filename) {
     SQFILE f = sqstd_fopen(filename, L"wb");
-    if (!f)
-        return sq_throwerror(v, L"cannot open the file");
+    if (!f) return sq_throwerror(v, L"cannot open the file");
     SQRESULT r = sq_writeclosure(v, WriteFile, f);
-    if (sqstd_fclose(f) != 0 && SQ_SUCCEEDED(r))
-        return sq_throwerror(v, L"io error");
+    if (sqstd_fclose(f) != 0 && SQ_SUCCEEDED(r)) return sq_throwerror(v, L"io error");
     return SQ_SUCCEEDED(r) ? SQ_OK : SQ_ERROR;
 }
 
-SQRESULT sqstd_register_iolib(HSQUIRRELVM v)
-{
-    if (SQ_FAILED(DeclareStreamClass(v, kFileRegName, FileTag(), L"file", kFileMethods, kIoGlobals)))
+SQRESULT sqstd_register_iolib(HSQUIRRELVM v) {
+    if (SQ_FAILED(
+            DeclareStreamClass(v, kFileRegName, FileTag(), L"file", kFileMethods, kIoGlobals)))
         return SQ_ERROR;
-    struct { const SQChar* name; FILE* f; } std_files[] = {{L"stdout", stdout}, {L"stdin", stdin}, {L"stderr", stderr}};
+    struct {
+        const SQChar* name;
+        FILE* f;
+    } std_files[] = {{L"stdout", stdout}, {L"stdin", stdin}, {L"stderr", stderr}};
     for (auto& sf : std_files) {
         sq_pushstring(v, sf.name, -1);
         if (SQ_SUCCEEDED(sqstd_createfile(v, sf.f, SQFalse)))

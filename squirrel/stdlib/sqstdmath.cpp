@@ -8,24 +8,21 @@
 
 namespace {
 
-SQFloat Arg(HSQUIRRELVM v, SQInteger idx)
-{
+SQFloat Arg(HSQUIRRELVM v, SQInteger idx) {
     SQFloat f = 0;
     sq_getfloat(v, idx, &f);
     return f;
 }
 
-SQInteger Push(HSQUIRRELVM v, double value)
-{
+SQInteger Push(HSQUIRRELVM v, double value) {
     sq_pushfloat(v, static_cast<SQFloat>(value));
     return 1;
 }
 
-#define SQSTD_UNARY(name, expr)                                  \
-    SQInteger Math_##name(HSQUIRRELVM v)                         \
-    {                                                            \
-        double x = Arg(v, 2);                                    \
-        return Push(v, expr);                                    \
+#define SQSTD_UNARY(name, expr)            \
+    SQInteger Math_##name(HSQUIRRELVM v) { \
+        double x = Arg(v, 2);              \
+        return Push(v, expr);              \
     }
 
 SQSTD_UNARY(sqrt, std::sqrt(x))
@@ -42,18 +39,15 @@ SQSTD_UNARY(exp, std::exp(x))
 SQSTD_UNARY(floor, std::floor(x))
 SQSTD_UNARY(ceil, std::ceil(x))
 
-SQInteger Math_atan2(HSQUIRRELVM v)
-{
+SQInteger Math_atan2(HSQUIRRELVM v) {
     return Push(v, std::atan2(static_cast<double>(Arg(v, 2)), static_cast<double>(Arg(v, 3))));
 }
 
-SQInteger Math_pow(HSQUIRRELVM v)
-{
+SQInteger Math_pow(HSQUIRRELVM v) {
     return Push(v, std::pow(static_cast<double>(Arg(v, 2)), static_cast<double>(Arg(v, 3))));
 }
 
-SQInteger Math_abs(HSQUIRRELVM v)
-{
+SQInteger Math_abs(HSQUIRRELVM v) {
     SQInteger i = 0;
     sq_getinteger(v, 2, &i);
     // Negating the most negative integer wraps, as integer arithmetic does everywhere else.
@@ -61,48 +55,34 @@ SQInteger Math_abs(HSQUIRRELVM v)
     return 1;
 }
 
-SQInteger Math_srand(HSQUIRRELVM v)
-{
+SQInteger Math_srand(HSQUIRRELVM v) {
     SQInteger seed = 0;
     sq_getinteger(v, 2, &seed);
     srand(static_cast<unsigned int>(seed));
     return 0;
 }
 
-SQInteger Math_rand(HSQUIRRELVM v)
-{
+SQInteger Math_rand(HSQUIRRELVM v) {
     sq_pushinteger(v, rand());
     return 1;
 }
 
-#define SQSTD_MATH(name, n, mask) {L## #name, Math_##name, n, mask}
+#define SQSTD_MATH(name, n, mask) \
+    { L## #name, Math_##name, n, mask }
 
 const SQRegFunction kMathFunctions[] = {
-    SQSTD_MATH(sqrt, 2, L".n"),
-    SQSTD_MATH(sin, 2, L".n"),
-    SQSTD_MATH(cos, 2, L".n"),
-    SQSTD_MATH(asin, 2, L".n"),
-    SQSTD_MATH(acos, 2, L".n"),
-    SQSTD_MATH(log, 2, L".n"),
-    SQSTD_MATH(log10, 2, L".n"),
-    SQSTD_MATH(tan, 2, L".n"),
-    SQSTD_MATH(atan, 2, L".n"),
-    SQSTD_MATH(atan2, 3, L".nn"),
-    SQSTD_MATH(pow, 3, L".nn"),
-    SQSTD_MATH(floor, 2, L".n"),
-    SQSTD_MATH(ceil, 2, L".n"),
-    SQSTD_MATH(exp, 2, L".n"),
-    SQSTD_MATH(srand, 2, L".n"),
-    SQSTD_MATH(rand, 1, nullptr),
-    SQSTD_MATH(fabs, 2, L".n"),
-    SQSTD_MATH(abs, 2, L".n"),
+    SQSTD_MATH(sqrt, 2, L".n"),     SQSTD_MATH(sin, 2, L".n"),  SQSTD_MATH(cos, 2, L".n"),
+    SQSTD_MATH(asin, 2, L".n"),     SQSTD_MATH(acos, 2, L".n"), SQSTD_MATH(log, 2, L".n"),
+    SQSTD_MATH(log10, 2, L".n"),    SQSTD_MATH(tan, 2, L".n"),  SQSTD_MATH(atan, 2, L".n"),
+    SQSTD_MATH(atan2, 3, L".nn"),   SQSTD_MATH(pow, 3, L".nn"), SQSTD_MATH(floor, 2, L".n"),
+    SQSTD_MATH(ceil, 2, L".n"),     SQSTD_MATH(exp, 2, L".n"),  SQSTD_MATH(srand, 2, L".n"),
+    SQSTD_MATH(rand, 1, nullptr),   SQSTD_MATH(fabs, 2, L".n"), SQSTD_MATH(abs, 2, L".n"),
     {nullptr, nullptr, 0, nullptr},
 };
 
-} // namespace
+}  // namespace
 
-SQRESULT sqstd_register_mathlib(HSQUIRRELVM v)
-{
+SQRESULT sqstd_register_mathlib(HSQUIRRELVM v) {
     sqstd::AddFunctions(v, kMathFunctions);
     sq_pushstring(v, L"RAND_MAX", -1);
     sq_pushinteger(v, RAND_MAX);

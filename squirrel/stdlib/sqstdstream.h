@@ -30,10 +30,18 @@ public:
     virtual bool EOS() = 0;
 };
 
-inline SQUserPointer TypeTag(uintptr_t tag) { return reinterpret_cast<SQUserPointer>(tag); }
-inline SQUserPointer StreamTag() { return TypeTag(SQSTD_STREAM_TYPE_TAG); }
-inline SQUserPointer BlobTag() { return TypeTag(SQSTD_STREAM_TYPE_TAG | 1); }
-inline SQUserPointer FileTag() { return TypeTag(SQSTD_STREAM_TYPE_TAG | 2); }
+inline SQUserPointer TypeTag(uintptr_t tag) {
+    return reinterpret_cast<SQUserPointer>(tag);
+}
+inline SQUserPointer StreamTag() {
+    return TypeTag(SQSTD_STREAM_TYPE_TAG);
+}
+inline SQUserPointer BlobTag() {
+    return TypeTag(SQSTD_STREAM_TYPE_TAG | 1);
+}
+inline SQUserPointer FileTag() {
+    return TypeTag(SQSTD_STREAM_TYPE_TAG | 2);
+}
 
 // Release hook for every stream instance: deletes the CStream.
 SQInteger ReleaseStream(SQUserPointer p, SQInteger size);
@@ -51,7 +59,8 @@ void AddFunctions(HSQUIRRELVM v, const SQRegFunction* fns, SQBool isStatic = SQF
 
 // Pushes the class stored in the registry under `regname`, creating it (derived from the stream
 // base class, with the given tag and members) on first use.
-void PushStreamClass(HSQUIRRELVM v, const SQChar* regname, SQUserPointer tag, const SQRegFunction* methods);
+void PushStreamClass(HSQUIRRELVM v, const SQChar* regname, SQUserPointer tag,
+                     const SQRegFunction* methods);
 
 // Creates (once per VM) the stream base class and the class `regname` derived from it, with the
 // given tag and members; leaves the stack unchanged. With `globalname` the class is also put in
@@ -66,4 +75,4 @@ bool PushRegistryClass(HSQUIRRELVM v, const SQChar* regname);
 // True if the pattern matches the whole of [begin, end) (the text may hold zero characters).
 SQBool RexMatchRange(struct ::SQRex* exp, const SQChar* begin, const SQChar* end);
 
-} // namespace sqstd
+}  // namespace sqstd

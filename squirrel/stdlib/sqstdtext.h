@@ -11,8 +11,8 @@ namespace sqstd {
 struct SScriptText {
     enum class EKind { Text, Bytecode, Error };
     EKind kind = EKind::Text;
-    std::wstring text;             // Text: the decoded characters
-    const SQChar* error = nullptr; // Error: the message to raise
+    std::wstring text;              // Text: the decoded characters
+    const SQChar* error = nullptr;  // Error: the message to raise
 };
 
 SScriptText DecodeScript(const unsigned char* bytes, size_t size);
@@ -29,8 +29,8 @@ class IFormatArgs {
 public:
     enum class EType { Missing, Integer, Float, String, Other };
     virtual EType Type(SQInteger i) = 0;
-    virtual SQInteger Integer(SQInteger i) = 0; // integers, and floats truncated
-    virtual SQFloat Float(SQInteger i) = 0;     // floats, and integers converted
+    virtual SQInteger Integer(SQInteger i) = 0;  // integers, and floats truncated
+    virtual SQFloat Float(SQInteger i) = 0;      // floats, and integers converted
     virtual const SQChar* String(SQInteger i, SQInteger& len) = 0;
 
 protected:
@@ -40,4 +40,4 @@ protected:
 // Formats fmt[0, len) into out; returns nullptr, or the error message.
 const SQChar* FormatText(const SQChar* fmt, SQInteger len, IFormatArgs& args, std::wstring& out);
 
-} // namespace sqstd
+}  // namespace sqstd

@@ -20,14 +20,15 @@ constexpr int kFrameWidth = 640, kFrameHeight = 480;
 
 // Opens a kFrameWidth by kFrameHeight window of class `name` and makes the Direct3D service on it;
 // the service stays null when there is no window or the renderer fails. Answers the window.
-inline Platform::IWindow* OpenRendererWindow(const wchar_t* name)
-{
+inline Platform::IWindow* OpenRendererWindow(const wchar_t* name) {
     using namespace My::DX::Graphics;
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     Platform::ISystem& system = Platform::System();
-    system.RegisterClass(name, [](Platform::IWindow*, Platform::EMessage, std::uint32_t, std::intptr_t) { return 0L; });
-    Platform::IWindow* window = system.CreateWindow(name, name, Platform::EWindowStyle::Framed, Platform::UseDefault,
-                                                    Platform::UseDefault, kFrameWidth, kFrameHeight);
+    system.RegisterClass(name, [](Platform::IWindow*, Platform::EMessage, std::uint32_t,
+                                  std::intptr_t) { return 0L; });
+    Platform::IWindow* window =
+        system.CreateWindow(name, name, Platform::EWindowStyle::Framed, Platform::UseDefault,
+                            Platform::UseDefault, kFrameWidth, kFrameHeight);
     if (window == nullptr) return nullptr;
     try {
         Direct3D::g_pInterface = new Direct3D::CInterface(window, true);
@@ -38,8 +39,7 @@ inline Platform::IWindow* OpenRendererWindow(const wchar_t* name)
 }
 
 // Ends the Direct3D service, then the window and its class.
-inline void CloseRendererWindow(Platform::IWindow* window, const wchar_t* name)
-{
+inline void CloseRendererWindow(Platform::IWindow* window, const wchar_t* name) {
     using namespace My::DX::Graphics;
     delete Direct3D::g_pInterface;
     Direct3D::g_pInterface = nullptr;
@@ -48,8 +48,7 @@ inline void CloseRendererWindow(Platform::IWindow* window, const wchar_t* name)
 }
 
 // One frame cleared to mid-grey, drawn by draw, read back before it is presented.
-inline std::vector<Platform::ARGB> DrawFrame(const std::function<void()>& draw)
-{
+inline std::vector<Platform::ARGB> DrawFrame(const std::function<void()>& draw) {
     using namespace My::DX::Graphics;
     Direct3D::CInterface& d3d = *Direct3D::g_pInterface;
     EXPECT_TRUE(d3d.BeginFrame(My::DX::SColor(0.5f, 0.5f, 0.5f, 1.0f)));

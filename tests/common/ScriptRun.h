@@ -12,8 +12,7 @@ namespace TestCommon {
 // Compiles source as `name` and runs it in v's root table; answers what it printed into log
 // (cleared first) and, when compiling or running failed, the error after it.
 inline std::wstring RunScript(My::Log::CCapture& log, HSQUIRRELVM v, const std::wstring& source,
-                              const wchar_t* name = L"snippet")
-{
+                              const wchar_t* name = L"snippet") {
     log.Clear();
     try {
         My::Squirrel::CScript script(v);

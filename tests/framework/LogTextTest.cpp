@@ -24,7 +24,10 @@ TEST(Text, Utf8ToWideDecodesAndReplacesBadSequences) {
         {"ascii", "abc", L"abc"},
         {"japanese", "\xE7\xB5\x82\xE4\xBA\x86", L"\u7D42\u4E86"},  // 終了
         {"four bytes", "\xF0\x9F\x8E\xAE", std::wstring(1, static_cast<wchar_t>(0x1F3AE))},
-        {"stray continuation", "a\x80" "b", L"a\uFFFDb"},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         L"a\uFFFDb"},
         {"cut at the end", "a\xE7\xB5", L"a\uFFFD\uFFFD"},
         {"overlong slash", "\xC0\xAF", L"\uFFFD\uFFFD"},
         {"surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
@@ -33,7 +36,8 @@ TEST(Text, Utf8ToWideDecodesAndReplacesBadSequences) {
 }
 
 TEST(Text, WideToUtf8RoundTripsAndReplacesNonCodePoints) {
-    const std::wstring text = L"○テクスチャ解放 ... 終了 \u00E9 " + std::wstring(1, static_cast<wchar_t>(0x1F3AE));
+    const std::wstring text =
+        L"○テクスチャ解放 ... 終了 \u00E9 " + std::wstring(1, static_cast<wchar_t>(0x1F3AE));
     EXPECT_EQ(My::Utf8ToWide(My::WideToUtf8(text)), text);
     EXPECT_EQ(My::WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
     EXPECT_EQ(My::WideToUtf8(std::wstring(1, static_cast<wchar_t>(0x110000))), "\xEF\xBF\xBD");
@@ -49,7 +53,9 @@ TEST(Text, JapaneseLocaleRequestLandsOnAUtf8Locale) {
     EXPECT_NE(name, "japanese");
     const std::string active = std::setlocale(LC_CTYPE, nullptr);
     if (name != "C") {
-        EXPECT_TRUE(active.find("UTF-8") != std::string::npos || active.find("utf8") != std::string::npos) << active;
+        EXPECT_TRUE(active.find("UTF-8") != std::string::npos ||
+                    active.find("utf8") != std::string::npos)
+            << active;
     }
     std::setlocale(LC_ALL, "C");
 }
@@ -68,7 +74,8 @@ TEST(Log, LinesFromSeveralThreadsStayWhole) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
-            for (int i = 0; i < kLines; ++i) My::Log::Line(My::Log::Format(L"●thread %d line %d", t, i));
+            for (int i = 0; i < kLines; ++i)
+                My::Log::Line(My::Log::Format(L"●thread %d line %d", t, i));
         });
     }
     for (std::thread& th : threads) th.join();
@@ -79,7 +86,8 @@ TEST(Log, LinesFromSeveralThreadsStayWhole) {
         ASSERT_NE(end, std::wstring::npos);
         const std::wstring line = text.substr(start, end - start);
         int t = -1, i = -1;
-        ASSERT_EQ(std::swscanf(line.c_str(), L"●thread %d line %d", &t, &i), 2) << "torn line: " << My::WideToUtf8(line);
+        ASSERT_EQ(std::swscanf(line.c_str(), L"●thread %d line %d", &t, &i), 2)
+            << "torn line: " << My::WideToUtf8(line);
         ++lines;
         start = end + 1;
     }
@@ -87,7 +95,8 @@ TEST(Log, LinesFromSeveralThreadsStayWhole) {
 }
 
 TEST(Log, FormatTakesWideStringsWithLs) {
-    EXPECT_EQ(My::Log::Format(L"■Squirrel エラー\ninfo: %ls\n", L"失敗"), L"■Squirrel エラー\ninfo: 失敗\n");
+    EXPECT_EQ(My::Log::Format(L"■Squirrel エラー\ninfo: %ls\n", L"失敗"),
+              L"■Squirrel エラー\ninfo: 失敗\n");
     const std::wstring longText(5000, L'x');
     EXPECT_EQ(My::Log::Format(L"%ls", longText.c_str()), longText);
 }

@@ -62,7 +62,8 @@ TEST(StrToL, ValuesAndFailureTexts) {
         {L"4294967296", L"throw:strtol() : long最大値を上回りました"},
         {L"-4294967296", L"throw:strtol() : long最大値を下回りました"},
     };
-    for (const SParseCase& c : cases) EXPECT_EQ(Parse(c.Text), c.Expected) << "text [" << c.Text << "]";
+    for (const SParseCase& c : cases)
+        EXPECT_EQ(Parse(c.Text), c.Expected) << "text [" << c.Text << "]";
 }
 
 TEST(StrToL, EarlierOverflowDoesNotLeakIntoTheNextCall) {
@@ -98,7 +99,9 @@ protected:
     }
     void TearDown() override { fs::remove_all(m_Root); }
 
-    std::wstring Dat(const wchar_t* pattern) const { return (m_Root / "dat").wstring() + L"/" + pattern; }
+    std::wstring Dat(const wchar_t* pattern) const {
+        return (m_Root / "dat").wstring() + L"/" + pattern;
+    }
 
     fs::path m_Root;
 };
@@ -120,12 +123,14 @@ TEST_F(FileEnumerateTest, WildcardsMatchTheLastComponentInOrdinalOrder) {
         {L"stage_1", {L"stage_1"}},
         {L"readm", {}},
     };
-    for (const SCase& c : cases) EXPECT_EQ(My::FileEnumerate(Dat(c.Pattern)), c.Expected) << c.Pattern;
+    for (const SCase& c : cases)
+        EXPECT_EQ(My::FileEnumerate(Dat(c.Pattern)), c.Expected) << c.Pattern;
 }
 
 TEST_F(FileEnumerateTest, BackslashPathsWork) {
     std::wstring pattern = Dat(L"*_*");
-    for (wchar_t& ch : pattern) if (ch == L'/') ch = L'\\';
+    for (wchar_t& ch : pattern)
+        if (ch == L'/') ch = L'\\';
     EXPECT_EQ(My::FileEnumerate(pattern), (Names{L"Zeta_1", L"bonus_10", L"stage_1", L"stage_2"}));
 }
 
@@ -168,13 +173,14 @@ TEST(FileEnumerateListing, MatchWildcard) {
         const wchar_t* Name;
         bool Match;
     } cases[] = {
-        {L"*", L"", true},       {L"?", L"", false},       {L"a*b*c", L"aXbYc", true},
+        {L"*", L"", true},          {L"?", L"", false},        {L"a*b*c", L"aXbYc", true},
         {L"a*b*c", L"abcb", false}, {L"*a", L"bananaa", true}, {L"??", L"ab", true},
-        {L"??", L"abc", false},  {L"*_*", L"_", true},      {L"*_*", L"ab", false},
-        {L"あ?", L"あい", true}, {L"A", L"a", false},
+        {L"??", L"abc", false},     {L"*_*", L"_", true},      {L"*_*", L"ab", false},
+        {L"あ?", L"あい", true},    {L"A", L"a", false},
     };
     for (const SCase& c : cases)
-        EXPECT_EQ(My::Detail::MatchWildcard(c.Pattern, c.Name), c.Match) << c.Pattern << " ~ " << c.Name;
+        EXPECT_EQ(My::Detail::MatchWildcard(c.Pattern, c.Name), c.Match)
+            << c.Pattern << " ~ " << c.Name;
 }
 
 }  // namespace

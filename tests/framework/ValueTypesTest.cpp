@@ -63,10 +63,18 @@ P Apply(const SIntCase& c) {
     P p(static_cast<V>(c.X), static_cast<V>(c.Y));
     const V a = static_cast<V>(c.A), b = static_cast<V>(c.B);
     switch (c.Op) {
-        case '+': p.Add(a, b); break;
-        case '-': p.Sub(a, b); break;
-        case '*': p.Mul(a, b); break;
-        case '/': p.Div(a, b); break;
+        case '+':
+            p.Add(a, b);
+            break;
+        case '-':
+            p.Sub(a, b);
+            break;
+        case '*':
+            p.Mul(a, b);
+            break;
+        case '/':
+            p.Div(a, b);
+            break;
     }
     // The binary operators give the same as the in-place ones.
     P q(static_cast<V>(c.X), static_cast<V>(c.Y));
@@ -147,8 +155,12 @@ TEST(Shapes, RectCircleAndFactories) {
     EXPECT_EQ(rect.Circle, My::SCircle<float>(4, 5, 6));
 }
 
-SShape Circle(float x, float y, float r) { return SShape(x, y, r); }
-SShape Rect(float sx, float sy, float ex, float ey) { return SShape(sx, sy, ex, ey); }
+SShape Circle(float x, float y, float r) {
+    return SShape(x, y, r);
+}
+SShape Rect(float sx, float sy, float ex, float ey) {
+    return SShape(sx, sy, ex, ey);
+}
 SShape Typed(std::int32_t type, SShape s) {
     s.Type = type;
     return s;
@@ -179,7 +191,8 @@ TEST(Shapes, HitCheckRules) {
         {"circle near a corner, reaching", Circle(-3, -3, 4.3f), Rect(0, 0, 10, 10), true},
         {"circle near the far corner", Circle(13, 13, 4.3f), Rect(0, 0, 10, 10), true},
         {"centre inside the rect", Circle(5, 5, 0.5f), Rect(0, 0, 10, 10), true},
-        {"type 0 against itself", Typed(0, Rect(0, 0, 10, 10)), Typed(0, Rect(0, 0, 10, 10)), false},
+        {"type 0 against itself", Typed(0, Rect(0, 0, 10, 10)), Typed(0, Rect(0, 0, 10, 10)),
+         false},
         {"type 0 against a circle", Typed(0, Circle(0, 0, 5)), Circle(0, 0, 5), false},
         {"type 0 against a rect", Rect(0, 0, 5, 5), Typed(0, Rect(0, 0, 5, 5)), false},
         {"circle shape reads only its circle", Typed(1, both), Rect(0, 0, 10, 10), true},
@@ -187,8 +200,10 @@ TEST(Shapes, HitCheckRules) {
         {"circles touching on a diagonal", Circle(0, 0, 3), Circle(3, 4, 2), false},
         {"circles just reaching on a diagonal", Circle(0, 0, 3), Circle(3, 4, 2.01f), true},
         {"rects crossing a corner", Rect(0, 0, 10, 10), Rect(-5, -5, 0.5f, 0.5f), true},
-        {"circle touching the right edge (rule 2 fails, corner far)", Circle(12, 5, 2), Rect(0, 0, 10, 10), false},
-        {"circle reaching over the right edge (rule 2)", Circle(12, 5, 2.5f), Rect(0, 0, 10, 10), true},
+        {"circle touching the right edge (rule 2 fails, corner far)", Circle(12, 5, 2),
+         Rect(0, 0, 10, 10), false},
+        {"circle reaching over the right edge (rule 2)", Circle(12, 5, 2.5f), Rect(0, 0, 10, 10),
+         true},
         {"centre on the right edge", Circle(10, 5, 1), Rect(0, 0, 10, 10), true},
         {"centre on the corner", Circle(10, 10, 1), Rect(0, 0, 10, 10), true},
         {"zero radius on the corner", Circle(10, 10, 0), Rect(0, 0, 10, 10), false},
@@ -218,11 +233,29 @@ TEST(Color, ChannelConversion) {
         float Value;
         std::uint32_t Byte;
     } cases[] = {
-        {1.0f, 255}, {0.0f, 0}, {0.5f, 128}, {0.25f, 64}, {0.1f, 26}, {0.002f, 1},
-        {0.001f, 0}, {1.5f, 255}, {-0.2f, 0}, {0.999f, 255}, {std::numeric_limits<float>::quiet_NaN(), 0},
+        {1.0f, 255},
+        {0.0f, 0},
+        {0.5f, 128},
+        {0.25f, 64},
+        {0.1f, 26},
+        {0.002f, 1},
+        {0.001f, 0},
+        {1.5f, 255},
+        {-0.2f, 0},
+        {0.999f, 255},
+        {std::numeric_limits<float>::quiet_NaN(), 0},
         {std::numeric_limits<float>::infinity(), 255},
-        {0.2f, 51}, {0.4f, 102}, {0.6f, 153}, {0.8f, 204}, {0.998f, 254}, {0.502f, 128}, {0.498f, 127},
-        {0.00197f, 1}, {0.00195f, 0}, {-0.0f, 0}, {0.99999994f, 255},
+        {0.2f, 51},
+        {0.4f, 102},
+        {0.6f, 153},
+        {0.8f, 204},
+        {0.998f, 254},
+        {0.502f, 128},
+        {0.498f, 127},
+        {0.00197f, 1},
+        {0.00195f, 0},
+        {-0.0f, 0},
+        {0.99999994f, 255},
     };
     for (const auto& c : cases) EXPECT_EQ(My::DX::SColor::Channel(c.Value), c.Byte) << c.Value;
 }
@@ -260,7 +293,8 @@ TEST(Records, Defaults) {
     const My::DX::SSoundInfo info;
     EXPECT_EQ(info.Type, 0);
     EXPECT_EQ(info.Volume, 1.0f);
-    EXPECT_EQ(info.PlayBegin + info.PlayLength + info.LoopBegin + info.LoopLength + info.LoopCount, 0);
+    EXPECT_EQ(info.PlayBegin + info.PlayLength + info.LoopBegin + info.LoopLength + info.LoopCount,
+              0);
 }
 
 }  // namespace

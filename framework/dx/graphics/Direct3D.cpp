@@ -18,8 +18,7 @@ constexpr int BackBufferHeight = 480;
 
 }  // namespace
 
-CInterface::CInterface(Platform::IWindow* window, bool windowed)
-{
+CInterface::CInterface(Platform::IWindow* window, bool windowed) {
     try {
         CreateDevice(window, windowed);
         Sprite::g_pInterface = new Sprite::CInterface(Device.get());
@@ -35,15 +34,13 @@ CInterface::CInterface(Platform::IWindow* window, bool windowed)
     }
 }
 
-CInterface::~CInterface()
-{
+CInterface::~CInterface() {
     DeleteServices();
     Device.reset();
     D3D = nullptr;
 }
 
-void CInterface::DeleteServices()
-{
+void CInterface::DeleteServices() {
     delete Sprite::g_pInterface;
     Sprite::g_pInterface = nullptr;
     delete Font::g_pInterface;
@@ -54,8 +51,7 @@ void CInterface::DeleteServices()
     Fade::g_pInterface = nullptr;
 }
 
-void CInterface::CreateDevice(Platform::IWindow* window, bool windowed)
-{
+void CInterface::CreateDevice(Platform::IWindow* window, bool windowed) {
     Window = window;
     Platform::ISystem& system = Platform::System();
     D3D = system.HasDisplayAdapter() ? &system : nullptr;
@@ -88,17 +84,17 @@ void CInterface::CreateDevice(Platform::IWindow* window, bool windowed)
         }
     }
 
-    for (auto kind : {Platform::EDeviceKind::HardwareVertexProcessing,
-                      Platform::EDeviceKind::SoftwareVertexProcessing,
-                      Platform::EDeviceKind::ReferenceHardware, Platform::EDeviceKind::ReferenceSoftware}) {
+    for (auto kind :
+         {Platform::EDeviceKind::HardwareVertexProcessing,
+          Platform::EDeviceKind::SoftwareVertexProcessing, Platform::EDeviceKind::ReferenceHardware,
+          Platform::EDeviceKind::ReferenceSoftware}) {
         Device = D3D->CreateRenderDevice(Window, windowed, width, height, kind);
         if (Device) return;
     }
     throw L"D3Dデバイス生成失敗";
 }
 
-bool CInterface::Recreate(Platform::IWindow* window, bool windowed)
-{
+bool CInterface::Recreate(Platform::IWindow* window, bool windowed) {
     // Nothing may keep pointing at the old device while the new one is made.
     if (Sprite::g_pInterface) Sprite::g_pInterface->ReleaseSprite();
     Device.reset();
@@ -110,8 +106,7 @@ bool CInterface::Recreate(Platform::IWindow* window, bool windowed)
     return true;
 }
 
-bool CInterface::BeginFrame(const SColor& color)
-{
+bool CInterface::BeginFrame(const SColor& color) {
     // A re-create that failed may have left no device; it is tried again every frame.
     if (!Device && !RecreatePending) return false;
     if (RecreatePending) {
@@ -129,22 +124,27 @@ bool CInterface::BeginFrame(const SColor& color)
         if (!Device->Clear(color.ToARGB())) return false;
         return Device->BeginScene();
     }
-    if (Device->TestCooperativeLevel() == Platform::ECooperativeLevel::DeviceNotReset && Device->Reset()) {
+    if (Device->TestCooperativeLevel() == Platform::ECooperativeLevel::DeviceNotReset &&
+        Device->Reset()) {
         DeviceOk = true;
         return true;
     }
     return false;
 }
 
-void CInterface::EndFrame()
-{
+void CInterface::EndFrame() {
     if (Sprite::g_pInterface) Sprite::g_pInterface->Flush();
     if (!Device) return;
     Device->EndScene();
     switch (Device->Present()) {
-    case Platform::EPresentResult::DeviceLost: DeviceOk = false; break;
-    case Platform::EPresentResult::DriverError: RecreatePending = true; break;
-    default: break;
+        case Platform::EPresentResult::DeviceLost:
+            DeviceOk = false;
+            break;
+        case Platform::EPresentResult::DriverError:
+            RecreatePending = true;
+            break;
+        default:
+            break;
     }
 }
 

@@ -15,11 +15,11 @@ namespace My::DX::Graphics::Direct3D {
 
 // The parameters the device was made with, kept for its reset.
 struct SPresentParameters {
-    std::uint32_t BackBufferWidth = 0;   // 0: the window's client size
+    std::uint32_t BackBufferWidth = 0;  // 0: the window's client size
     std::uint32_t BackBufferHeight = 0;
     std::uint32_t BackBufferFormat = 0;  // the display's current format
     std::uint32_t BackBufferCount = 0;
-    std::uint32_t SwapEffect = 0;        // 1: discard
+    std::uint32_t SwapEffect = 0;  // 1: discard
     bool Windowed = false;
     bool EnableAutoDepthStencil = false;
     std::uint32_t AutoDepthStencilFormat = 0;  // 75: 24-bit depth, 8-bit stencil
@@ -36,8 +36,8 @@ class CInterface final : public IInterface {
 public:
     // Makes the device for the window, then the sprite, font, texture and fade services.
     // Raises "Direct3D生成失敗", "ディスプレイモード取得失敗", "D3Dデバイス生成失敗",
-    // "スプライト生成失敗", "フォント生成失敗", "テクスチャ生成失敗" or "フェード生成失敗"; what was
-    // made before the failure is deleted again.
+    // "スプライト生成失敗", "フォント生成失敗", "テクスチャ生成失敗" or "フェード生成失敗"; what
+    // was made before the failure is deleted again.
     CInterface(Platform::IWindow* window, bool windowed);
     // Deletes the sprite, font, texture and fade services in this order, then the device.
     ~CInterface() override;

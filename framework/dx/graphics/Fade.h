@@ -28,11 +28,11 @@ class CInterface final : public IInterface {
 public:
     enum : int {
         StateIdle = 0,
-        StateWaitOut = 1,   // waiting before darkening
+        StateWaitOut = 1,  // waiting before darkening
         StateDarken = 2,
         StateHold = 3,
         StateClear = 4,
-        StateWaitTo = 5,    // waiting before moving to the target
+        StateWaitTo = 5,  // waiting before moving to the target
         StateMoveTo = 6,
     };
 

@@ -15,38 +15,36 @@ CInterface* g_pInterface = nullptr;
 
 // ---- font draws ----
 
-CFont* CFont::DrawBox(const wchar_t* text, int count, std::uint32_t format, const SPoint2D<long>& size,
-                      const SPoint2D<float>& position, int priority, const SPoint2D<float>& scale,
-                      const SColor& color, int mode)
-{
+CFont* CFont::DrawBox(const wchar_t* text, int count, std::uint32_t format,
+                      const SPoint2D<long>& size, const SPoint2D<float>& position, int priority,
+                      const SPoint2D<float>& scale, const SColor& color, int mode) {
     if (Font && text && Sprite::g_pInterface) {
-        Sprite::g_pInterface->DrawTextBox(Font.get(), text, count, format, size, position, priority, scale, color,
-                                          mode);
+        Sprite::g_pInterface->DrawTextBox(Font.get(), text, count, format, size, position, priority,
+                                          scale, color, mode);
     }
     return this;
 }
 
-CFont* CFont::Draw(const wchar_t* text, const SPoint2D<float>& position, int priority, const SColor& color,
-                   int mode)
-{
+CFont* CFont::Draw(const wchar_t* text, const SPoint2D<float>& position, int priority,
+                   const SColor& color, int mode) {
     if (Font && text && Sprite::g_pInterface) {
         Sprite::g_pInterface->DrawText(Font.get(), text, position, priority, color, mode);
     }
     return this;
 }
 
-CFont* CFont::DrawBoxAt(const wchar_t* text, int count, std::uint32_t format, const SPoint2D<long>& size,
-                        const SPoint3D<float>& position, const SPoint2D<float>& scale, const SColor& color,
-                        int mode)
-{
+CFont* CFont::DrawBoxAt(const wchar_t* text, int count, std::uint32_t format,
+                        const SPoint2D<long>& size, const SPoint3D<float>& position,
+                        const SPoint2D<float>& scale, const SColor& color, int mode) {
     if (Font && text && Sprite::g_pInterface) {
-        Sprite::g_pInterface->DrawTextBoxAt(Font.get(), text, count, format, size, position, scale, color, mode);
+        Sprite::g_pInterface->DrawTextBoxAt(Font.get(), text, count, format, size, position, scale,
+                                            color, mode);
     }
     return this;
 }
 
-CFont* CFont::DrawAt(const wchar_t* text, const SPoint3D<float>& position, const SColor& color, int mode)
-{
+CFont* CFont::DrawAt(const wchar_t* text, const SPoint3D<float>& position, const SColor& color,
+                     int mode) {
     if (Font && text && Sprite::g_pInterface) {
         Sprite::g_pInterface->DrawTextAt(Font.get(), text, position, color, mode);
     }
@@ -57,8 +55,7 @@ CFont* CFont::DrawAt(const wchar_t* text, const SPoint3D<float>& position, const
 
 CInterface::CInterface() : m_Fonts(Platform::Fonts()) {}
 
-CInterface::~CInterface()
-{
+CInterface::~CInterface() {
     Clear();
 }
 
@@ -73,8 +70,7 @@ void CInterface::AddResource(const std::wstring& path, std::uint32_t flags) {
     Resources.push_back({path, flags});
 }
 
-std::unique_ptr<Platform::ITextFont> CInterface::Make(const D3DXFONT_DESCW& desc)
-{
+std::unique_ptr<Platform::ITextFont> CInterface::Make(const D3DXFONT_DESCW& desc) {
     Platform::IRenderDevice* device = Texture::CurrentDevice();
     if (device == nullptr) return nullptr;
     Platform::SFontDesc platform;
@@ -88,10 +84,10 @@ std::unique_ptr<Platform::ITextFont> CInterface::Make(const D3DXFONT_DESCW& desc
     return m_Fonts.CreateFont(*device, platform);
 }
 
-void CInterface::CreateFont(const std::wstring& key, const wchar_t* face, int priority, int height, int width,
-                            int weight, int mipLevels, std::uint8_t italic, std::uint8_t charSet,
-                            std::uint8_t outputPrecision, std::uint8_t quality, std::uint8_t pitchAndFamily)
-{
+void CInterface::CreateFont(const std::wstring& key, const wchar_t* face, int priority, int height,
+                            int width, int weight, int mipLevels, std::uint8_t italic,
+                            std::uint8_t charSet, std::uint8_t outputPrecision,
+                            std::uint8_t quality, std::uint8_t pitchAndFamily) {
     if (Fonts.count(key) != 0) return;
     CFont font;
     font.Priority = priority;
@@ -106,21 +102,20 @@ void CInterface::CreateFont(const std::wstring& key, const wchar_t* face, int pr
     font.Desc.PitchAndFamily = pitchAndFamily;
     if (face != nullptr) {
         // A longer name is cut to the 31 characters the description holds.
-        const std::size_t n = std::min<std::size_t>(std::wcslen(face), std::size(font.Desc.FaceName) - 1);
+        const std::size_t n =
+            std::min<std::size_t>(std::wcslen(face), std::size(font.Desc.FaceName) - 1);
         std::copy(face, face + n, font.Desc.FaceName);
     }
     font.Font = Make(font.Desc);
     Fonts.emplace(key, std::move(font));
 }
 
-CFont* CInterface::Find(const std::wstring& key)
-{
+CFont* CInterface::Find(const std::wstring& key) {
     auto found = Fonts.find(key);
     return found == Fonts.end() ? nullptr : &found->second;
 }
 
-void CInterface::Clear()
-{
+void CInterface::Clear() {
     if (!Resources.empty()) {
         for (const SFontResource& resource : Resources) {
             std::wstring resolved;
@@ -135,8 +130,7 @@ void CInterface::Clear()
     }
 }
 
-void CInterface::Recreate()
-{
+void CInterface::Recreate() {
     for (auto& [key, font] : Fonts) {
         font.Font.reset();
         font.Font = Make(font.Desc);

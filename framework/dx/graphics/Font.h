@@ -46,33 +46,35 @@ inline constexpr std::uint32_t FR_PRIVATE = 0x10;
 class IFont {
 public:
     virtual ~IFont() = default;
-    virtual IFont* DrawBox(const wchar_t* text, int count, std::uint32_t format, const SPoint2D<long>& size,
-                           const SPoint2D<float>& position, int priority, const SPoint2D<float>& scale,
-                           const SColor& color, int mode) = 0;
-    virtual IFont* Draw(const wchar_t* text, const SPoint2D<float>& position, int priority, const SColor& color,
-                        int mode) = 0;
-    virtual IFont* DrawBoxAt(const wchar_t* text, int count, std::uint32_t format, const SPoint2D<long>& size,
-                             const SPoint3D<float>& position, const SPoint2D<float>& scale, const SColor& color,
-                             int mode) = 0;
-    virtual IFont* DrawAt(const wchar_t* text, const SPoint3D<float>& position, const SColor& color, int mode) = 0;
+    virtual IFont* DrawBox(const wchar_t* text, int count, std::uint32_t format,
+                           const SPoint2D<long>& size, const SPoint2D<float>& position,
+                           int priority, const SPoint2D<float>& scale, const SColor& color,
+                           int mode) = 0;
+    virtual IFont* Draw(const wchar_t* text, const SPoint2D<float>& position, int priority,
+                        const SColor& color, int mode) = 0;
+    virtual IFont* DrawBoxAt(const wchar_t* text, int count, std::uint32_t format,
+                             const SPoint2D<long>& size, const SPoint3D<float>& position,
+                             const SPoint2D<float>& scale, const SColor& color, int mode) = 0;
+    virtual IFont* DrawAt(const wchar_t* text, const SPoint3D<float>& position, const SColor& color,
+                          int mode) = 0;
 };
 
 // One font. Font is none when the font could not be made; its draws then do nothing.
 class CFont final : public IFont {
 public:
     CFont* DrawBox(const wchar_t* text, int count, std::uint32_t format, const SPoint2D<long>& size,
-                   const SPoint2D<float>& position, int priority, const SPoint2D<float>& scale, const SColor& color,
-                   int mode) override;
-    CFont* Draw(const wchar_t* text, const SPoint2D<float>& position, int priority, const SColor& color,
-                int mode) override;
-    CFont* DrawBoxAt(const wchar_t* text, int count, std::uint32_t format, const SPoint2D<long>& size,
-                     const SPoint3D<float>& position, const SPoint2D<float>& scale, const SColor& color,
-                     int mode) override;
-    CFont* DrawAt(const wchar_t* text, const SPoint3D<float>& position, const SColor& color, int mode) override;
+                   const SPoint2D<float>& position, int priority, const SPoint2D<float>& scale,
+                   const SColor& color, int mode) override;
+    CFont* Draw(const wchar_t* text, const SPoint2D<float>& position, int priority,
+                const SColor& color, int mode) override;
+    CFont* DrawBoxAt(const wchar_t* text, int count, std::uint32_t format,
+                     const SPoint2D<long>& size, const SPoint3D<float>& position,
+                     const SPoint2D<float>& scale, const SColor& color, int mode) override;
+    CFont* DrawAt(const wchar_t* text, const SPoint3D<float>& position, const SColor& color,
+                  int mode) override;
 
-    CFont* Draw(const std::wstring& text, const SPoint2D<float>& position, int priority, const SColor& color,
-                int mode)
-    {
+    CFont* Draw(const std::wstring& text, const SPoint2D<float>& position, int priority,
+                const SColor& color, int mode) {
         return Draw(text.c_str(), position, priority, color, mode);
     }
 
@@ -92,9 +94,10 @@ public:
     virtual void ListUp() = 0;
     virtual void AddResource(const std::wstring& path, std::uint32_t flags) = 0;
     // face may be null (no face: the system's fixed-pitch font).
-    virtual void CreateFont(const std::wstring& key, const wchar_t* face, int priority, int height, int width,
-                            int weight, int mipLevels, std::uint8_t italic, std::uint8_t charSet,
-                            std::uint8_t outputPrecision, std::uint8_t quality, std::uint8_t pitchAndFamily) = 0;
+    virtual void CreateFont(const std::wstring& key, const wchar_t* face, int priority, int height,
+                            int width, int weight, int mipLevels, std::uint8_t italic,
+                            std::uint8_t charSet, std::uint8_t outputPrecision,
+                            std::uint8_t quality, std::uint8_t pitchAndFamily) = 0;
     virtual CFont* Find(const std::wstring& key) = 0;
 };
 
@@ -109,9 +112,10 @@ public:
     void Clear() override;
     void ListUp() override {}
     void AddResource(const std::wstring& path, std::uint32_t flags) override;
-    void CreateFont(const std::wstring& key, const wchar_t* face, int priority, int height, int width, int weight,
-                    int mipLevels, std::uint8_t italic, std::uint8_t charSet, std::uint8_t outputPrecision,
-                    std::uint8_t quality, std::uint8_t pitchAndFamily) override;
+    void CreateFont(const std::wstring& key, const wchar_t* face, int priority, int height,
+                    int width, int weight, int mipLevels, std::uint8_t italic, std::uint8_t charSet,
+                    std::uint8_t outputPrecision, std::uint8_t quality,
+                    std::uint8_t pitchAndFamily) override;
     CFont* Find(const std::wstring& key) override;
 
     // Makes every font again on the new device, in key order, after the device was made again.
@@ -127,9 +131,9 @@ private:
 };
 
 // The fixed values the start-up fonts and the scripts' fonts are made with.
-inline constexpr int DefaultWeight = 500;           // FW_MEDIUM
-inline constexpr int DefaultMipLevels = -1;         // the platform's default
-inline constexpr std::uint8_t DefaultCharSet = 1;   // DEFAULT_CHARSET
+inline constexpr int DefaultWeight = 500;                    // FW_MEDIUM
+inline constexpr int DefaultMipLevels = -1;                  // the platform's default
+inline constexpr std::uint8_t DefaultCharSet = 1;            // DEFAULT_CHARSET
 inline constexpr std::uint8_t DefaultPitchAndFamily = 0x31;  // FIXED_PITCH | FF_MODERN
 
 // The three fonts of the start-up: "" (20 by 10), "title" (32 by 16) and "time" (20 by 10,

@@ -27,8 +27,8 @@ public:
         explicit CFont_Sq(CFont* font) : m_Font(font) {}
 
         int Priority() const { return Font() ? Font()->Priority : 0; }
-        void Draw(const std::wstring& text, const SPoint2D<float>& position, int priority, const SColor& color,
-                  int mode);
+        void Draw(const std::wstring& text, const SPoint2D<float>& position, int priority,
+                  const SColor& color, int mode);
         // Null once the service has released the font.
         CFont* Font() const { return m_Font.get(); }
 
@@ -40,7 +40,8 @@ public:
     void AddResource(const std::wstring& path, std::uint32_t flags);
     // With the fixed values of the start-up fonts: weight 500, default mip levels, upright,
     // default character set, default precision and quality, fixed pitch of the modern family.
-    void CreateFont(const std::wstring& key, const std::wstring& face, int priority, int height, int width);
+    void CreateFont(const std::wstring& key, const std::wstring& face, int priority, int height,
+                    int width);
     CFont_Sq Find(const std::wstring& key);
     void ListUp();
 };

@@ -11,8 +11,7 @@ namespace My::DX::Graphics::Sprite {
 
 CInterface* g_pInterface = nullptr;
 
-SMatrix MatrixScaling(float sx, float sy, float sz)
-{
+SMatrix MatrixScaling(float sx, float sy, float sz) {
     SMatrix m;
     m.M[0][0] = sx;
     m.M[1][1] = sy;
@@ -20,8 +19,7 @@ SMatrix MatrixScaling(float sx, float sy, float sz)
     return m;
 }
 
-SMatrix MatrixRotationZ(float angle)
-{
+SMatrix MatrixRotationZ(float angle) {
     SMatrix m;
     const float c = std::cos(angle), s = std::sin(angle);
     m.M[0][0] = c;
@@ -31,8 +29,7 @@ SMatrix MatrixRotationZ(float angle)
     return m;
 }
 
-SMatrix MatrixMultiply(const SMatrix& a, const SMatrix& b)
-{
+SMatrix MatrixMultiply(const SMatrix& a, const SMatrix& b) {
     SMatrix r;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j) {
@@ -43,28 +40,24 @@ SMatrix MatrixMultiply(const SMatrix& a, const SMatrix& b)
     return r;
 }
 
-float DepthOf(int priority)
-{
+float DepthOf(int priority) {
     // Wide, so that a priority near the 32-bit limits does not overflow the subtraction.
     return static_cast<float>(std::int64_t{100000} - priority) * 0.00001f;
 }
 
-float RoundPosition(float v)
-{
+float RoundPosition(float v) {
     return std::trunc(v + 0.5f);
 }
 
 namespace {
 
-void Translate(SMatrix& m, const SPoint3D<float>& position)
-{
+void Translate(SMatrix& m, const SPoint3D<float>& position) {
     m.M[3][0] = RoundPosition(position.X);
     m.M[3][1] = RoundPosition(position.Y);
     m.M[3][2] = position.Z;
 }
 
-RECT ToRect(const SRectS<long>& s)
-{
+RECT ToRect(const SRectS<long>& s) {
     // The components are 32-bit: add them wide, the corners of the device's rectangle are long.
     const long x = s.X, y = s.Y;
     return RECT{x, y, x + s.W, y + s.H};
@@ -72,19 +65,16 @@ RECT ToRect(const SRectS<long>& s)
 
 }  // namespace
 
-CInterface::CInterface(Platform::IRenderDevice* device)
-{
+CInterface::CInterface(Platform::IRenderDevice* device) {
     MakeDrawer(device);
 }
 
-CInterface::~CInterface()
-{
+CInterface::~CInterface() {
     m_Drawer.reset();
     m_pDevice = nullptr;
 }
 
-void CInterface::MakeDrawer(Platform::IRenderDevice* device)
-{
+void CInterface::MakeDrawer(Platform::IRenderDevice* device) {
     m_Drawer.reset();
     m_BatchBegun = false;
     m_pDevice = device;
@@ -93,45 +83,43 @@ void CInterface::MakeDrawer(Platform::IRenderDevice* device)
     if (!m_Drawer) throw L"スプライト生成失敗";
 }
 
-void CInterface::Recreate(Platform::IRenderDevice* device)
-{
+void CInterface::Recreate(Platform::IRenderDevice* device) {
     MakeDrawer(device);
 }
 
-void CInterface::ReleaseSprite()
-{
+void CInterface::ReleaseSprite() {
     m_Drawer.reset();
     m_BatchBegun = false;
     m_pDevice = nullptr;
 }
 
-Platform::EBlend CInterface::SetBlendMode(int mode)
-{
+Platform::EBlend CInterface::SetBlendMode(int mode) {
     switch (mode) {
-    case 2: return Platform::EBlend::Add;
-    case 4: return Platform::EBlend::Subtract;
-    // 1 blends by the source alpha; 0, 3, 5, 6, 7 and the rest have no set-up of their own
-    // and are drawn the same way.
-    default: return Platform::EBlend::Alpha;
+        case 2:
+            return Platform::EBlend::Add;
+        case 4:
+            return Platform::EBlend::Subtract;
+        // 1 blends by the source alpha; 0, 3, 5, 6, 7 and the rest have no set-up of their own
+        // and are drawn the same way.
+        default:
+            return Platform::EBlend::Alpha;
     }
 }
 
-void CInterface::OpenBatch(int mode)
-{
+void CInterface::OpenBatch(int mode) {
     m_BatchBegun = true;
     m_BatchMode = mode;
     if (m_Drawer) m_Drawer->Begin(SetBlendMode(mode));
 }
 
-void CInterface::CloseBatch()
-{
+void CInterface::CloseBatch() {
     if (m_Drawer) m_Drawer->End();
     m_BatchBegun = false;
 }
 
-void CInterface::DrawMatrix(const SMatrix& transform, Platform::ITexture* texture, const RECT& source,
-                            const SCenter& center, const SColor& color, int mode)
-{
+void CInterface::DrawMatrix(const SMatrix& transform, Platform::ITexture* texture,
+                            const RECT& source, const SCenter& center, const SColor& color,
+                            int mode) {
     if (mode != 0) {
         SDrawRequest r;
         r.Transform = transform;
@@ -150,10 +138,9 @@ void CInterface::DrawMatrix(const SMatrix& transform, Platform::ITexture* textur
     m_Drawer->Draw(texture, &source, center.x, center.y, color.ToARGB());
 }
 
-void CInterface::DrawTextMatrix(const SMatrix& transform, Platform::ITextFont* font, const wchar_t* text,
-                                int count, const RECT& box, std::uint32_t format, const SColor& color,
-                                int mode)
-{
+void CInterface::DrawTextMatrix(const SMatrix& transform, Platform::ITextFont* font,
+                                const wchar_t* text, int count, const RECT& box,
+                                std::uint32_t format, const SColor& color, int mode) {
     if (mode != 0) {
         SDrawRequest r;
         r.Transform = transform;
@@ -177,24 +164,22 @@ void CInterface::DrawTextMatrix(const SMatrix& transform, Platform::ITextFont* f
 void CInterface::DrawRotated(Platform::ITexture* texture, const SRectS<long>& source,
                              const SPoint2D<float>& position, int priority, float angle,
                              const SPoint2D<float>& offset, const SPoint2D<float>& scale,
-                             const SColor& color, int mode, const SPoint2DB& flip)
-{
-    DrawRotatedAt(texture, source, SPoint3D<float>(position.X, position.Y, DepthOf(priority)), angle,
-                  offset, scale, color, mode, flip);
+                             const SColor& color, int mode, const SPoint2DB& flip) {
+    DrawRotatedAt(texture, source, SPoint3D<float>(position.X, position.Y, DepthOf(priority)),
+                  angle, offset, scale, color, mode, flip);
 }
 
 void CInterface::Draw(Platform::ITexture* texture, const SRectS<long>& source,
                       const SPoint2D<float>& position, int priority, const SPoint2D<float>& scale,
-                      const SColor& color, int mode)
-{
-    DrawAt(texture, source, SPoint3D<float>(position.X, position.Y, DepthOf(priority)), scale, color, mode);
+                      const SColor& color, int mode) {
+    DrawAt(texture, source, SPoint3D<float>(position.X, position.Y, DepthOf(priority)), scale,
+           color, mode);
 }
 
 void CInterface::DrawRotatedAt(Platform::ITexture* texture, const SRectS<long>& source,
                                const SPoint3D<float>& position, float angle,
                                const SPoint2D<float>& offset, const SPoint2D<float>& scale,
-                               const SColor& color, int mode, const SPoint2DB& flip)
-{
+                               const SColor& color, int mode, const SPoint2DB& flip) {
     const float fx = flip.X ? -1.0f : 1.0f, fy = flip.Y ? -1.0f : 1.0f;
     const SMatrix s = MatrixScaling(scale.X * fx, scale.Y * fy, 1.0f);
     // Angles are in turns; 0.75 is upright (a quarter turn is added before converting).
@@ -207,48 +192,44 @@ void CInterface::DrawRotatedAt(Platform::ITexture* texture, const SRectS<long>& 
 }
 
 void CInterface::DrawAt(Platform::ITexture* texture, const SRectS<long>& source,
-                        const SPoint3D<float>& position, const SPoint2D<float>& scale, const SColor& color,
-                        int mode)
-{
+                        const SPoint3D<float>& position, const SPoint2D<float>& scale,
+                        const SColor& color, int mode) {
     SMatrix transform = MatrixScaling(scale.X, scale.Y, 1.0f);
     Translate(transform, position);
     DrawMatrix(transform, texture, ToRect(source), SCenter{}, color, mode);
 }
 
-void CInterface::DrawTextBox(Platform::ITextFont* font, const wchar_t* text, int count, std::uint32_t format,
-                             const SPoint2D<long>& size, const SPoint2D<float>& position, int priority,
-                             const SPoint2D<float>& scale, const SColor& color, int mode)
-{
-    DrawTextBoxAt(font, text, count, format, size, SPoint3D<float>(position.X, position.Y, DepthOf(priority)),
-                  scale, color, mode);
+void CInterface::DrawTextBox(Platform::ITextFont* font, const wchar_t* text, int count,
+                             std::uint32_t format, const SPoint2D<long>& size,
+                             const SPoint2D<float>& position, int priority,
+                             const SPoint2D<float>& scale, const SColor& color, int mode) {
+    DrawTextBoxAt(font, text, count, format, size,
+                  SPoint3D<float>(position.X, position.Y, DepthOf(priority)), scale, color, mode);
 }
 
-void CInterface::DrawText(Platform::ITextFont* font, const wchar_t* text, const SPoint2D<float>& position,
-                          int priority, const SColor& color, int mode)
-{
+void CInterface::DrawText(Platform::ITextFont* font, const wchar_t* text,
+                          const SPoint2D<float>& position, int priority, const SColor& color,
+                          int mode) {
     DrawTextAt(font, text, SPoint3D<float>(position.X, position.Y, DepthOf(priority)), color, mode);
 }
 
 void CInterface::DrawTextBoxAt(Platform::ITextFont* font, const wchar_t* text, int count,
                                std::uint32_t format, const SPoint2D<long>& size,
                                const SPoint3D<float>& position, const SPoint2D<float>& scale,
-                               const SColor& color, int mode)
-{
+                               const SColor& color, int mode) {
     SMatrix transform = MatrixScaling(scale.X, scale.Y, 1.0f);
     Translate(transform, position);
     DrawTextMatrix(transform, font, text, count, RECT{0, 0, size.X, size.Y}, format, color, mode);
 }
 
-void CInterface::DrawTextAt(Platform::ITextFont* font, const wchar_t* text, const SPoint3D<float>& position,
-                            const SColor& color, int mode)
-{
+void CInterface::DrawTextAt(Platform::ITextFont* font, const wchar_t* text,
+                            const SPoint3D<float>& position, const SColor& color, int mode) {
     SMatrix transform;
     Translate(transform, position);
     DrawTextMatrix(transform, font, text, -1, RECT{0, 0, 0, 0}, DT_NOCLIP, color, mode);
 }
 
-void CInterface::Flush()
-{
+void CInterface::Flush() {
     for (const SDrawRequest& r : m_Queue) {
         if (m_BatchBegun && m_BatchMode != r.Mode) CloseBatch();
         if (!m_BatchBegun) OpenBatch(r.Mode);

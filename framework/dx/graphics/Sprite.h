@@ -67,8 +67,9 @@ struct SDrawRequest {
 class IInterface {
 public:
     virtual ~IInterface() = default;
-    virtual void DrawMatrix(const SMatrix& transform, Platform::ITexture* texture, const RECT& source,
-                            const SCenter& center, const SColor& color, int mode) = 0;
+    virtual void DrawMatrix(const SMatrix& transform, Platform::ITexture* texture,
+                            const RECT& source, const SCenter& center, const SColor& color,
+                            int mode) = 0;
     virtual void DrawRotated(Platform::ITexture* texture, const SRectS<long>& source,
                              const SPoint2D<float>& position, int priority, float angle,
                              const SPoint2D<float>& offset, const SPoint2D<float>& scale,
@@ -113,27 +114,31 @@ public:
                     const SCenter& center, const SColor& color, int mode) override;
     void DrawRotated(Platform::ITexture* texture, const SRectS<long>& source,
                      const SPoint2D<float>& position, int priority, float angle,
-                     const SPoint2D<float>& offset, const SPoint2D<float>& scale, const SColor& color,
-                     int mode, const SPoint2DB& flip) override;
-    void Draw(Platform::ITexture* texture, const SRectS<long>& source, const SPoint2D<float>& position,
-              int priority, const SPoint2D<float>& scale, const SColor& color, int mode) override;
+                     const SPoint2D<float>& offset, const SPoint2D<float>& scale,
+                     const SColor& color, int mode, const SPoint2DB& flip) override;
+    void Draw(Platform::ITexture* texture, const SRectS<long>& source,
+              const SPoint2D<float>& position, int priority, const SPoint2D<float>& scale,
+              const SColor& color, int mode) override;
     void DrawRotatedAt(Platform::ITexture* texture, const SRectS<long>& source,
                        const SPoint3D<float>& position, float angle, const SPoint2D<float>& offset,
                        const SPoint2D<float>& scale, const SColor& color, int mode,
                        const SPoint2DB& flip) override;
-    void DrawAt(Platform::ITexture* texture, const SRectS<long>& source, const SPoint3D<float>& position,
-                const SPoint2D<float>& scale, const SColor& color, int mode) override;
+    void DrawAt(Platform::ITexture* texture, const SRectS<long>& source,
+                const SPoint3D<float>& position, const SPoint2D<float>& scale, const SColor& color,
+                int mode) override;
     void DrawTextMatrix(const SMatrix& transform, Platform::ITextFont* font, const wchar_t* text,
                         int count, const RECT& box, std::uint32_t format, const SColor& color,
                         int mode) override;
-    void DrawTextBox(Platform::ITextFont* font, const wchar_t* text, int count, std::uint32_t format,
-                     const SPoint2D<long>& size, const SPoint2D<float>& position, int priority,
-                     const SPoint2D<float>& scale, const SColor& color, int mode) override;
+    void DrawTextBox(Platform::ITextFont* font, const wchar_t* text, int count,
+                     std::uint32_t format, const SPoint2D<long>& size,
+                     const SPoint2D<float>& position, int priority, const SPoint2D<float>& scale,
+                     const SColor& color, int mode) override;
     void DrawText(Platform::ITextFont* font, const wchar_t* text, const SPoint2D<float>& position,
                   int priority, const SColor& color, int mode) override;
-    void DrawTextBoxAt(Platform::ITextFont* font, const wchar_t* text, int count, std::uint32_t format,
-                       const SPoint2D<long>& size, const SPoint3D<float>& position,
-                       const SPoint2D<float>& scale, const SColor& color, int mode) override;
+    void DrawTextBoxAt(Platform::ITextFont* font, const wchar_t* text, int count,
+                       std::uint32_t format, const SPoint2D<long>& size,
+                       const SPoint3D<float>& position, const SPoint2D<float>& scale,
+                       const SColor& color, int mode) override;
     void DrawTextAt(Platform::ITextFont* font, const wchar_t* text, const SPoint3D<float>& position,
                     const SColor& color, int mode) override;
 

@@ -12,39 +12,38 @@ CInterface* g_pInterface = nullptr;
 
 // ---- regions ----
 
-CTexture* CTexture::DrawRotated(const SRectS<long>& source, const SPoint2D<float>& position, int priority,
-                                float angle, const SPoint2D<float>& offset, const SPoint2D<float>& scale,
-                                const SColor& color, int mode, const SPoint2DB& flip)
-{
+CTexture* CTexture::DrawRotated(const SRectS<long>& source, const SPoint2D<float>& position,
+                                int priority, float angle, const SPoint2D<float>& offset,
+                                const SPoint2D<float>& scale, const SColor& color, int mode,
+                                const SPoint2DB& flip) {
     if (Platform::ITexture* texture = Current(); texture && Sprite::g_pInterface) {
-        Sprite::g_pInterface->DrawRotated(texture, source, position, priority, angle, offset, scale, color, mode,
-                                          flip);
+        Sprite::g_pInterface->DrawRotated(texture, source, position, priority, angle, offset, scale,
+                                          color, mode, flip);
     }
     return this;
 }
 
 CTexture* CTexture::Draw(const SRectS<long>& source, const SPoint2D<float>& position, int priority,
-                         const SPoint2D<float>& scale, const SColor& color, int mode)
-{
+                         const SPoint2D<float>& scale, const SColor& color, int mode) {
     if (Platform::ITexture* texture = Current(); texture && Sprite::g_pInterface) {
         Sprite::g_pInterface->Draw(texture, source, position, priority, scale, color, mode);
     }
     return this;
 }
 
-CTexture* CTexture::DrawRotatedAt(const SRectS<long>& source, const SPoint3D<float>& position, float angle,
-                                  const SPoint2D<float>& offset, const SPoint2D<float>& scale,
-                                  const SColor& color, int mode, const SPoint2DB& flip)
-{
+CTexture* CTexture::DrawRotatedAt(const SRectS<long>& source, const SPoint3D<float>& position,
+                                  float angle, const SPoint2D<float>& offset,
+                                  const SPoint2D<float>& scale, const SColor& color, int mode,
+                                  const SPoint2DB& flip) {
     if (Platform::ITexture* texture = Current(); texture && Sprite::g_pInterface) {
-        Sprite::g_pInterface->DrawRotatedAt(texture, source, position, angle, offset, scale, color, mode, flip);
+        Sprite::g_pInterface->DrawRotatedAt(texture, source, position, angle, offset, scale, color,
+                                            mode, flip);
     }
     return this;
 }
 
 CTexture* CTexture::DrawAt(const SRectS<long>& source, const SPoint3D<float>& position,
-                           const SPoint2D<float>& scale, const SColor& color, int mode)
-{
+                           const SPoint2D<float>& scale, const SColor& color, int mode) {
     if (Platform::ITexture* texture = Current(); texture && Sprite::g_pInterface) {
         Sprite::g_pInterface->DrawAt(texture, source, position, scale, color, mode);
     }
@@ -53,9 +52,8 @@ CTexture* CTexture::DrawAt(const SRectS<long>& source, const SPoint3D<float>& po
 
 // ---- the register ----
 
-CInterface::CRegister* CInterface::CRegister::Regist(const std::wstring& name, int priority, int x, int y, int w,
-                                                     int h)
-{
+CInterface::CRegister* CInterface::CRegister::Regist(const std::wstring& name, int priority, int x,
+                                                     int y, int w, int h) {
     if (Regions == nullptr) return this;
     // An existing name keeps its first region.
     Regions->try_emplace(name, priority, SRectS<long>(x, y, w, h), TextureSlot);
@@ -63,14 +61,12 @@ CInterface::CRegister* CInterface::CRegister::Regist(const std::wstring& name, i
 }
 
 CInterface::CRegister* CInterface::CRegister::Regist(const std::wstring& name, int priority,
-                                                     const SRectS<long>& rect)
-{
-    return Regist(name, priority, static_cast<int>(rect.X), static_cast<int>(rect.Y), static_cast<int>(rect.W),
-                  static_cast<int>(rect.H));
+                                                     const SRectS<long>& rect) {
+    return Regist(name, priority, static_cast<int>(rect.X), static_cast<int>(rect.Y),
+                  static_cast<int>(rect.W), static_cast<int>(rect.H));
 }
 
-CInterface::CRegister& CInterface::Register()
-{
+CInterface::CRegister& CInterface::Register() {
     static CRegister theRegister;
     return theRegister;
 }
@@ -102,18 +98,16 @@ std::unique_ptr<Platform::ITexture> LoadImage(const STextureState& state,
 
 CInterface::CInterface() = default;
 
-CInterface::~CInterface()
-{
+CInterface::~CInterface() {
     Clear();
 }
 
-Platform::IRenderDevice* CInterface::Device() const
-{
+Platform::IRenderDevice* CInterface::Device() const {
     return CurrentDevice();
 }
 
-CInterface::CRegister* CInterface::CreateTexture(const std::wstring& file, const STextureState& state)
-{
+CInterface::CRegister* CInterface::CreateTexture(const std::wstring& file,
+                                                 const STextureState& state) {
     auto found = Store.find(file);
     if (found == Store.end()) {
         STextureEntry entry;
@@ -144,8 +138,7 @@ CInterface::CRegister* CInterface::CreateTexture(const std::wstring& file, const
     return &reg;
 }
 
-CInterface::CRegister* CInterface::CreateTexture(const STextureState& state)
-{
+CInterface::CRegister* CInterface::CreateTexture(const STextureState& state) {
     // A key already taken (by a file of that name) takes the next number instead, so the blank
     // texture is always stored.
     std::wstring key;
@@ -167,14 +160,12 @@ CInterface::CRegister* CInterface::CreateTexture(const STextureState& state)
     return &reg;
 }
 
-CTexture* CInterface::Find(const std::wstring& name)
-{
+CTexture* CInterface::Find(const std::wstring& name) {
     auto found = Regions.find(name);
     return found == Regions.end() ? nullptr : &found->second;
 }
 
-void CInterface::Clear()
-{
+void CInterface::Clear() {
     Log::Write(L"○テクスチャ解放 ... ");
     for (auto& [key, entry] : Store) entry.Texture.reset();
     Store.clear();
@@ -188,8 +179,7 @@ void CInterface::Clear()
     Log::Line(L"終了");
 }
 
-void CInterface::Recreate()
-{
+void CInterface::Recreate() {
     Platform::IRenderDevice* device = Device();
     for (auto& [key, entry] : Store) {
         entry.Texture.reset();

@@ -33,14 +33,17 @@ struct STextureEntry {
 class ITexture {
 public:
     virtual ~ITexture() = default;
-    virtual ITexture* DrawRotated(const SRectS<long>& source, const SPoint2D<float>& position, int priority,
-                                  float angle, const SPoint2D<float>& offset, const SPoint2D<float>& scale,
-                                  const SColor& color, int mode, const SPoint2DB& flip) = 0;
-    virtual ITexture* Draw(const SRectS<long>& source, const SPoint2D<float>& position, int priority,
-                           const SPoint2D<float>& scale, const SColor& color, int mode) = 0;
-    virtual ITexture* DrawRotatedAt(const SRectS<long>& source, const SPoint3D<float>& position, float angle,
-                                    const SPoint2D<float>& offset, const SPoint2D<float>& scale,
-                                    const SColor& color, int mode, const SPoint2DB& flip) = 0;
+    virtual ITexture* DrawRotated(const SRectS<long>& source, const SPoint2D<float>& position,
+                                  int priority, float angle, const SPoint2D<float>& offset,
+                                  const SPoint2D<float>& scale, const SColor& color, int mode,
+                                  const SPoint2DB& flip) = 0;
+    virtual ITexture* Draw(const SRectS<long>& source, const SPoint2D<float>& position,
+                           int priority, const SPoint2D<float>& scale, const SColor& color,
+                           int mode) = 0;
+    virtual ITexture* DrawRotatedAt(const SRectS<long>& source, const SPoint3D<float>& position,
+                                    float angle, const SPoint2D<float>& offset,
+                                    const SPoint2D<float>& scale, const SColor& color, int mode,
+                                    const SPoint2DB& flip) = 0;
     virtual ITexture* DrawAt(const SRectS<long>& source, const SPoint3D<float>& position,
                              const SPoint2D<float>& scale, const SColor& color, int mode) = 0;
 };
@@ -53,16 +56,17 @@ public:
     CTexture(int priority, const SRectS<long>& src, TextureSlot_t* slot)
         : Priority(priority), Src(src), TextureSlot(slot) {}
 
-    CTexture* DrawRotated(const SRectS<long>& source, const SPoint2D<float>& position, int priority, float angle,
-                          const SPoint2D<float>& offset, const SPoint2D<float>& scale, const SColor& color,
-                          int mode, const SPoint2DB& flip) override;
+    CTexture* DrawRotated(const SRectS<long>& source, const SPoint2D<float>& position, int priority,
+                          float angle, const SPoint2D<float>& offset, const SPoint2D<float>& scale,
+                          const SColor& color, int mode, const SPoint2DB& flip) override;
     CTexture* Draw(const SRectS<long>& source, const SPoint2D<float>& position, int priority,
                    const SPoint2D<float>& scale, const SColor& color, int mode) override;
-    CTexture* DrawRotatedAt(const SRectS<long>& source, const SPoint3D<float>& position, float angle,
-                            const SPoint2D<float>& offset, const SPoint2D<float>& scale, const SColor& color,
-                            int mode, const SPoint2DB& flip) override;
-    CTexture* DrawAt(const SRectS<long>& source, const SPoint3D<float>& position, const SPoint2D<float>& scale,
-                     const SColor& color, int mode) override;
+    CTexture* DrawRotatedAt(const SRectS<long>& source, const SPoint3D<float>& position,
+                            float angle, const SPoint2D<float>& offset,
+                            const SPoint2D<float>& scale, const SColor& color, int mode,
+                            const SPoint2DB& flip) override;
+    CTexture* DrawAt(const SRectS<long>& source, const SPoint3D<float>& position,
+                     const SPoint2D<float>& scale, const SColor& color, int mode) override;
 
     // The texture the region draws now (none while its entry has none).
     Platform::ITexture* Current() const { return TextureSlot ? TextureSlot->get() : nullptr; }
@@ -82,8 +86,10 @@ public:
     class IRegister {
     public:
         virtual ~IRegister() = default;
-        virtual IRegister* Regist(const std::wstring& name, int priority, int x, int y, int w, int h) = 0;
-        virtual IRegister* Regist(const std::wstring& name, int priority, const SRectS<long>& rect) = 0;
+        virtual IRegister* Regist(const std::wstring& name, int priority, int x, int y, int w,
+                                  int h) = 0;
+        virtual IRegister* Regist(const std::wstring& name, int priority,
+                                  const SRectS<long>& rect) = 0;
     };
 
     virtual ~IInterface() = default;
@@ -99,8 +105,10 @@ public:
     // Adds regions to the texture that the last CreateTexture stored. There is one, for the run.
     class CRegister final : public IRegister {
     public:
-        CRegister* Regist(const std::wstring& name, int priority, int x, int y, int w, int h) override;
-        CRegister* Regist(const std::wstring& name, int priority, const SRectS<long>& rect) override;
+        CRegister* Regist(const std::wstring& name, int priority, int x, int y, int w,
+                          int h) override;
+        CRegister* Regist(const std::wstring& name, int priority,
+                          const SRectS<long>& rect) override;
 
         Regions_t* Regions = nullptr;
         TextureSlot_t* TextureSlot = nullptr;

@@ -9,8 +9,7 @@ namespace {
 Platform::IRenderDevice* g_Installed = nullptr;
 }
 
-Platform::IRenderDevice* CurrentDevice()
-{
+Platform::IRenderDevice* CurrentDevice() {
     if (g_Installed) return g_Installed;
     return Direct3D::g_pInterface ? Direct3D::g_pInterface->Device.get() : nullptr;
 }

@@ -12,8 +12,7 @@ namespace My::DX {
 namespace {
 
 // A blank texture's size: the default (-1) is 256, zero is 1.
-int BlankExtent(std::int32_t requested)
-{
+int BlankExtent(std::int32_t requested) {
     if (requested == STextureState::Default) return 256;
     if (requested <= 0) return 1;
     return requested;
@@ -29,8 +28,8 @@ constexpr Platform::EFilter kSampling = Platform::EFilter::Linear;
 
 }  // namespace
 
-std::unique_ptr<Platform::ITexture> STextureState::CreateTexture(Platform::IRenderDevice& device) const
-{
+std::unique_ptr<Platform::ITexture> STextureState::CreateTexture(
+    Platform::IRenderDevice& device) const {
     const int width = BlankExtent(Width);
     const int height = BlankExtent(Height);
     if (width > kMaxExtent || height > kMaxExtent) return nullptr;
@@ -40,19 +39,20 @@ std::unique_ptr<Platform::ITexture> STextureState::CreateTexture(Platform::IRend
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 // Each call gets the centre of its texel.
-                const SVector2 uv{(static_cast<float>(x) + 0.5f) * texel.x, (static_cast<float>(y) + 0.5f) * texel.y};
+                const SVector2 uv{(static_cast<float>(x) + 0.5f) * texel.x,
+                                  (static_cast<float>(y) + 0.5f) * texel.y};
                 SVector4 out;
                 FillCallback(&out, &uv, &texel, nullptr);
-                pixels[static_cast<std::size_t>(y) * width + x] = SColor(out.x, out.y, out.z, out.w).ToARGB();
+                pixels[static_cast<std::size_t>(y) * width + x] =
+                    SColor(out.x, out.y, out.z, out.w).ToARGB();
             }
         }
     }
     return device.CreateTexture(width, height, pixels.data(), kSampling);
 }
 
-std::unique_ptr<Platform::ITexture> STextureState::CreateTextureFromFile(Platform::IRenderDevice& device,
-                                                                         const std::wstring& path) const
-{
+std::unique_ptr<Platform::ITexture> STextureState::CreateTextureFromFile(
+    Platform::IRenderDevice& device, const std::wstring& path) const {
     // Refused before decoding when the header already shows the image too large for the device.
     const int most = std::min(kMaxExtent, device.MaxTextureExtent());
     int declaredWidth = 0, declaredHeight = 0;

@@ -23,7 +23,8 @@ CInterface::CInterface(WindowHandle window, Mouse::ClientOriginFn clientOrigin) 
         m_pKeyboard = std::make_unique<Keyboard::CInterface>(window, m_pInput.get());
         Keyboard::g_pInterface = m_pKeyboard.get();
 
-        m_pMouse = std::make_unique<Mouse::CInterface>(window, m_pInput.get(), platform, std::move(clientOrigin));
+        m_pMouse = std::make_unique<Mouse::CInterface>(window, m_pInput.get(), platform,
+                                                       std::move(clientOrigin));
         Mouse::g_pInterface = m_pMouse.get();
 
         m_pPad = std::make_unique<Pad::CInterface>();
@@ -35,7 +36,9 @@ CInterface::CInterface(WindowHandle window, Mouse::ClientOriginFn clientOrigin) 
     }
 }
 
-CInterface::~CInterface() { ReleaseServices(); }
+CInterface::~CInterface() {
+    ReleaseServices();
+}
 
 void CInterface::ReleaseServices() {
     m_pJoystick.reset();

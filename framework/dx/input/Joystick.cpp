@@ -51,7 +51,8 @@ int CJoystick::GetDirection() const {
 bool CJoystick::SetUp(WindowHandle window) {
     if (!m_pDevice) return false;
     if (Failed(m_pDevice->SetDataFormat(c_dfDIJoystick2))) return false;
-    if (Failed(m_pDevice->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND))) return false;
+    if (Failed(m_pDevice->SetCooperativeLevel(window, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND)))
+        return false;
     IDirectInputDevice8* device = m_pDevice.get();
     HRESULT hr = device->EnumObjects(
         [device](const DIDEVICEOBJECTINSTANCEW& object) {
@@ -64,7 +65,8 @@ bool CJoystick::SetUp(WindowHandle window) {
             range.lMin = AXIS_MIN;
             range.lMax = AXIS_MAX;
             // A refusal leaves this and the remaining axes at their default range.
-            return Succeeded(device->SetProperty(DIPROP_RANGE, &range.diph)) ? DIENUM_CONTINUE : DIENUM_STOP;
+            return Succeeded(device->SetProperty(DIPROP_RANGE, &range.diph)) ? DIENUM_CONTINUE
+                                                                             : DIENUM_STOP;
         },
         DIDFT_ALL);
     if (Failed(hr)) return false;

@@ -36,7 +36,8 @@ public:
 class CJoystick : public IJoystick {
 public:
     // The device stays null when it cannot be created; the set-up then fails.
-    CJoystick(Platform::Input::IDirectInput8* input, const Platform::Input::DIDEVICEINSTANCEW& instance);
+    CJoystick(Platform::Input::IDirectInput8* input,
+              const Platform::Input::DIDEVICEINSTANCEW& instance);
     ~CJoystick() override;
     CJoystick(const CJoystick&) = delete;
     CJoystick& operator=(const CJoystick&) = delete;

@@ -13,7 +13,9 @@ using namespace Platform::Input;
 CInterface* g_pInterface = nullptr;
 
 namespace {
-bool InRange(int key) { return key >= 0 && key < static_cast<int>(KEYBOARD_STATE_SIZE); }
+bool InRange(int key) {
+    return key >= 0 && key < static_cast<int>(KEYBOARD_STATE_SIZE);
+}
 }  // namespace
 
 CInterface::CInterface(WindowHandle window, IDirectInput8* input) {
@@ -31,10 +33,18 @@ CInterface::~CInterface() {
     if (m_pDevice) m_pDevice->Unacquire();
 }
 
-bool CInterface::IsFree(int key) const { return InRange(key) && !Down(m_Keys, key); }
-bool CInterface::IsPush(int key) const { return InRange(key) && Down(m_Keys, key) && !Down(m_PrevKeys, key); }
-bool CInterface::IsHold(int key) const { return InRange(key) && Down(m_Keys, key); }
-bool CInterface::IsPull(int key) const { return InRange(key) && !Down(m_Keys, key) && Down(m_PrevKeys, key); }
+bool CInterface::IsFree(int key) const {
+    return InRange(key) && !Down(m_Keys, key);
+}
+bool CInterface::IsPush(int key) const {
+    return InRange(key) && Down(m_Keys, key) && !Down(m_PrevKeys, key);
+}
+bool CInterface::IsHold(int key) const {
+    return InRange(key) && Down(m_Keys, key);
+}
+bool CInterface::IsPull(int key) const {
+    return InRange(key) && !Down(m_Keys, key) && Down(m_PrevKeys, key);
+}
 
 void CInterface::Update() {
     std::memcpy(m_PrevKeys, m_Keys, sizeof m_Keys);

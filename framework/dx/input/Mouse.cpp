@@ -10,11 +10,16 @@ using namespace Platform::Input;
 CInterface* g_pInterface = nullptr;
 
 namespace {
-bool InRange(int button) { return button >= 0 && button < 8; }
-bool Down(const DIMOUSESTATE2& state, int button) { return (state.rgbButtons[button] & 0x80) != 0; }
+bool InRange(int button) {
+    return button >= 0 && button < 8;
+}
+bool Down(const DIMOUSESTATE2& state, int button) {
+    return (state.rgbButtons[button] & 0x80) != 0;
+}
 }  // namespace
 
-CInterface::CInterface(WindowHandle window, IDirectInput8* input, ISystem& system, ClientOriginFn clientOrigin)
+CInterface::CInterface(WindowHandle window, IDirectInput8* input, ISystem& system,
+                       ClientOriginFn clientOrigin)
     : m_Window(window), m_System(system), m_ClientOrigin(std::move(clientOrigin)) {
     if (!input || Failed(input->CreateDevice(GUID_SysMouse, m_pDevice)) || !m_pDevice ||
         Failed(m_pDevice->SetDataFormat(c_dfDIMouse2)) ||
@@ -33,22 +38,31 @@ SScreenPoint CInterface::Origin() const {
     return m_ClientOrigin ? m_ClientOrigin() : m_System.GetClientOrigin(m_Window);
 }
 
-void CInterface::ResetWheel() { m_Wheel = 0; }
+void CInterface::ResetWheel() {
+    m_Wheel = 0;
+}
 
 void CInterface::SetPosition(long x, long y) {
     SScreenPoint origin = Origin();
-    m_System.SetCursorPos(static_cast<std::int32_t>(x + origin.X), static_cast<std::int32_t>(y + origin.Y));
+    m_System.SetCursorPos(static_cast<std::int32_t>(x + origin.X),
+                          static_cast<std::int32_t>(y + origin.Y));
     m_CursorX = x;
     m_CursorY = y;
 }
 
-SPosition CInterface::GetPosition() const { return {m_CursorX, m_CursorY}; }
+SPosition CInterface::GetPosition() const {
+    return {m_CursorX, m_CursorY};
+}
 
-bool CInterface::IsFree(int button) const { return InRange(button) && !Down(m_State, button); }
+bool CInterface::IsFree(int button) const {
+    return InRange(button) && !Down(m_State, button);
+}
 bool CInterface::IsPush(int button) const {
     return InRange(button) && Down(m_State, button) && !Down(m_PrevState, button);
 }
-bool CInterface::IsHold(int button) const { return InRange(button) && Down(m_State, button); }
+bool CInterface::IsHold(int button) const {
+    return InRange(button) && Down(m_State, button);
+}
 bool CInterface::IsPull(int button) const {
     return InRange(button) && !Down(m_State, button) && Down(m_PrevState, button);
 }

@@ -33,11 +33,21 @@ CPad::CPad() : m_Assign(DefaultAssign()) {
     if (Joystick::g_pInterface) m_pJoystick = Joystick::g_pInterface->GetJoystick(0);
 }
 
-bool CPad::IsFree(int button) const { return Has(button, STATE_FREE | STATE_PULL); }
-bool CPad::IsPush(int button) const { return Has(button, STATE_PUSH); }
-bool CPad::IsHold(int button) const { return Has(button, STATE_PUSH | STATE_HOLD); }
-bool CPad::IsPull(int button) const { return Has(button, STATE_PULL); }
-bool CPad::IsRepeat(int button) const { return Has(button, STATE_PUSH | STATE_REPEAT); }
+bool CPad::IsFree(int button) const {
+    return Has(button, STATE_FREE | STATE_PULL);
+}
+bool CPad::IsPush(int button) const {
+    return Has(button, STATE_PUSH);
+}
+bool CPad::IsHold(int button) const {
+    return Has(button, STATE_PUSH | STATE_HOLD);
+}
+bool CPad::IsPull(int button) const {
+    return Has(button, STATE_PULL);
+}
+bool CPad::IsRepeat(int button) const {
+    return Has(button, STATE_PUSH | STATE_REPEAT);
+}
 
 bool CPad::SetAssign(const AssignList& assign) {
     m_Assign = assign;
@@ -72,9 +82,12 @@ void CPad::Update() {
 
     for (int i = 0; i < BUTTON_COUNT; ++i) {
         SButton& button = m_Buttons[i];
-        const bool wasDown = !(button.State & STATE_FREE) && (button.State & (STATE_PUSH | STATE_HOLD));
-        if (wasDown) button.State = pressed[i] ? STATE_HOLD : STATE_PULL;
-        else button.State = pressed[i] ? STATE_PUSH : STATE_FREE;
+        const bool wasDown =
+            !(button.State & STATE_FREE) && (button.State & (STATE_PUSH | STATE_HOLD));
+        if (wasDown)
+            button.State = pressed[i] ? STATE_HOLD : STATE_PULL;
+        else
+            button.State = pressed[i] ? STATE_PUSH : STATE_FREE;
 
         const SPadAssign& assign = m_Assign[i];
         if (assign.RepeatDelay > 0 && assign.RepeatInterval > 0 && pressed[i]) {
@@ -93,8 +106,9 @@ void CPad::Update() {
 
 const wchar_t* CPad::GetDebugText() const {
     static const wchar_t* const formats[BUTTON_COUNT] = {
-        L"Up    [%ls%ls]\n", L"Down  [%ls%ls]\n", L"Left  [%ls%ls]\n", L"Right [%ls%ls]\n", L"Decide[%ls%ls]\n",
-        L"Cancel[%ls%ls]\n", L"01    [%ls%ls]\n", L"02    [%ls%ls]\n", L"03    [%ls%ls]\n", L"04    [%ls%ls]\n",
+        L"Up    [%ls%ls]\n", L"Down  [%ls%ls]\n", L"Left  [%ls%ls]\n", L"Right [%ls%ls]\n",
+        L"Decide[%ls%ls]\n", L"Cancel[%ls%ls]\n", L"01    [%ls%ls]\n", L"02    [%ls%ls]\n",
+        L"03    [%ls%ls]\n", L"04    [%ls%ls]\n",
     };
     static std::wstring text;
     text.clear();

@@ -91,7 +91,9 @@ private:
         std::int32_t RepeatCount = 0;
     };
     static bool Valid(int button) { return button >= 0 && button < BUTTON_COUNT; }
-    bool Has(int button, std::uint8_t bits) const { return Valid(button) && (m_Buttons[button].State & bits) != 0; }
+    bool Has(int button, std::uint8_t bits) const {
+        return Valid(button) && (m_Buttons[button].State & bits) != 0;
+    }
 
     Joystick::IJoystick* m_pJoystick = nullptr;
     std::array<SButton, BUTTON_COUNT> m_Buttons;

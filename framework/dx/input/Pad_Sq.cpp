@@ -6,11 +6,21 @@
 
 namespace My::DX::Input::Pad {
 
-bool CPad_Sq::IsFree(int button) const { return m_pPad && m_pPad->IsFree(button); }
-bool CPad_Sq::IsPush(int button) const { return m_pPad && m_pPad->IsPush(button); }
-bool CPad_Sq::IsHold(int button) const { return m_pPad && m_pPad->IsHold(button); }
-bool CPad_Sq::IsPull(int button) const { return m_pPad && m_pPad->IsPull(button); }
-bool CPad_Sq::IsRepeat(int button) const { return m_pPad && m_pPad->IsRepeat(button); }
+bool CPad_Sq::IsFree(int button) const {
+    return m_pPad && m_pPad->IsFree(button);
+}
+bool CPad_Sq::IsPush(int button) const {
+    return m_pPad && m_pPad->IsPush(button);
+}
+bool CPad_Sq::IsHold(int button) const {
+    return m_pPad && m_pPad->IsHold(button);
+}
+bool CPad_Sq::IsPull(int button) const {
+    return m_pPad && m_pPad->IsPull(button);
+}
+bool CPad_Sq::IsRepeat(int button) const {
+    return m_pPad && m_pPad->IsRepeat(button);
+}
 
 CPad_Sq CInterface_Sq::GetPad(int index) const {
     return CPad_Sq(g_pInterface ? g_pInterface->GetPad(index) : nullptr);

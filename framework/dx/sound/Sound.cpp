@@ -43,7 +43,8 @@ constexpr std::uint8_t kSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
 bool UsableFormat(const Audio::SWaveFormat& f) {
     if (f.nChannels == 0 || f.nChannels > Audio::kMaxChannels) return false;
     if (f.nBlockAlign == 0) return false;
-    if (f.nSamplesPerSec < Audio::kMinSampleRate || f.nSamplesPerSec > Audio::kMaxSampleRate) return false;
+    if (f.nSamplesPerSec < Audio::kMinSampleRate || f.nSamplesPerSec > Audio::kMaxSampleRate)
+        return false;
     std::uint16_t tag = f.wFormatTag;
     if (tag == kFormatExtensible) {
         // The engine reads the whole extension: one that the file cut short is refused.
@@ -94,7 +95,8 @@ CXAudio2VoiceCallback& ISourceVoice2::Callback() {
 
 void CXAudio2VoiceCallback::OnBufferStart(void* context) {
     // Only streamed voices are given this callback; the context is the voice itself.
-    if (auto* voice = static_cast<ISourceVoice2*>(context)) static_cast<CSVStream*>(voice)->Refill();
+    if (auto* voice = static_cast<ISourceVoice2*>(context))
+        static_cast<CSVStream*>(voice)->Refill();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -145,7 +147,8 @@ void ISourceVoice2::Load(const std::wstring& file, bool isStatic) {
     m_File = file;
     try {
         SShared& shared = Shared();
-        if (!shared.pEngine || !shared.pMasteringVoice) throw L"スタティックメンバが設定されていません";
+        if (!shared.pEngine || !shared.pMasteringVoice)
+            throw L"スタティックメンバが設定されていません";
 
         if (isStatic) {
             m_Buffer.PlayBegin = static_cast<std::uint32_t>(m_Info.PlayBegin);
@@ -165,7 +168,8 @@ void ISourceVoice2::Load(const std::wstring& file, bool isStatic) {
             Platform::Files().OpenRead(L"data/sound/" + name);
         if (!stream) {
             // Out of descriptors is not a missing file: say which it was.
-            if (errno == EMFILE || errno == ENFILE) throw L"ファイルが開けませんでした (ファイル記述子が足りません)";
+            if (errno == EMFILE || errno == ENFILE)
+                throw L"ファイルが開けませんでした (ファイル記述子が足りません)";
             throw L"ファイルが見つかりません";
         }
         if (m_Reader.Open(std::move(stream)) < 0) throw L"ファイルが開けませんでした";
@@ -173,7 +177,8 @@ void ISourceVoice2::Load(const std::wstring& file, bool isStatic) {
         const Audio::SWaveFormat* format = m_Reader.GetFormat();
         if (!UsableFormat(*format)) throw L"Error creating source voice";
         Audio::ISourceVoice* voice = nullptr;
-        if (shared.pEngine->CreateSourceVoice(&voice, format, 0, 2.0f, isStatic ? nullptr : &Callback()) < 0 ||
+        if (shared.pEngine->CreateSourceVoice(&voice, format, 0, 2.0f,
+                                              isStatic ? nullptr : &Callback()) < 0 ||
             !voice)
             throw L"Error creating source voice";
         m_pSourceVoice = voice;
@@ -192,7 +197,7 @@ void ISourceVoice2::Load(const std::wstring& file, bool isStatic) {
 void ISourceVoice2::ApplyVolume() {
     if (!m_pSourceVoice) return;
     const SShared& shared = Shared();
-    float category = m_Info.Type == SOUND_TYPE_BGM ? shared.Volume[1]
+    float category = m_Info.Type == SOUND_TYPE_BGM  ? shared.Volume[1]
                      : m_Info.Type == SOUND_TYPE_SE ? shared.Volume[2]
                                                     : 0.0f;
     m_pSourceVoice->SetVolume(m_Info.Volume * shared.Volume[0] * category, Audio::kCommitNow);
@@ -201,7 +206,9 @@ void ISourceVoice2::ApplyVolume() {
 // ---------------------------------------------------------------------------------------------
 // CSVStatic
 
-CSVStatic::~CSVStatic() { Release(); }
+CSVStatic::~CSVStatic() {
+    Release();
+}
 
 void CSVStatic::LoadData() {
     std::uint32_t size = m_Reader.GetSize();
@@ -236,14 +243,17 @@ void CSVStatic::Play() {
     }
     if (state.BuffersQueued > 0) return;  // the flushed buffer is still going; Update comes back
     m_RestartPending = false;
-    if (m_pSourceVoice->SubmitSourceBuffer(&m_Buffer) < 0) Log::Line(L"Error submitting source buffer");
+    if (m_pSourceVoice->SubmitSourceBuffer(&m_Buffer) < 0)
+        Log::Line(L"Error submitting source buffer");
     m_pSourceVoice->Start(0, Audio::kCommitNow);
 }
 
 // ---------------------------------------------------------------------------------------------
 // CSVStream
 
-CSVStream::~CSVStream() { Release(); }
+CSVStream::~CSVStream() {
+    Release();
+}
 
 void CSVStream::LoadData() {
     const Audio::SWaveFormat& format = *m_Reader.GetFormat();
@@ -427,8 +437,8 @@ void CInterface::Clear() {
     m_Voices.clear();
 }
 
-void CInterface::LoadFile(const std::wstring& name, const std::wstring& file, const SSoundInfo* info,
-                          bool isStatic) {
+void CInterface::LoadFile(const std::wstring& name, const std::wstring& file,
+                          const SSoundInfo* info, bool isStatic) {
     try {
         SSoundInfo copy = info ? *info : SSoundInfo();
         std::unique_ptr<ISourceVoice2> voice;
@@ -453,7 +463,9 @@ void CInterface::SetVolume(float master, float bgm, float se) {
     for (auto& [name, voice] : m_Voices) voice->ApplyVolume();
 }
 
-const float* CInterface::GetVolume() const { return ISourceVoice2::Shared().Volume; }
+const float* CInterface::GetVolume() const {
+    return ISourceVoice2::Shared().Volume;
+}
 
 ISourceVoice2* CInterface::Find(const std::wstring& name) {
     auto it = m_Voices.find(name);

@@ -83,7 +83,8 @@ public:
     static void LogFailure(const std::wstring& file, const wchar_t* text);
 
 protected:
-    // Nulls the pointer before the engine forgets the voice; streamed voices do it under their lock.
+    // Nulls the pointer before the engine forgets the voice; streamed voices do it under their
+    // lock.
     virtual void DestroySourceVoice();
 
     Platform::Audio::ISourceVoice* m_pSourceVoice = nullptr;
@@ -161,8 +162,8 @@ class IInterface {
 public:
     virtual ~IInterface() = default;
     virtual void Clear() = 0;
-    virtual void LoadFile(const std::wstring& name, const std::wstring& file, const SSoundInfo* info,
-                          bool isStatic) = 0;
+    virtual void LoadFile(const std::wstring& name, const std::wstring& file,
+                          const SSoundInfo* info, bool isStatic) = 0;
     virtual void SetVolume(float master, float bgm, float se) = 0;
     virtual const float* GetVolume() const = 0;
     virtual ISourceVoice2* Find(const std::wstring& name) = 0;

@@ -22,8 +22,8 @@ void ISourceVoice2_Sq::Stop() {
     if (ISourceVoice2* voice = m_Voice.get()) voice->Stop();
 }
 
-void CInterface_Sq::LoadFile(const std::wstring& name, const std::wstring& file, const SSoundInfo& info,
-                             bool isStatic) {
+void CInterface_Sq::LoadFile(const std::wstring& name, const std::wstring& file,
+                             const SSoundInfo& info, bool isStatic) {
     if (g_pInterface) g_pInterface->LoadFile(name, file, &info, isStatic);
 }
 

@@ -34,7 +34,8 @@ private:
 // Reaches the service through its singleton; without one it loads and finds nothing.
 class CInterface_Sq : public Squirrel::CBindClassBase {
 public:
-    void LoadFile(const std::wstring& name, const std::wstring& file, const SSoundInfo& info, bool isStatic);
+    void LoadFile(const std::wstring& name, const std::wstring& file, const SSoundInfo& info,
+                  bool isStatic);
     ISourceVoice2_Sq Find(const std::wstring& name);
 };
 

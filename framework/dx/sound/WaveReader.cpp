@@ -53,7 +53,9 @@ HRESULT CWaveReader::ReadOpened() {
 
 // The program carries no sounds built into the executable, so there is nothing to find under the
 // name; a build that did would open its copy here.
-HRESULT CWaveReader::OpenResource(const wchar_t*) { return Audio::kFail; }
+HRESULT CWaveReader::OpenResource(const wchar_t*) {
+    return Audio::kFail;
+}
 
 HRESULT CWaveReader::ReadFormat() {
     m_pFormat.reset();
@@ -82,12 +84,14 @@ HRESULT CWaveReader::ReadFormat() {
             if (extra > fmt.cksize - kFormatBytes - 2) return Audio::kFail;
         }
     }
-    std::unique_ptr<std::uint8_t[]> format(new (std::nothrow) std::uint8_t[sizeof(Audio::SWaveFormat) + extra]);
+    std::unique_ptr<std::uint8_t[]> format(new (std::nothrow)
+                                               std::uint8_t[sizeof(Audio::SWaveFormat) + extra]);
     if (!format) return Audio::kFail;
     std::memcpy(format.get(), head, kFormatBytes);
     format[16] = static_cast<std::uint8_t>(extra & 0xFF);
     format[17] = static_cast<std::uint8_t>(extra >> 8);
-    if (extra && m_File.Read(format.get() + sizeof(Audio::SWaveFormat), extra) != extra) return Audio::kFail;
+    if (extra && m_File.Read(format.get() + sizeof(Audio::SWaveFormat), extra) != extra)
+        return Audio::kFail;
 
     if (!m_File.Ascend(fmt)) return Audio::kFail;
     m_pFormat = std::move(format);

@@ -26,35 +26,31 @@ using Platform::EMessageBoxResult;
 
 class Window : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Platform::SetSystem(&system);
         DX::g_Loop = DX::SLoopState{};
         app = new DX::CInterface(nullptr, nullptr, L"", 10, SPoint2D<unsigned long>(640, 480));
         My::g_pApplication = app;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete app;
         My::g_pApplication = nullptr;
         Platform::SetSystem(nullptr);
     }
     // The window and the device service, as Init makes them.
-    void Open()
-    {
+    void Open() {
         app->RegisterWindowClass();
         app->CreateAppWindow();
-        DX::Graphics::Direct3D::g_pInterface = new DX::Graphics::Direct3D::CInterface(app->Window, app->Windowed);
+        DX::Graphics::Direct3D::g_pInterface =
+            new DX::Graphics::Direct3D::CInterface(app->Window, app->Windowed);
     }
     Platform::Fake::CWindow& Win() { return *system.Window(); }
-    SPoint2D<long> Client()
-    {
+    SPoint2D<long> Client() {
         Platform::SRect r;
         Win().GetClientRect(r);
         return SPoint2D<long>(r.Right, r.Bottom);
     }
-    std::wstring RaisedByCreate()
-    {
+    std::wstring RaisedByCreate() {
         try {
             app->RegisterWindowClass();
             app->CreateAppWindow();
@@ -159,8 +155,7 @@ TEST_F(Window, AFramedWindowGetsA640By480ClientWhateverItsFrame) {
     }
 }
 
-TEST_F(Window, CreationFailuresRaiseTheirTexts)
-{
+TEST_F(Window, CreationFailuresRaiseTheirTexts) {
     struct {
         const char* name;
         bool failRegister, failCreate, failResize, failValidate;
@@ -171,7 +166,8 @@ TEST_F(Window, CreationFailuresRaiseTheirTexts)
         {"window", false, true, false, false, 6, L"ウィンドウの作成に失敗"},
         {"resize", false, false, true, false, 6, L"ウィンドウサイズの再設定失敗"},
         {"validate", false, false, false, true, 6, L"Windows標準の描画ルーチン無効化失敗"},
-        {"frame measured negative", false, false, false, false, -2, L"んなとこでミスるとは思わんかった"},
+        {"frame measured negative", false, false, false, false, -2,
+         L"んなとこでミスるとは思わんかった"},
     };
     for (const auto& c : cases) {
         app->Release();
@@ -186,8 +182,7 @@ TEST_F(Window, CreationFailuresRaiseTheirTexts)
     }
 }
 
-TEST_F(Window, ClientOriginSplitsTheFrameIntoBordersAndATitle)
-{
+TEST_F(Window, ClientOriginSplitsTheFrameIntoBordersAndATitle) {
     system.FrameWidth = 8;
     system.FrameHeight = 30;
     app->RegisterWindowClass();
@@ -201,8 +196,7 @@ TEST_F(Window, ClientOriginSplitsTheFrameIntoBordersAndATitle)
     EXPECT_EQ(app->GetClientOrigin().Y, 50);
 }
 
-TEST_F(Window, EscapeAsksAndOnlyYesEndsTheProgram)
-{
+TEST_F(Window, EscapeAsksAndOnlyYesEndsTheProgram) {
     app->RegisterWindowClass();
     app->CreateAppWindow();
     system.Answers = {EMessageBoxResult::No};
@@ -222,8 +216,7 @@ TEST_F(Window, EscapeAsksAndOnlyYesEndsTheProgram)
     EXPECT_FALSE(app->UpdateMessage());
 }
 
-TEST_F(Window, WithNoDisplayTheQuestionIsLoggedAndAnsweredNo)
-{
+TEST_F(Window, WithNoDisplayTheQuestionIsLoggedAndAnsweredNo) {
     app->RegisterWindowClass();
     app->CreateAppWindow();
     Log::CCapture log;
@@ -234,8 +227,7 @@ TEST_F(Window, WithNoDisplayTheQuestionIsLoggedAndAnsweredNo)
     EXPECT_TRUE(app->UpdateMessage());
 }
 
-TEST_F(Window, TheCloseButtonQuitsWithoutAQuestion)
-{
+TEST_F(Window, TheCloseButtonQuitsWithoutAQuestion) {
     app->RegisterWindowClass();
     app->CreateAppWindow();
     system.Send(app->Window, EMessage::Close);
@@ -245,8 +237,7 @@ TEST_F(Window, TheCloseButtonQuitsWithoutAQuestion)
     EXPECT_FALSE(app->UpdateMessage());
 }
 
-TEST_F(Window, OneMessageIsHandledPerTurn)
-{
+TEST_F(Window, OneMessageIsHandledPerTurn) {
     app->RegisterWindowClass();
     app->CreateAppWindow();
     system.Answers = {EMessageBoxResult::No, EMessageBoxResult::No};
@@ -262,8 +253,7 @@ TEST_F(Window, OneMessageIsHandledPerTurn)
     EXPECT_FALSE(app->UpdateMessage());
 }
 
-TEST_F(Window, TheCaptionShowsTurnsAndTargetOnceASecond)
-{
+TEST_F(Window, TheCaptionShowsTurnsAndTargetOnceASecond) {
     app->RegisterWindowClass();
     app->CreateAppWindow();
     // The first turn updates at once: the clock counts from boot, far past 1000.
@@ -280,8 +270,7 @@ TEST_F(Window, TheCaptionShowsTurnsAndTargetOnceASecond)
     EXPECT_EQ(Win().TextHistory.size(), 2u);
 }
 
-TEST_F(Window, PacingSleepsTheRestOfTheRoundedInterval)
-{
+TEST_F(Window, PacingSleepsTheRestOfTheRoundedInterval) {
     struct {
         int target;
         std::uint32_t interval;
@@ -305,8 +294,7 @@ TEST_F(Window, PacingSleepsTheRestOfTheRoundedInterval)
     }
 }
 
-TEST_F(Window, PacingSurvivesTheClockWrapping)
-{
+TEST_F(Window, PacingSurvivesTheClockWrapping) {
     system.Now = 0xFFFFFFF0u;
     app->WaitFrame();
     system.Now = 0xFFFFFFF0u + 10;  // wrapped past 0
@@ -315,8 +303,7 @@ TEST_F(Window, PacingSurvivesTheClockWrapping)
     EXPECT_EQ(system.Sleeps, (std::vector<std::uint32_t>{7}));
 }
 
-TEST_F(Window, F1StepsTheTargetFrameRate)
-{
+TEST_F(Window, F1StepsTheTargetFrameRate) {
     Platform::Fake::CFakeSystem input;
     app->RegisterWindowClass();
     app->CreateAppWindow();
@@ -338,8 +325,7 @@ TEST_F(Window, F1StepsTheTargetFrameRate)
     Platform::Input::SetSystem(nullptr);
 }
 
-TEST_F(Window, TwoAltEntersGiveTheFramedWindowBackWithANewDeviceEachTime)
-{
+TEST_F(Window, TwoAltEntersGiveTheFramedWindowBackWithANewDeviceEachTime) {
     Open();
     const int devices = system.DevicesCreated;
     system.Send(app->Window, EMessage::SysKeyDown, Platform::Key::Return);
@@ -360,12 +346,12 @@ TEST_F(Window, TwoAltEntersGiveTheFramedWindowBackWithANewDeviceEachTime)
     EXPECT_EQ(system.DevicesCreated, devices + 2);
     // Switching is no reason to end.
     EXPECT_TRUE(app->UpdateMessage());
-    EXPECT_EQ(system.Events, (std::vector<std::wstring>{L"create Framed", L"destroy", L"create Popup",
-                                                        L"destroy", L"create Framed"}));
+    EXPECT_EQ(system.Events,
+              (std::vector<std::wstring>{L"create Framed", L"destroy", L"create Popup", L"destroy",
+                                         L"create Framed"}));
 }
 
-TEST_F(Window, AFailedSwitchIsShownAndEndsTheProgram)
-{
+TEST_F(Window, AFailedSwitchIsShownAndEndsTheProgram) {
     Open();
     system.FailCreateWindow = true;
     system.Answers = {EMessageBoxResult::Ok};
@@ -386,8 +372,7 @@ TEST_F(Window, AFailedSwitchIsShownAndEndsTheProgram)
     EXPECT_EQ(system.Boxes[0].Text, L"ウィンドウの作成をしてない？");
 }
 
-TEST_F(Window, InitShowsTheFirstFailureAndReleaseCleansUp)
-{
+TEST_F(Window, InitShowsTheFirstFailureAndReleaseCleansUp) {
     system.DisplayAdapter = false;
     system.Answers = {EMessageBoxResult::Ok};
     EXPECT_FALSE(app->Init());
@@ -401,8 +386,7 @@ TEST_F(Window, InitShowsTheFirstFailureAndReleaseCleansUp)
     app->Release();  // twice is harmless
 }
 
-TEST_F(Window, MinimisedOrHiddenSkipsTheGameFrame)
-{
+TEST_F(Window, MinimisedOrHiddenSkipsTheGameFrame) {
     app->RegisterWindowClass();
     app->CreateAppWindow();
     EXPECT_FALSE(app->IsWindowHidden());
@@ -416,8 +400,7 @@ TEST_F(Window, MinimisedOrHiddenSkipsTheGameFrame)
 
 namespace {
 
-TEST(Run, InitializeMovesToTheExecutablesFolderBeforeAnythingIsRead)
-{
+TEST(Run, InitializeMovesToTheExecutablesFolderBeforeAnythingIsRead) {
     struct {
         const wchar_t* exe;
         std::vector<std::wstring> folders;
@@ -434,7 +417,8 @@ TEST(Run, InitializeMovesToTheExecutablesFolderBeforeAnythingIsRead)
         Platform::SetFiles(&files);
         system.DisplayAdapter = false;
         system.Answers = {EMessageBoxResult::Ok};
-        auto* app = new DX::CInterface(nullptr, nullptr, L"", 10, SPoint2D<unsigned long>(640, 480));
+        auto* app =
+            new DX::CInterface(nullptr, nullptr, L"", 10, SPoint2D<unsigned long>(640, 480));
         My::g_pApplication = app;
         EXPECT_FALSE(My::Initialize());
         EXPECT_EQ(system.Directories, c.folders) << c.exe;

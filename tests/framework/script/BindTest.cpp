@@ -49,11 +49,21 @@ struct SDerived : SWidget {
     int Sum() const { return Count + Extra; }
 };
 
-void TakeDerived(SDerived& d, int v) { d.Extra += v; }
-void Bump(SWidget& w, int by) { w.Count += by; }
-int CountOf(const SWidget* w) { return w ? w->Count : -1; }
-bool Same(const SWidget& a, const SWidget* b) { return &a == b; }
-float ScaleBy(const SWidget& w, float f) { return w.Scale * f; }
+void TakeDerived(SDerived& d, int v) {
+    d.Extra += v;
+}
+void Bump(SWidget& w, int by) {
+    w.Count += by;
+}
+int CountOf(const SWidget* w) {
+    return w ? w->Count : -1;
+}
+bool Same(const SWidget& a, const SWidget* b) {
+    return &a == b;
+}
+float ScaleBy(const SWidget& w, float f) {
+    return w.Scale * f;
+}
 SWidget MakeWidget(int count) {
     SWidget w;
     w.Count = count;
@@ -65,7 +75,9 @@ struct SToken : SLife {
     explicit SToken(int v) : Value(v) {}
     int Value;
 };
-SToken MakeToken(int v) { return SToken(v); }
+SToken MakeToken(int v) {
+    return SToken(v);
+}
 
 // C++ owns the one service; scripts only ever refer to it.
 struct SService : SLife {
@@ -73,17 +85,25 @@ struct SService : SLife {
     int Call() { return ++Calls; }
 };
 SService* g_pService = nullptr;
-SService* GetService() { return g_pService; }
+SService* GetService() {
+    return g_pService;
+}
 
 My::Squirrel::CFunction g_Stored;
-void Store(My::Squirrel::CFunction f) { g_Stored = f; }
+void Store(My::Squirrel::CFunction f) {
+    g_Stored = f;
+}
 
 int Fail(int kind) {
     switch (kind) {
-        case 0: throw My::Squirrel::CException(L"raised as exception");
-        case 1: throw L"raised as text";
-        case 2: throw std::runtime_error("standard failure");
-        default: return kind;
+        case 0:
+            throw My::Squirrel::CException(L"raised as exception");
+        case 1:
+            throw L"raised as text";
+        case 2:
+            throw std::runtime_error("standard failure");
+        default:
+            return kind;
     }
 }
 
@@ -112,7 +132,10 @@ protected:
             .StaticFunc(L"ctor", &MakeWidget)
             .Clone();
         CDerivedClass<SDerived, SWidget> derived;
-        derived.Var(L"Extra", &SDerived::Extra).Func(L"Sum", &SDerived::Sum).Func(L"Take", &TakeDerived).Clone();
+        derived.Var(L"Extra", &SDerived::Extra)
+            .Func(L"Sum", &SDerived::Sum)
+            .Func(L"Take", &TakeDerived)
+            .Clone();
         CClass<SToken, CCopyOnly<SToken>> token;
         token.ConstVar(L"Value", &SToken::Value);
         CClass<SService, CNoConstructor<SService>> service;
@@ -126,14 +149,22 @@ protected:
             .Func(L"Bump", &Bump)
             .Func(L"CountOf", &CountOf)
             .Func(L"Same", &Same)
-            .Func(L"Int", +[](int v) { return v; })
-            .Func(L"Float", +[](float v) { return v; })
-            .Func(L"Bool", +[](bool v) { return v; })
-            .Func(L"Char", +[](char v) { return v; })
-            .Func(L"Text", +[](const wchar_t* s) { return std::wstring(L"<") + s + L">"; })
-            .Overload(L"Pick", +[]() { return 0; })
-            .Overload(L"Pick", +[](int) { return 1; })
-            .Overload(L"Pick", +[](int, int) { return 2; });
+            .Func(
+                L"Int", +[](int v) { return v; })
+            .Func(
+                L"Float", +[](float v) { return v; })
+            .Func(
+                L"Bool", +[](bool v) { return v; })
+            .Func(
+                L"Char", +[](char v) { return v; })
+            .Func(
+                L"Text", +[](const wchar_t* s) { return std::wstring(L"<") + s + L">"; })
+            .Overload(
+                L"Pick", +[]() { return 0; })
+            .Overload(
+                L"Pick", +[](int) { return 1; })
+            .Overload(
+                L"Pick", +[](int, int) { return 2; });
         CRootTable()
             .Bind(L"Widget", widget)
             .Bind(L"Derived", derived)
@@ -142,8 +173,9 @@ protected:
             .Bind(L"Lib", lib)
             .SetValue(L"Answer", 42)
             .SetValue(L"Greeting", L"hello");
-        CConstTable().Const(L"LIMIT", 10).Enum(
-            L"eKind", CEnumeration().Const(L"A", 1).Const(L"B", 2.5f).Const(L"C", L"text"));
+        CConstTable()
+            .Const(L"LIMIT", 10)
+            .Enum(L"eKind", CEnumeration().Const(L"A", 1).Const(L"B", 2.5f).Const(L"C", L"text"));
     }
     void TearDown() override {
         g_Stored.Release();
@@ -156,8 +188,10 @@ TEST_F(Bind, DefaultAllocatorOwnsAndDestroys) {
     EXPECT_EQ(Run(L"local w = Widget(1, 2); w.Add(3); print(w.Get()); w = null;"), L"3");
     EXPECT_EQ(SLife::Alive, 0);
     // A copy made by a function, a clone, and "clone" of the language: each its own object.
-    EXPECT_EQ(Run(L"local w = Widget.ctor(5); local d = w.Doubled(); local c = w.Clone(); local k = clone w;"
-                  L"k.Count = 1; c.Count = 2; print(w.Count + \" \" + d.Count + \" \" + c.Count + \" \" + k.Count);"),
+    EXPECT_EQ(Run(L"local w = Widget.ctor(5); local d = w.Doubled(); local c = w.Clone(); local k "
+                  L"= clone w;"
+                  L"k.Count = 1; c.Count = 2; print(w.Count + \" \" + d.Count + \" \" + c.Count + "
+                  L"\" \" + k.Count);"),
               L"5 10 2 1");
     EXPECT_EQ(SLife::Alive, 0);
     // Kept in the root table, the objects live until the machine closes.
@@ -170,7 +204,9 @@ TEST_F(Bind, DefaultAllocatorOwnsAndDestroys) {
 TEST_F(Bind, ReferencesNeverDestroyWhatCppOwns) {
     SService service;
     g_pService = &service;
-    EXPECT_EQ(Run(L"local s = Lib.GetService(); s.Call(); Lib.GetService().Call(); print(s.Call()); s = null;"), L"3");
+    EXPECT_EQ(Run(L"local s = Lib.GetService(); s.Call(); Lib.GetService().Call(); "
+                  L"print(s.Call()); s = null;"),
+              L"3");
     EXPECT_EQ(SLife::Alive, 1);
     EXPECT_EQ(Run(L"kept <- Lib.GetService(); print(Lib.GetService() == null);"), L"false");
     My::Squirrel::CInterface::Close();
@@ -179,7 +215,8 @@ TEST_F(Bind, ReferencesNeverDestroyWhatCppOwns) {
 }
 
 TEST_F(Bind, ReferencesAndNullResults) {
-    EXPECT_EQ(Run(L"local w = Widget(); local r = w.Self(); r.Count = 9; print(w.Count + \" \" + (w.Nothing() == null));"),
+    EXPECT_EQ(Run(L"local w = Widget(); local r = w.Self(); r.Count = 9; print(w.Count + \" \" + "
+                  L"(w.Nothing() == null));"),
               L"9 true");
     g_pService = nullptr;
     EXPECT_EQ(Run(L"print(Lib.GetService() == null);"), L"true");
@@ -195,7 +232,8 @@ TEST_F(Bind, ConstructorlessClassesRefuseScripts) {
 
 TEST_F(Bind, DerivedClassesShareTheBase) {
     EXPECT_EQ(Run(L"local d = Derived(); d.Add(2); d.Extra = 5; d.Take(1);"
-                  L"print(d.Sum() + \" \" + d.Get() + \" \" + (d instanceof Widget) + \" \" + d.Id + \" \");"
+                  L"print(d.Sum() + \" \" + d.Get() + \" \" + (d instanceof Widget) + \" \" + d.Id "
+                  L"+ \" \");"
                   L"local w = Widget(); w.Absorb(d); print(w.Count + \" \");"
                   L"local c = d.Clone(); print((c instanceof Derived) + \" \" + c.Extra + \" \");"
                   L"try { d.Take.pcall(w, 1); } catch (e) print(e);"),
@@ -204,17 +242,20 @@ TEST_F(Bind, DerivedClassesShareTheBase) {
 }
 
 TEST_F(Bind, OverloadsByArgumentCount) {
-    EXPECT_EQ(Run(L"local w = Widget(); w.Add(2); w.Add(3, 4); print(w.Count + \" \");"
-                  L"print(Lib.Pick() + \" \" + Lib.Pick(9) + \" \" + Lib.Pick(9, 9) + \" \");"
-                  L"try { Lib.Pick(1, 2, 3); } catch (e) print(e + \"; \");"
-                  L"try { w.Add(); } catch (e) print(e + \"; \");"
-                  L"try { w.Get(1); } catch (e) print(e);"),
-              L"14 0 1 2 the index doesn't exist; the index doesn't exist; wrong number of parameters");
+    EXPECT_EQ(
+        Run(L"local w = Widget(); w.Add(2); w.Add(3, 4); print(w.Count + \" \");"
+            L"print(Lib.Pick() + \" \" + Lib.Pick(9) + \" \" + Lib.Pick(9, 9) + \" \");"
+            L"try { Lib.Pick(1, 2, 3); } catch (e) print(e + \"; \");"
+            L"try { w.Add(); } catch (e) print(e + \"; \");"
+            L"try { w.Get(1); } catch (e) print(e);"),
+        L"14 0 1 2 the index doesn't exist; the index doesn't exist; wrong number of parameters");
 }
 
 TEST_F(Bind, MembersAndProperties) {
-    EXPECT_EQ(Run(L"local w = Widget(); w.Count = 2.9; w.Scale = 3; w.Flag = 1; w.Small = 200; w.Name = \"abc\";"
-                  L"print(w.Count + \" \" + w.Scale + \" \" + typeof w.Scale + \" \" + w.Flag + \" \" + w.Small + \" \""
+    EXPECT_EQ(Run(L"local w = Widget(); w.Count = 2.9; w.Scale = 3; w.Flag = 1; w.Small = 200; "
+                  L"w.Name = \"abc\";"
+                  L"print(w.Count + \" \" + w.Scale + \" \" + typeof w.Scale + \" \" + w.Flag + \" "
+                  L"\" + w.Small + \" \""
                   L" + w.Name + \" \" + w.Twice + \" \" + w.Id + \" \" + w.ScaleBy(0.5));"),
               L"2 3 float true -56 abc 4 7 1.5");
     // Writing a read-only member or reading a missing one fails; the value stays.
@@ -257,9 +298,12 @@ TEST_F(Bind, AccessorTextsForMissingAndReadOnlyMembers) {
 }
 
 TEST_F(Bind, ConversionsOfArguments) {
-    EXPECT_EQ(Run(L"print(Lib.Int(2.9) + \" \" + Lib.Int(-2.9) + \" \" + Lib.Float(3) + \" \" + typeof Lib.Float(3) + \" \""
-                  L" + Lib.Bool(0) + \" \" + Lib.Bool(0.0) + \" \" + Lib.Bool(null) + \" \" + Lib.Bool(\"\") + \" \""
-                  L" + Lib.Bool(2) + \" \" + Lib.Char(300) + \" \" + Lib.Char(-129) + \" \" + Lib.Text(\"é\"));"),
+    EXPECT_EQ(Run(L"print(Lib.Int(2.9) + \" \" + Lib.Int(-2.9) + \" \" + Lib.Float(3) + \" \" + "
+                  L"typeof Lib.Float(3) + \" \""
+                  L" + Lib.Bool(0) + \" \" + Lib.Bool(0.0) + \" \" + Lib.Bool(null) + \" \" + "
+                  L"Lib.Bool(\"\") + \" \""
+                  L" + Lib.Bool(2) + \" \" + Lib.Char(300) + \" \" + Lib.Char(-129) + \" \" + "
+                  L"Lib.Text(\"é\"));"),
               L"2 -2 3 float false false false true true 44 127 <é>");
     EXPECT_EQ(Run(L"try { Lib.Int(\"1\"); } catch (e) print(e + \"; \");"
                   L"try { Lib.Text(1); } catch (e) print(e + \"; \");"
@@ -273,13 +317,16 @@ TEST_F(Bind, ConversionsOfArguments) {
 // Objects passed by reference are the caller's own, derived ones included; a pointer also takes
 // null; anything else, a wrong class among them, fails without losing or keeping a reference.
 TEST_F(Bind, ObjectArguments) {
-    EXPECT_EQ(Run(L"local w = Widget(), d = Derived(); Lib.Bump(w, 2); Lib.Bump(d, 3); w.Absorb(d); d.Absorb(d);"
-                  L"print(w.Count + \" \" + d.Count + \" \" + Lib.CountOf(w) + \" \" + Lib.CountOf(null) + \" \""
+    EXPECT_EQ(Run(L"local w = Widget(), d = Derived(); Lib.Bump(w, 2); Lib.Bump(d, 3); "
+                  L"w.Absorb(d); d.Absorb(d);"
+                  L"print(w.Count + \" \" + d.Count + \" \" + Lib.CountOf(w) + \" \" + "
+                  L"Lib.CountOf(null) + \" \""
                   L" + Lib.Same(w, w) + \" \" + Lib.Same(w, d) + \" \" + Lib.Same(d, null));"),
               L"5 6 5 -1 true false false");
     EXPECT_EQ(Run(L"local w = Widget(), failures = \"\";"
                   L"foreach (bad in [null, 1, \"w\", {}, Lib.MakeToken(1)]) {"
-                  L"  try { Lib.Bump(bad, 1); } catch (e) failures += e == \"the object is not a class instance\" ? \"x\" : e;"
+                  L"  try { Lib.Bump(bad, 1); } catch (e) failures += e == \"the object is not a "
+                  L"class instance\" ? \"x\" : e;"
                   L"  try { Lib.Same(w, bad == null ? 5 : bad); } catch (e) failures += \"y\"; }"
                   L"try { Lib.Same(w, w, w); } catch (e) failures += \" \" + e;"
                   L"print(failures);"),
@@ -289,7 +336,8 @@ TEST_F(Bind, ObjectArguments) {
 }
 
 TEST_F(Bind, TablesAndConstants) {
-    EXPECT_EQ(Run(L"print(Answer + \" \" + Greeting + \" \" + LIMIT + \" \" + eKind.A + \" \" + eKind.B + \" \" + eKind.C);"),
+    EXPECT_EQ(Run(L"print(Answer + \" \" + Greeting + \" \" + LIMIT + \" \" + eKind.A + \" \" + "
+                  L"eKind.B + \" \" + eKind.C);"),
               L"42 hello 10 1 2.5 text");
     My::Squirrel::CRootTable root;
     int answer = 0;
@@ -302,7 +350,8 @@ TEST_F(Bind, TablesAndConstants) {
 }
 
 TEST_F(Bind, ErrorsRaisedFromCpp) {
-    EXPECT_EQ(Run(L"for (local i = 0; i < 4; ++i) { try { print(Lib.Fail(i)); } catch (e) print(e); print(\"; \"); }"),
+    EXPECT_EQ(Run(L"for (local i = 0; i < 4; ++i) { try { print(Lib.Fail(i)); } catch (e) "
+                  L"print(e); print(\"; \"); }"),
               L"raised as exception; raised as text; standard failure; 3; ");
 }
 
@@ -360,24 +409,41 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     if (g_CountNews) ++g_News;
     return std::malloc(size ? size : 1);
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 #pragma GCC diagnostic pop
 
 namespace {
 
 TEST_F(Bind, HotPathsAllocateNothingInCpp) {
-    Run(L"w <- Widget(); z <- Widget(); function work(n) { for (local i = 0; i < n; ++i) { w.Count = w.Count + 1; w.Add(1);"
+    Run(L"w <- Widget(); z <- Widget(); function work(n) { for (local i = 0; i < n; ++i) { w.Count "
+        L"= w.Count + 1; w.Add(1);"
         L" w.Add(1, 1); w.Scale = w.Twice; local s = Lib.Int(i); Lib.Bump(w, 0); w.Absorb(z); } }");
     const My::Squirrel::CFunction work = My::Squirrel::CRootTable().GetFunction(L"work");
     work.Execute(10);  // warm up

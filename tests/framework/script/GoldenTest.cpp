@@ -26,7 +26,8 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
-class Golden : public ScriptTest::CScriptFixture, public testing::WithParamInterface<std::string> {};
+class Golden : public ScriptTest::CScriptFixture,
+               public testing::WithParamInterface<std::string> {};
 
 TEST_P(Golden, PrintsItsExpectedOutput) {
     const fs::path dir = QV_SCRIPT_GOLDEN_DIR;
@@ -41,6 +42,8 @@ TEST_P(Golden, PrintsItsExpectedOutput) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Snippets, Golden, testing::ValuesIn(GoldenNames()),
-                         [](const testing::TestParamInfo<std::string>& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param;
+                         });
 
 }  // namespace

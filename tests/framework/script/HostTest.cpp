@@ -40,9 +40,11 @@ TEST_F(Host, OpeningAgainLeavesOneFreshMachine) {
     EXPECT_NE(VM(), nullptr);
     (void)first;
     // The libraries, the print function and the handlers are there; the old slot is not.
-    EXPECT_EQ(Run(L"print(format(\"%d %s\", 5, \"x\") + \" \" + (\"marker\" in getroottable()) + \" \" + "
-                  L"(typeof blob) + \" \" + (typeof sqrt) + \" \" + (typeof time) + \" \" + (typeof dofile));"),
-              L"5 x false class function function function");
+    EXPECT_EQ(
+        Run(L"print(format(\"%d %s\", 5, \"x\") + \" \" + (\"marker\" in getroottable()) + \" \" + "
+            L"(typeof blob) + \" \" + (typeof sqrt) + \" \" + (typeof time) + \" \" + (typeof "
+            L"dofile));"),
+        L"5 x false class function function function");
     // Without My::Register_Sq the new machine knows none of the framework's classes.
     EXPECT_EQ(Run(L"print(\"SPoint2DF\" in getroottable());"), L"false");
 }
@@ -64,12 +66,14 @@ TEST_F(Host, CloseIsRepeatableAndClearsTheBindingMachine) {
 
 TEST_F(Host, RegistrationEndsWithTheApplicationsOwn) {
     EXPECT_EQ(m_App.Registrations, 1);
-    EXPECT_EQ(Run(L"print(typeof SColor + \" \" + typeof SPoint2DB + \" \" + typeof SShape);"), L"class class class");
+    EXPECT_EQ(Run(L"print(typeof SColor + \" \" + typeof SPoint2DB + \" \" + typeof SShape);"),
+              L"class class class");
 }
 
 TEST_F(Host, RunFileRunsInTheRootTable) {
     m_Capture.Clear();
-    EXPECT_TRUE(CInterface::RunFile(Write("ok.nut", "answer <- 42; print(\"this is root: \" + (this == getroottable()));")));
+    EXPECT_TRUE(CInterface::RunFile(
+        Write("ok.nut", "answer <- 42; print(\"this is root: \" + (this == getroottable()));")));
     EXPECT_EQ(m_Capture.Text(), L"this is root: true");
     EXPECT_EQ(Run(L"print(answer);"), L"42");
 }
@@ -91,14 +95,16 @@ TEST_F(Host, CompileErrorPrintsTheCompilerLineThenTheHostLine) {
     // The compiler's line (its column is the compiler's business), then the host's.
     const std::wstring text = m_Capture.Text();
     EXPECT_EQ(text.rfind(L"bad.nut line = (2) column = (", 0), 0u) << text;
-    const std::wstring tail = L") : error expression expected\n■Squirrel エラー\ninfo: expression expected\n";
+    const std::wstring tail =
+        L") : error expression expected\n■Squirrel エラー\ninfo: expression expected\n";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
 }
 
 TEST_F(Host, RunTimeErrorGoesThroughTheHandlerThenTheHostLine) {
     m_Capture.Clear();
-    EXPECT_FALSE(CInterface::RunFile(Write("throw.nut", "print(\"before\\n\");\nthrow \"boom\";\n")));
+    EXPECT_FALSE(
+        CInterface::RunFile(Write("throw.nut", "print(\"before\\n\");\nthrow \"boom\";\n")));
     const std::wstring text = m_Capture.Text();
     EXPECT_EQ(text.rfind(L"before\n\nAN ERROR HAS OCCURED [boom]\n", 0), 0u) << text;
     const std::wstring tail = L"■Squirrel エラー\ninfo: boom\n";

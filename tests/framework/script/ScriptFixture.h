@@ -38,7 +38,9 @@ protected:
     HSQUIRRELVM VM() const { return My::Squirrel::CInterface::VM(); }
 
     // Runs source in the root table; answers what it printed (and, on failure, the error).
-    std::wstring Run(const std::wstring& source) { return TestCommon::RunScript(m_Capture, VM(), source); }
+    std::wstring Run(const std::wstring& source) {
+        return TestCommon::RunScript(m_Capture, VM(), source);
+    }
 
     CTestApplication m_App;
     My::Log::CCapture m_Capture;

@@ -138,7 +138,10 @@ TEST_F(Vm, CallLeavesTheFunctionAndPushesTheResult) {
     EXPECT_EQ(sq_gettype(v, -1), OT_CLOSURE);
 
     // errors pop the arguments, keep the function and leave the message
-    struct Case { int nargs; const wchar_t* message; };
+    struct Case {
+        int nargs;
+        const wchar_t* message;
+    };
     const Case cases[] = {{2, L"wrong number of parameters"}, {4, L"wrong number of parameters"}};
     for (const Case& c : cases) {
         sq_pushroottable(v);
@@ -156,15 +159,19 @@ TEST_F(Vm, CallLeavesTheFunctionAndPushesTheResult) {
 TEST_F(Vm, ErrorHandlerSeesUncaughtErrorsOnlyWhenAsked) {
     static std::vector<std::wstring> seen;
     seen.clear();
-    sq_newclosure(v, [](HSQUIRRELVM vm) -> SQInteger {
-        const SQChar* s = L"?";
-        sq_getstring(vm, 2, &s);
-        seen.push_back(s);
-        return 0;
-    }, 0);
+    sq_newclosure(
+        v,
+        [](HSQUIRRELVM vm) -> SQInteger {
+            const SQChar* s = L"?";
+            sq_getstring(vm, 2, &s);
+            seen.push_back(s);
+            return 0;
+        },
+        0);
     sq_seterrorhandler(v);
     std::wstring src = L"throw \"boom\"";
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"t", SQFalse)));
+    ASSERT_TRUE(
+        SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"t", SQFalse)));
     sq_pushroottable(v);
     EXPECT_TRUE(SQ_FAILED(sq_call(v, 1, SQFalse, SQFalse)));
     EXPECT_TRUE(seen.empty());
@@ -179,9 +186,12 @@ TEST_F(Vm, ErrorHandlerSeesUncaughtErrorsOnlyWhenAsked) {
 TEST_F(Vm, CompileErrorsReportLineAndColumn) {
     static std::wstring desc;
     static SQInteger line, column;
-    sq_setcompilererrorhandler(v, [](HSQUIRRELVM, const SQChar* d, const SQChar*, SQInteger l, SQInteger c) {
-        desc = d; line = l; column = c;
-    });
+    sq_setcompilererrorhandler(
+        v, [](HSQUIRRELVM, const SQChar* d, const SQChar*, SQInteger l, SQInteger c) {
+            desc = d;
+            line = l;
+            column = c;
+        });
     std::wstring src = L"local x = 1\nlocal y = x +;";
     EXPECT_TRUE(SQ_FAILED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"t", SQTrue)));
     EXPECT_EQ(desc, L"expression expected");
@@ -203,16 +213,23 @@ SQInteger NativeSum(HSQUIRRELVM v) {
 }
 
 TEST_F(Vm, NativeParameterChecks) {
-    struct Case { SQInteger nparams; const wchar_t* mask; const wchar_t* call; const wchar_t* error; };
+    struct Case {
+        SQInteger nparams;
+        const wchar_t* mask;
+        const wchar_t* call;
+        const wchar_t* error;
+    };
     const Case cases[] = {
         {3, L".nn", L"f(1, 2)", L""},
         {3, L".nn", L"f(1)", L"wrong number of parameters"},
         {-2, L".n", L"f(1, 2, 3)", L""},
         {-2, L".n", L"f()", L"wrong number of parameters"},
-        {0, L".n", L"f(\"x\")", L"parameter 1 has an invalid type 'string' ; expected: 'integer|float'"},
+        {0, L".n", L"f(\"x\")",
+         L"parameter 1 has an invalid type 'string' ; expected: 'integer|float'"},
         {0, L".n|s", L"f(\"x\")", L""},
         {0, L".i", L"f(1.5)", L"parameter 1 has an invalid type 'float' ; expected: 'integer'"},
-        {0, L".c", L"f(1)", L"parameter 1 has an invalid type 'integer' ; expected: 'function|function'"},
+        {0, L".c", L"f(1)",
+         L"parameter 1 has an invalid type 'integer' ; expected: 'function|function'"},
         {0, L".p", L"f(1)", L"parameter 1 has an invalid type 'integer' ; expected: 'userdata'"},
         {SQ_MATCHTYPEMASKSTRING, L". i i", L"f(1)", L"wrong number of parameters"},
         {0, L"t", L"f.call(1)", L"parameter 0 has an invalid type 'integer' ; expected: 'table'"},
@@ -234,25 +251,30 @@ TEST_F(Vm, NativeParameterChecks) {
 TEST_F(Vm, NativeFreeVariablesFollowTheArguments) {
     sq_pushinteger(v, 100);
     sq_pushstring(v, L"tag", -1);
-    sq_newclosure(v, [](HSQUIRRELVM vm) -> SQInteger {
-        // 1 = this, 2 = argument, 3 and 4 = the free variables
-        SQInteger a = 0, fv = 0;
-        sq_getinteger(vm, 2, &a);
-        sq_getinteger(vm, 3, &fv);
-        const SQChar* s = L"";
-        sq_getstring(vm, 4, &s);
-        sq_pushinteger(vm, a + fv + (SQInteger)wcslen(s));
-        return 1;
-    }, 2);
+    sq_newclosure(
+        v,
+        [](HSQUIRRELVM vm) -> SQInteger {
+            // 1 = this, 2 = argument, 3 and 4 = the free variables
+            SQInteger a = 0, fv = 0;
+            sq_getinteger(vm, 2, &a);
+            sq_getinteger(vm, 3, &fv);
+            const SQChar* s = L"";
+            sq_getstring(vm, 4, &s);
+            sq_pushinteger(vm, a + fv + (SQInteger)wcslen(s));
+            return 1;
+        },
+        2);
     SetGlobal(L"g");
     EXPECT_EQ(Run(L"print(g(1))"), L"");
     EXPECT_EQ(g_out, L"104");
 }
 
 TEST_F(Vm, NativeErrorsAndReturnCodes) {
-    sq_newclosure(v, [](HSQUIRRELVM vm) -> SQInteger { return sq_throwerror(vm, L"native says no"); }, 0);
+    sq_newclosure(
+        v, [](HSQUIRRELVM vm) -> SQInteger { return sq_throwerror(vm, L"native says no"); }, 0);
     SetGlobal(L"bad");
-    sq_newclosure(v, [](HSQUIRRELVM) -> SQInteger { return 0; }, 0);
+    sq_newclosure(
+        v, [](HSQUIRRELVM) -> SQInteger { return 0; }, 0);
     SetGlobal(L"nothing");
     EXPECT_EQ(Run(L"bad()"), L"native says no");
     EXPECT_EQ(Run(L"try { bad() } catch (e) { print(e) }"), L"");
@@ -324,7 +346,8 @@ TEST(VmClose, ReleasesEverythingAndRunsEachHookOnce) {
         L"function gen(x) { yield x; yield x }\n"
         L"g <- gen(u2); resume g; u2 = null\n"
         L"t <- newthread(function(x) { suspend(x) }); t.call(u0); u0 = null\n";
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"t", SQFalse)));
+    ASSERT_TRUE(
+        SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"t", SQFalse)));
     sq_pushroottable(v);
     ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQFalse)));
     sq_pop(v, 1);
@@ -342,21 +365,25 @@ TEST_F(Vm, ClassesAndInstancesFromTheHost) {
     sq_pushinteger(v, 7);
     sq_newslot(v, -3, SQFalse);
     sq_pushstring(v, L"twice", -1);
-    sq_newclosure(v, [](HSQUIRRELVM vm) -> SQInteger {
-        SQUserPointer up = nullptr;
-        if (SQ_FAILED(sq_getinstanceup(vm, 1, &up, (SQUserPointer)&tag))) return SQ_ERROR;
-        sq_pushstring(vm, L"value", -1);
-        sq_get(vm, 1);
-        SQInteger x = 0;
-        sq_getinteger(vm, -1, &x);
-        sq_pushinteger(vm, x * 2 + (up ? 1 : 0));
-        return 1;
-    }, 0);
+    sq_newclosure(
+        v,
+        [](HSQUIRRELVM vm) -> SQInteger {
+            SQUserPointer up = nullptr;
+            if (SQ_FAILED(sq_getinstanceup(vm, 1, &up, (SQUserPointer)&tag))) return SQ_ERROR;
+            sq_pushstring(vm, L"value", -1);
+            sq_get(vm, 1);
+            SQInteger x = 0;
+            sq_getinteger(vm, -1, &x);
+            sq_pushinteger(vm, x * 2 + (up ? 1 : 0));
+            return 1;
+        },
+        0);
     sq_newslot(v, -3, SQFalse);
     SetGlobal(L"Native");
 
     ASSERT_EQ(Run(L"class Derived extends Native { function more() { return twice() + 100 } }\n"
-                  L"local d = Derived(); print(d.twice() + \" \" + d.more() + \" \" + (d instanceof Native))"),
+                  L"local d = Derived(); print(d.twice() + \" \" + d.more() + \" \" + (d "
+                  L"instanceof Native))"),
               L"");
     EXPECT_EQ(g_out, L"15 115 true");  // the instance carries a 32-byte block, so up is set
 
@@ -464,7 +491,8 @@ TEST_F(Vm, HostReferencesKeepObjectsAlive) {
 TEST_F(Vm, CollectorFreesOnlyUnreachableCycles) {
     EXPECT_EQ(Run(L"a <- {}; a.self <- a\n"
                   L"local b = []; b.append(b); b = null\n"
-                  L"class C { other = null }; local x = C(), y = C(); x.other = y; y.other = x; x = y = null"),
+                  L"class C { other = null }; local x = C(), y = C(); x.other = y; y.other = x; x "
+                  L"= y = null"),
               L"");
     SQInteger freed = sq_collectgarbage(v);
     EXPECT_GE(freed, 3);  // the array and the two instances; `a` is still reachable
@@ -475,23 +503,31 @@ TEST_F(Vm, CollectorFreesOnlyUnreachableCycles) {
 
 TEST_F(Vm, BytecodeRoundTrip) {
     std::wstring src = L"function f(a, b = 2) { return a * b } print(f(21) + \"|\" + f(1, 5))";
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"t", SQFalse)));
+    ASSERT_TRUE(
+        SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"t", SQFalse)));
     std::vector<unsigned char> bytes;
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_writeclosure(v, [](SQUserPointer up, SQUserPointer p, SQInteger n) -> SQInteger {
-        auto* b = (std::vector<unsigned char>*)up;
-        b->insert(b->end(), (unsigned char*)p, (unsigned char*)p + n);
-        return n;
-    }, &bytes)));
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_writeclosure(
+        v,
+        [](SQUserPointer up, SQUserPointer p, SQInteger n) -> SQInteger {
+            auto* b = (std::vector<unsigned char>*)up;
+            b->insert(b->end(), (unsigned char*)p, (unsigned char*)p + n);
+            return n;
+        },
+        &bytes)));
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes[0], 0xFA);
     EXPECT_EQ(bytes[1], 0xFA);
     sq_pop(v, 1);
-    struct Src { std::vector<unsigned char>* b; size_t pos; };
+    struct Src {
+        std::vector<unsigned char>* b;
+        size_t pos;
+    };
     auto reader = [](SQUserPointer up, SQUserPointer p, SQInteger n) -> SQInteger {
         Src* s = (Src*)up;
         SQInteger left = (SQInteger)(s->b->size() - s->pos);
         if (n > left) n = left;
-        if (n > 0) memcpy(p, s->b->data() + s->pos, (size_t)n);  // an empty buffer has no data pointer
+        if (n > 0)
+            memcpy(p, s->b->data() + s->pos, (size_t)n);  // an empty buffer has no data pointer
         s->pos += (size_t)n;
         return n;
     };
@@ -521,31 +557,41 @@ TEST_F(Vm, BytecodeRoundTrip) {
 }
 
 TEST_F(Vm, RunawayRecursionIsACatchableError) {
-    struct Case { const wchar_t* src; const wchar_t* error; };
+    struct Case {
+        const wchar_t* src;
+        const wchar_t* error;
+    };
     const Case cases[] = {
         {L"function f(n) { return 1 + f(n + 1) } f(0)", L"stack overflow"},
-        {L"function g() { [2, 1].sort(function(a, b) { g(); return 0 }) } g()", L"Native stack overflow"},
-        {L"class T { function _tostring() { return \"\" + this } } print(T().tostring().len() > 0)", L""},
+        {L"function g() { [2, 1].sort(function(a, b) { g(); return 0 }) } g()",
+         L"Native stack overflow"},
+        {L"class T { function _tostring() { return \"\" + this } } print(T().tostring().len() > 0)",
+         L""},
     };
     for (const Case& c : cases) EXPECT_EQ(Run(c.src), c.error) << c.src;
-    EXPECT_EQ(Run(L"function r(n) { if (n == 0) return 7; return r(n - 1) } print(r(1000000))"), L"");
+    EXPECT_EQ(Run(L"function r(n) { if (n == 0) return 7; return r(n - 1) } print(r(1000000))"),
+              L"");
 }
 
 TEST_F(Vm, StackInfosAndLocals) {
-    sq_newclosure(v, [](HSQUIRRELVM vm) -> SQInteger {
-        SQStackInfos si;
-        std::wstring out;
-        for (SQInteger level = 0; SQ_SUCCEEDED(sq_stackinfos(vm, level, &si)); level++)
-            out += std::wstring(si.funcname) + L"@" + si.source + L":" + std::to_wstring(si.line) + L" ";
-        const SQChar* name;
-        for (SQUnsignedInteger seq = 0; (name = sq_getlocal(vm, 1, seq)) != nullptr; seq++) {
-            out += name;
-            out += L",";
-            sq_pop(vm, 1);
-        }
-        sq_pushstring(vm, out.c_str(), -1);
-        return 1;
-    }, 0);
+    sq_newclosure(
+        v,
+        [](HSQUIRRELVM vm) -> SQInteger {
+            SQStackInfos si;
+            std::wstring out;
+            for (SQInteger level = 0; SQ_SUCCEEDED(sq_stackinfos(vm, level, &si)); level++)
+                out += std::wstring(si.funcname) + L"@" + si.source + L":" +
+                       std::to_wstring(si.line) + L" ";
+            const SQChar* name;
+            for (SQUnsignedInteger seq = 0; (name = sq_getlocal(vm, 1, seq)) != nullptr; seq++) {
+                out += name;
+                out += L",";
+                sq_pop(vm, 1);
+            }
+            sq_pushstring(vm, out.c_str(), -1);
+            return 1;
+        },
+        0);
     sq_setnativeclosurename(v, -1, L"probe");
     SetGlobal(L"probe");
     EXPECT_EQ(Run(L"function f(a) {\n local b = 2\n return probe() + \"\"\n}\nprint(f(1))"), L"");

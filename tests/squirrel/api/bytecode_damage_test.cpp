@@ -39,7 +39,8 @@ SQInteger WriteBytes(SQUserPointer up, SQUserPointer p, SQInteger n) {
 // parameters, a generator, foreach, try/catch and string building.
 const wchar_t* kScript =
     L"local t = {a = 1, b = [1, 2.5, \"x\", null, true]};\n"
-    L"function mk(base) { local k = base * 2; return function(x, y = 3) : (k) { return x * y + k } }\n"
+    L"function mk(base) { local k = base * 2; return function(x, y = 3) : (k) { return x * y + k } "
+    L"}\n"
     L"class C { v = 1; function m(n) { return v + n } }\n"
     L"function gen(n) { for (local i = 0; i < n; i++) yield i }\n"
     L"local s = 0, out = \"\";\n"
@@ -56,12 +57,14 @@ protected:
     void SetUp() override {
         HSQUIRRELVM v = sq_open(1024);
         std::wstring src = kScript;
-        ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"d", SQFalse)));
+        ASSERT_TRUE(
+            SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"d", SQFalse)));
         ASSERT_TRUE(SQ_SUCCEEDED(sq_writeclosure(v, WriteBytes, &good)));
         sq_close(v);
     }
     // Loads bytes and runs them when they load; returns true when the loader accepted them.
-    static bool LoadAndRun(const std::vector<unsigned char>& bytes, std::wstring* result = nullptr) {
+    static bool LoadAndRun(const std::vector<unsigned char>& bytes,
+                           std::wstring* result = nullptr) {
         HSQUIRRELVM v = sq_open(1024);
         sq_setprintfunc(v, NullPrint);
         _ss(v)->_budgeton = true;
@@ -98,7 +101,8 @@ protected:
 TEST_F(BytecodeDamage, TheUndamagedFileRuns) {
     std::wstring result;
     ASSERT_TRUE(LoadAndRun(good, &result));
-    // s = 0+1+2, mk(2)(4) = 4*3+4, C().m(5) = 6, t.a = 1, out = "0:1,1:2.5,2:x,3:(null : 0x00000000),4:true,e"
+    // s = 0+1+2, mk(2)(4) = 4*3+4, C().m(5) = 6, t.a = 1, out = "0:1,1:2.5,2:x,3:(null :
+    // 0x00000000),4:true,e"
     EXPECT_EQ(result, L"3 16 6 1 44 ");
 }
 

@@ -14,7 +14,8 @@ int g_value = 0;
 // _get(key): "V" reads g_value, anything else fails
 SQInteger NativeGet(HSQUIRRELVM v) {
     const SQChar* key = nullptr;
-    if (SQ_FAILED(sq_getstring(v, 2, &key)) || std::wstring(key) != L"V") return sq_throwerror(v, L"no such member");
+    if (SQ_FAILED(sq_getstring(v, 2, &key)) || std::wstring(key) != L"V")
+        return sq_throwerror(v, L"no such member");
     sq_pushinteger(v, g_value);
     return 1;
 }
@@ -23,7 +24,8 @@ SQInteger NativeGet(HSQUIRRELVM v) {
 SQInteger NativeSet(HSQUIRRELVM v) {
     const SQChar* key = nullptr;
     SQInteger n = 0;
-    if (SQ_FAILED(sq_getstring(v, 2, &key)) || std::wstring(key) != L"V" || SQ_FAILED(sq_getinteger(v, 3, &n)))
+    if (SQ_FAILED(sq_getstring(v, 2, &key)) || std::wstring(key) != L"V" ||
+        SQ_FAILED(sq_getinteger(v, 3, &n)))
         return sq_throwerror(v, L"no such member");
     g_value = n;
     return 0;
@@ -43,21 +45,27 @@ TEST(NativeMetamethods, MembersReachTheNativesAndMissesReadAsMissingKeys) {
     sq_newslot(v, -3, SQFalse);
     sq_pop(v, 1);
 
-    struct Case { const wchar_t* src; const wchar_t* result; };
+    struct Case {
+        const wchar_t* src;
+        const wchar_t* result;
+    };
     const Case cases[] = {
         {L"local n = N(); n.V = 7; return n.V * 2", L"14"},
-        {L"local n = N(); n.V = 3; local t = 0; for (local i = 0; i < 5; i++) t += n.V; return t", L"15"},
+        {L"local n = N(); n.V = 3; local t = 0; for (local i = 0; i < 5; i++) t += n.V; return t",
+         L"15"},
         // the instance methods still answer after _get fails
         {L"local n = N(); local f = n.tostring; return typeof f", L"function"},
         {L"local n = N(); return n.W", L"the index 'W' does not exist"},
         {L"local n = N(); n.W = 1", L"the index 'W' does not exist"},
         {L"local n = N(); n.V = \"x\"", L"the index 'V' does not exist"},
-        {L"local n = N(); try { return n.W } catch (e) { return \"caught \" + e }", L"caught the index 'W' does not exist"},
+        {L"local n = N(); try { return n.W } catch (e) { return \"caught \" + e }",
+         L"caught the index 'W' does not exist"},
     };
     for (const Case& c : cases) {
         g_value = 0;
         std::wstring src = c.src, got;
-        ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"t", SQFalse)));
+        ASSERT_TRUE(
+            SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"t", SQFalse)));
         sq_pushroottable(v);
         if (SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse))) {
             sq_tostring(v, -1);

@@ -38,7 +38,8 @@ TEST(StackOverflow, ReachesTheErrorHandlerWithTheOverflowingFrames) {
     sq_newclosure(v, RecordError, 0);
     sq_seterrorhandler(v);
     const std::wstring src = L"function f(n) { return 1 + f(n + 1) }\nf(0)\n";
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"t", SQFalse)));
+    ASSERT_TRUE(
+        SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), (SQInteger)src.size(), L"t", SQFalse)));
     sq_pushroottable(v);
     g_report = SReport();
     EXPECT_TRUE(SQ_FAILED(sq_call(v, 1, SQFalse, SQTrue)));
@@ -51,8 +52,10 @@ TEST(StackOverflow, ReachesTheErrorHandlerWithTheOverflowingFrames) {
     sq_pop(v, 1);
 
     // the machine is usable afterwards, and a caught overflow is not reported
-    const std::wstring again = L"function g(n) { return g(n + 1) + 1 } try { g(0) } catch (e) { ::r <- e }";
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, again.c_str(), (SQInteger)again.size(), L"t", SQFalse)));
+    const std::wstring again =
+        L"function g(n) { return g(n + 1) + 1 } try { g(0) } catch (e) { ::r <- e }";
+    ASSERT_TRUE(
+        SQ_SUCCEEDED(sq_compilebuffer(v, again.c_str(), (SQInteger)again.size(), L"t", SQFalse)));
     sq_pushroottable(v);
     g_report = SReport();
     EXPECT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQFalse, SQTrue)));

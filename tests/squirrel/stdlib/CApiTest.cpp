@@ -20,26 +20,22 @@ namespace {
 
 std::wstring g_printed;
 
-void CapturePrint(HSQUIRRELVM, const SQChar* fmt, ...)
-{
+void CapturePrint(HSQUIRRELVM, const SQChar* fmt, ...) {
     va_list args;
     va_start(args, fmt);
     std::vector<wchar_t> buf(1 << 16);
     int n = vswprintf(buf.data(), buf.size(), fmt, args);
     va_end(args);
-    if (n > 0)
-        g_printed.append(buf.data(), static_cast<size_t>(n));
+    if (n > 0) g_printed.append(buf.data(), static_cast<size_t>(n));
 }
 
-std::wstring Widen(const std::string& s)
-{
+std::wstring Widen(const std::string& s) {
     return std::wstring(s.begin(), s.end());
 }
 
 class SqStdLib : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char tmpl[] = "/tmp/sqstdlib-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_dir = tmpl;
@@ -47,18 +43,15 @@ protected:
         v = sqstd_openwithlibs(1024, CapturePrint);
         ASSERT_NE(v, nullptr);
     }
-    void TearDown() override
-    {
-        if (v)
-            sq_close(v);
+    void TearDown() override {
+        if (v) sq_close(v);
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
 
     std::wstring Path(const char* name) const { return Widen(m_dir + "/" + name); }
 
-    void WriteFile(const char* name, const std::string& bytes) const
-    {
+    void WriteFile(const char* name, const std::string& bytes) const {
         FILE* f = fopen((m_dir + "/" + name).c_str(), "wb");
         ASSERT_NE(f, nullptr);
         fwrite(bytes.data(), 1, bytes.size(), f);
@@ -66,25 +59,23 @@ protected:
     }
 
     // Compiles and runs `src` with the root table as this; returns the result as text.
-    std::wstring Run(const std::wstring& src)
-    {
+    std::wstring Run(const std::wstring& src) {
         SQInteger top = sq_gettop(v);
         std::wstring result = L"<failed>";
-        if (SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), static_cast<SQInteger>(src.size()), L"test", SQTrue))) {
+        if (SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), static_cast<SQInteger>(src.size()),
+                                          L"test", SQTrue))) {
             sq_pushroottable(v);
             if (SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQTrue))) {
                 sq_tostring(v, -1);
                 const SQChar* s = nullptr;
-                if (SQ_SUCCEEDED(sq_getstring(v, -1, &s)))
-                    result = s;
+                if (SQ_SUCCEEDED(sq_getstring(v, -1, &s))) result = s;
             }
         }
         sq_settop(v, top);
         return result;
     }
 
-    std::wstring LastError()
-    {
+    std::wstring LastError() {
         sq_getlasterror(v);
         const SQChar* s = nullptr;
         std::wstring out = SQ_SUCCEEDED(sq_getstring(v, -1, &s)) ? s : L"<not a string>";
@@ -96,8 +87,7 @@ protected:
     std::string m_dir;
 };
 
-TEST_F(SqStdLib, RegistrationLeavesTheStackAsItWas)
-{
+TEST_F(SqStdLib, RegistrationLeavesTheStackAsItWas) {
     using Register = SQRESULT (*)(HSQUIRRELVM);
     Register all[] = {sqstd_register_bloblib, sqstd_register_iolib, sqstd_register_systemlib,
                       sqstd_register_mathlib, sqstd_register_stringlib};
@@ -112,15 +102,13 @@ TEST_F(SqStdLib, RegistrationLeavesTheStackAsItWas)
     sq_pop(v, 1);
 }
 
-TEST_F(SqStdLib, BlobsMadeInC)
-{
+TEST_F(SqStdLib, BlobsMadeInC) {
     SQInteger top = sq_gettop(v);
     SQUserPointer p = sqstd_createblob(v, 4);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(sq_gettop(v), top + 1);
     unsigned char* bytes = static_cast<unsigned char*>(p);
-    for (int i = 0; i < 4; ++i)
-        bytes[i] = static_cast<unsigned char>(10 + i);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(10 + i);
     EXPECT_EQ(sqstd_getblobsize(v, -1), 4);
     SQUserPointer q = nullptr;
     ASSERT_TRUE(SQ_SUCCEEDED(sqstd_getblob(v, -1, &q)));
@@ -142,8 +130,7 @@ TEST_F(SqStdLib, BlobsMadeInC)
     sq_pop(v, 2);
 }
 
-TEST_F(SqStdLib, FilesMadeInC)
-{
+TEST_F(SqStdLib, FilesMadeInC) {
     FILE* f = tmpfile();
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(SQ_SUCCEEDED(sqstd_createfile(v, f, SQFalse)));
@@ -169,8 +156,7 @@ TEST_F(SqStdLib, FilesMadeInC)
     sq_pop(v, 1);
 }
 
-TEST_F(SqStdLib, LoadAndRunScriptFiles)
-{
+TEST_F(SqStdLib, LoadAndRunScriptFiles) {
     WriteFile("a.nut", "return this.k * 2;");
     SQInteger top = sq_gettop(v);
     ASSERT_TRUE(SQ_SUCCEEDED(sqstd_loadfile(v, Path("a.nut").c_str(), SQTrue)));
@@ -196,21 +182,21 @@ TEST_F(SqStdLib, LoadAndRunScriptFiles)
     EXPECT_TRUE(SQ_FAILED(sqstd_loadfile(v, Path("missing.nut").c_str(), SQTrue)));
     EXPECT_EQ(LastError(), L"cannot open the file");
     EXPECT_EQ(sq_gettop(v), top);
-    EXPECT_EQ(g_printed, L""); // a missing file is not a compile error
+    EXPECT_EQ(g_printed, L"");  // a missing file is not a compile error
 
     // Backslashes work as separators.
     std::wstring back = Path("a.nut");
     for (wchar_t& c : back)
-        if (c == L'/')
-            c = L'\\';
+        if (c == L'/') c = L'\\';
     ASSERT_TRUE(SQ_SUCCEEDED(sqstd_loadfile(v, back.c_str(), SQFalse)));
     sq_pop(v, 1);
 }
 
-TEST_F(SqStdLib, BytecodeFilesRoundTrip)
-{
-    std::wstring src = L"local s = 0; for (local i = 1; i <= 10; i++) s += i; return s + \"|\" + vargc;";
-    ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.c_str(), static_cast<SQInteger>(src.size()), L"sum", SQTrue)));
+TEST_F(SqStdLib, BytecodeFilesRoundTrip) {
+    std::wstring src =
+        L"local s = 0; for (local i = 1; i <= 10; i++) s += i; return s + \"|\" + vargc;";
+    ASSERT_TRUE(SQ_SUCCEEDED(
+        sq_compilebuffer(v, src.c_str(), static_cast<SQInteger>(src.size()), L"sum", SQTrue)));
     ASSERT_TRUE(SQ_SUCCEEDED(sqstd_writeclosuretofile(v, Path("sum.cnut").c_str())));
     sq_pop(v, 1);
     ASSERT_TRUE(SQ_SUCCEEDED(sqstd_loadfile(v, Path("sum.cnut").c_str(), SQTrue)));
@@ -227,8 +213,7 @@ TEST_F(SqStdLib, BytecodeFilesRoundTrip)
         FILE* f = fopen((m_dir + "/sum.cnut").c_str(), "rb");
         ASSERT_NE(f, nullptr);
         int c;
-        while ((c = fgetc(f)) != EOF)
-            bytes.push_back(static_cast<char>(c));
+        while ((c = fgetc(f)) != EOF) bytes.push_back(static_cast<char>(c));
         fclose(f);
     }
     ASSERT_GT(bytes.size(), 2u);
@@ -237,13 +222,17 @@ TEST_F(SqStdLib, BytecodeFilesRoundTrip)
     SQInteger top = sq_gettop(v);
     for (size_t len = 2; len < bytes.size(); ++len) {
         WriteFile("cut.cnut", bytes.substr(0, len));
-        EXPECT_TRUE(SQ_FAILED(sqstd_loadfile(v, Path("cut.cnut").c_str(), SQTrue))) << "prefix " << len;
+        EXPECT_TRUE(SQ_FAILED(sqstd_loadfile(v, Path("cut.cnut").c_str(), SQTrue)))
+            << "prefix " << len;
         EXPECT_EQ(sq_gettop(v), top);
     }
 
     // Corrupted bytes either load or are refused; the stack shows which.
     unsigned int seed = 99;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
     for (int round = 0; round < 300; ++round) {
         std::string bad = bytes;
         for (int k = 0; k < 3; ++k)
@@ -257,8 +246,7 @@ TEST_F(SqStdLib, BytecodeFilesRoundTrip)
     }
 }
 
-TEST_F(SqStdLib, CompileErrorsPrintOneLine)
-{
+TEST_F(SqStdLib, CompileErrorsPrintOneLine) {
     WriteFile("bad.nut", "local a = 1;\nlocal y = x +;\n");
     std::wstring path = Path("bad.nut");
     EXPECT_TRUE(SQ_FAILED(sqstd_loadfile(v, path.c_str(), SQTrue)));
@@ -269,14 +257,12 @@ TEST_F(SqStdLib, CompileErrorsPrintOneLine)
     EXPECT_EQ(LastError(), L"expression expected");
 }
 
-SQInteger Probe(HSQUIRRELVM v)
-{
+SQInteger Probe(HSQUIRRELVM v) {
     sqstd_printcallstack(v);
     return 0;
 }
 
-TEST_F(SqStdLib, PrintCallStackFromANative)
-{
+TEST_F(SqStdLib, PrintCallStackFromANative) {
     sq_pushroottable(v);
     sq_pushstring(v, L"probe", -1);
     sq_newclosure(v, Probe, 0);
@@ -295,8 +281,7 @@ TEST_F(SqStdLib, PrintCallStackFromANative)
               L"[this] TABLE\n");
 }
 
-TEST_F(SqStdLib, RuntimeErrorsWithoutAPrintFunctionPrintNothing)
-{
+TEST_F(SqStdLib, RuntimeErrorsWithoutAPrintFunctionPrintNothing) {
     sq_setprintfunc(v, nullptr);
     EXPECT_EQ(Run(L"throw \"quiet\";"), L"<failed>");
     EXPECT_EQ(LastError(), L"quiet");
@@ -304,8 +289,7 @@ TEST_F(SqStdLib, RuntimeErrorsWithoutAPrintFunctionPrintNothing)
     EXPECT_EQ(g_printed, L"");
 }
 
-TEST_F(SqStdLib, FormatFromC)
-{
+TEST_F(SqStdLib, FormatFromC) {
     sq_pushstring(v, L"%s-%03d-%.1f", -1);
     sq_pushstring(v, L"id", -1);
     sq_pushinteger(v, 7);
@@ -317,4 +301,4 @@ TEST_F(SqStdLib, FormatFromC)
     sq_pop(v, 4);
 }
 
-} // namespace
+}  // namespace

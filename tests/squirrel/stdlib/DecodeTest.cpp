@@ -13,16 +13,13 @@ using sqstd::DecodeScript;
 using sqstd::SScriptText;
 using Bytes = std::vector<unsigned char>;
 
-Bytes B(std::initializer_list<int> bytes)
-{
+Bytes B(std::initializer_list<int> bytes) {
     Bytes out;
-    for (int b : bytes)
-        out.push_back(static_cast<unsigned char>(b));
+    for (int b : bytes) out.push_back(static_cast<unsigned char>(b));
     return out;
 }
 
-TEST(DecodeScript, TextForms)
-{
+TEST(DecodeScript, TextForms) {
     struct Case {
         const char* what;
         Bytes bytes;
@@ -30,8 +27,10 @@ TEST(DecodeScript, TextForms)
     } cases[] = {
         {"ascii", B({'a', '=', '1'}), L"a=1"},
         {"utf-8 without a mark", B({'h', 0xC3, 0xA9, 'x', 0xE6, 0x97, 0xA5}), L"h\u00e9x\u65e5"},
-        {"utf-8 four-byte sequence", B({0xF0, 0x9F, 0x98, 0x80}), std::wstring(1, static_cast<wchar_t>(0x1F600))},
-        {"not utf-8: one signed byte each", B({'h', 0xE9, 'x', 0xFF, 0x80}), L"h\uffe9x\uffff\uff80"},
+        {"utf-8 four-byte sequence", B({0xF0, 0x9F, 0x98, 0x80}),
+         std::wstring(1, static_cast<wchar_t>(0x1F600))},
+        {"not utf-8: one signed byte each", B({'h', 0xE9, 'x', 0xFF, 0x80}),
+         L"h\uffe9x\uffff\uff80"},
         {"overlong form is not utf-8", B({0xC0, 0xAF}), L"\uffc0\uffaf"},
         {"encoded surrogate is not utf-8", B({0xED, 0xA0, 0x80}), L"\uffed\uffa0\uff80"},
         {"cut sequence is not utf-8", B({'a', 0xE6, 0x97}), L"a\uffe6\uff97"},
@@ -55,8 +54,7 @@ TEST(DecodeScript, TextForms)
     }
 }
 
-TEST(DecodeScript, BytecodeAndErrors)
-{
+TEST(DecodeScript, BytecodeAndErrors) {
     Bytes code = B({0xFA, 0xFA, 1, 2});
     EXPECT_EQ(DecodeScript(code.data(), code.size()).kind, SScriptText::EKind::Bytecode);
 
@@ -74,4 +72,4 @@ TEST(DecodeScript, BytecodeAndErrors)
     }
 }
 
-} // namespace
+}  // namespace

@@ -17,28 +17,25 @@ using Value = std::variant<int, float, std::wstring, SOther>;
 class CArgs final : public sqstd::IFormatArgs {
 public:
     explicit CArgs(std::vector<Value> values) : m_values(std::move(values)) {}
-    EType Type(SQInteger i) override
-    {
-        if (i >= static_cast<SQInteger>(m_values.size()))
-            return EType::Missing;
+    EType Type(SQInteger i) override {
+        if (i >= static_cast<SQInteger>(m_values.size())) return EType::Missing;
         const Value& v = m_values[static_cast<size_t>(i)];
-        return std::holds_alternative<int>(v) ? EType::Integer
-             : std::holds_alternative<float>(v) ? EType::Float
-             : std::holds_alternative<std::wstring>(v) ? EType::String
-             : EType::Other;
+        return std::holds_alternative<int>(v)            ? EType::Integer
+               : std::holds_alternative<float>(v)        ? EType::Float
+               : std::holds_alternative<std::wstring>(v) ? EType::String
+                                                         : EType::Other;
     }
-    SQInteger Integer(SQInteger i) override
-    {
+    SQInteger Integer(SQInteger i) override {
         const Value& v = m_values[static_cast<size_t>(i)];
-        return std::holds_alternative<int>(v) ? std::get<int>(v) : static_cast<SQInteger>(std::get<float>(v));
+        return std::holds_alternative<int>(v) ? std::get<int>(v)
+                                              : static_cast<SQInteger>(std::get<float>(v));
     }
-    SQFloat Float(SQInteger i) override
-    {
+    SQFloat Float(SQInteger i) override {
         const Value& v = m_values[static_cast<size_t>(i)];
-        return std::holds_alternative<float>(v) ? std::get<float>(v) : static_cast<SQFloat>(std::get<int>(v));
+        return std::holds_alternative<float>(v) ? std::get<float>(v)
+                                                : static_cast<SQFloat>(std::get<int>(v));
     }
-    const SQChar* String(SQInteger i, SQInteger& len) override
-    {
+    const SQChar* String(SQInteger i, SQInteger& len) override {
         const std::wstring& s = std::get<std::wstring>(m_values[static_cast<size_t>(i)]);
         len = static_cast<SQInteger>(s.size());
         return s.data();
@@ -49,35 +46,37 @@ private:
 };
 
 // The formatted text, or "error: <message>".
-std::wstring Format(const std::wstring& fmt, std::vector<Value> values)
-{
+std::wstring Format(const std::wstring& fmt, std::vector<Value> values) {
     CArgs args(std::move(values));
     std::wstring out;
-    if (const SQChar* error = sqstd::FormatText(fmt.data(), static_cast<SQInteger>(fmt.size()), args, out))
+    if (const SQChar* error =
+            sqstd::FormatText(fmt.data(), static_cast<SQInteger>(fmt.size()), args, out))
         return L"error: " + std::wstring(error);
     return out;
 }
 
-TEST(FormatText, Conversions)
-{
+TEST(FormatText, Conversions) {
     struct Case {
         std::wstring fmt;
         std::vector<Value> values;
         std::wstring expected;
     } cases[] = {
-        {L"%d|%5d|%-5d|%05d|%x|%X|%o|%c|%u", {42, 42, 42, 42, 255, 255, 8, 65, -1},
+        {L"%d|%5d|%-5d|%05d|%x|%X|%o|%c|%u",
+         {42, 42, 42, 42, 255, 255, 8, 65, -1},
          L"42|   42|42   |00042|ff|FF|10|A|4294967295"},
-        {L"%f|%.2f|%g|%e|%10.3f", {3.14159f, 3.14159f, 3.14159f, 31415.9f, 2.5f},
+        {L"%f|%.2f|%g|%e|%10.3f",
+         {3.14159f, 3.14159f, 3.14159f, 31415.9f, 2.5f},
          L"3.141590|3.14|3.14159|3.141590e+04|     2.500"},
         {L"%+d % d %#x %#o", {5, 5, 255, 8}, L"+5  5 0xff 010"},
-        {L"%.3s|%5s|%-5s|%s", {std::wstring(L"abcdef"), std::wstring(L"ab"), std::wstring(L"ab"), std::wstring()},
+        {L"%.3s|%5s|%-5s|%s",
+         {std::wstring(L"abcdef"), std::wstring(L"ab"), std::wstring(L"ab"), std::wstring()},
          L"abc|   ab|ab   |"},
-        {L"%d %d %i", {3.9f, -3.9f, 7}, L"3 -3 7"},  // floats truncate toward zero
-        {L"%.1f %G", {2, 0.00001f}, L"2.0 1E-05"},   // integers convert
-        {L"100%% %s", {std::wstring(L"x"), 1}, L"100% x"}, // extra values are ignored
+        {L"%d %d %i", {3.9f, -3.9f, 7}, L"3 -3 7"},         // floats truncate toward zero
+        {L"%.1f %G", {2, 0.00001f}, L"2.0 1E-05"},          // integers convert
+        {L"100%% %s", {std::wstring(L"x"), 1}, L"100% x"},  // extra values are ignored
         {L"%c%3c|%-3c|", {0x3042, 'x', 'y'}, L"\u3042  x|y  |"},
         {L"%99d", {1}, std::wstring(98, L' ') + L"1"},
-        {L"%s", {std::wstring(L"a\0b", 3)}, std::wstring(L"a\0b", 3)}, // embedded zero kept
+        {L"%s", {std::wstring(L"a\0b", 3)}, std::wstring(L"a\0b", 3)},  // embedded zero kept
         {L"plain \u65e5\u672c", {}, L"plain \u65e5\u672c"},
         {L"", {}, L""},
     };
@@ -85,10 +84,10 @@ TEST(FormatText, Conversions)
         EXPECT_EQ(Format(c.fmt, c.values), c.expected) << testing::PrintToString(c.fmt);
 }
 
-TEST(FormatText, IntegersMatchPrintf)
-{
-    const char* specs[] = {"%d", "%i", "%u", "%x", "%X", "%o", "%5d", "%-5d", "%05d", "%-05d", "%012x", "%3o",
-                           "%+d", "% d", "%#x", "%#o", "%.3d", "%8.3x", "%-+6d", "%0-8u", "%1d", "%99d"};
+TEST(FormatText, IntegersMatchPrintf) {
+    const char* specs[] = {"%d",   "%i",    "%u",    "%x",    "%X",  "%o",  "%5d", "%-5d",
+                           "%05d", "%-05d", "%012x", "%3o",   "%+d", "% d", "%#x", "%#o",
+                           "%.3d", "%8.3x", "%-+6d", "%0-8u", "%1d", "%99d"};
     int values[] = {0, 1, -1, 42, -42, 255, 65536, 2147483647, -2147483647 - 1};
     for (const char* spec : specs) {
         for (int value : values) {
@@ -101,8 +100,7 @@ TEST(FormatText, IntegersMatchPrintf)
     }
 }
 
-TEST(FormatText, Errors)
-{
+TEST(FormatText, Errors) {
     struct Case {
         std::wstring fmt;
         std::vector<Value> values;
@@ -127,24 +125,31 @@ TEST(FormatText, Errors)
         EXPECT_EQ(Format(c.fmt, c.values), c.expected) << testing::PrintToString(c.fmt);
 }
 
-TEST(FormatText, RandomFormatsFormatOrFailCleanly)
-{
+TEST(FormatText, RandomFormatsFormatOrFailCleanly) {
     const wchar_t alphabet[] = L"%%%-+ #0123456789.dicouxXfeEgGsqlz*";
     const size_t n = sizeof alphabet / sizeof alphabet[0] - 1;
     unsigned int seed = 777;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
     for (int i = 0; i < 20000; ++i) {
         std::wstring fmt;
         size_t len = next() % 10;
-        for (size_t k = 0; k < len; ++k)
-            fmt.push_back(alphabet[next() % n]);
+        for (size_t k = 0; k < len; ++k) fmt.push_back(alphabet[next() % n]);
         std::vector<Value> values;
         size_t count = next() % 4;
         for (size_t k = 0; k < count; ++k) {
             switch (next() % 3) {
-            case 0: values.emplace_back(static_cast<int>(next()) - 16384); break;
-            case 1: values.emplace_back(static_cast<float>(next()) * 1.0e30f); break;
-            default: values.emplace_back(std::wstring(next() % 200, L'x')); break;
+                case 0:
+                    values.emplace_back(static_cast<int>(next()) - 16384);
+                    break;
+                case 1:
+                    values.emplace_back(static_cast<float>(next()) * 1.0e30f);
+                    break;
+                default:
+                    values.emplace_back(std::wstring(next() % 200, L'x'));
+                    break;
             }
         }
         std::wstring out = Format(fmt, values);
@@ -152,4 +157,4 @@ TEST(FormatText, RandomFormatsFormatOrFailCleanly)
     }
 }
 
-} // namespace
+}  // namespace

@@ -22,25 +22,22 @@ using Platform::EPresentResult;
 
 class DeviceService : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         Platform::SetSystem(&system);
         system.RegisterClass(L"DX", [](auto...) { return 0L; });
-        window = system.CreateWindow(L"DX", L"DX Application", Platform::EWindowStyle::Framed, 0, 0, 640, 480);
+        window = system.CreateWindow(L"DX", L"DX Application", Platform::EWindowStyle::Framed, 0, 0,
+                                     640, 480);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         delete Direct3D::g_pInterface;
         Direct3D::g_pInterface = nullptr;
         Platform::SetSystem(nullptr);
     }
-    Direct3D::CInterface& Make()
-    {
+    Direct3D::CInterface& Make() {
         Direct3D::g_pInterface = new Direct3D::CInterface(window, true);
         return *Direct3D::g_pInterface;
     }
-    std::wstring Raised()
-    {
+    std::wstring Raised() {
         try {
             Make();
         } catch (const wchar_t* text) {
@@ -48,8 +45,7 @@ protected:
         }
         return L"";
     }
-    static const DX::SColor& Grey()
-    {
+    static const DX::SColor& Grey() {
         static const DX::SColor grey(0.5f, 0.5f, 0.5f, 1.0f);
         return grey;
     }
@@ -58,8 +54,7 @@ protected:
     Platform::IWindow* window = nullptr;
 };
 
-TEST_F(DeviceService, CreatesTheDeviceThenTheFourServices)
-{
+TEST_F(DeviceService, CreatesTheDeviceThenTheFourServices) {
     auto& d3d = Make();
     ASSERT_NE(system.Device(), nullptr);
     EXPECT_EQ(d3d.Device.get(), system.Device());
@@ -86,8 +81,7 @@ TEST_F(DeviceService, CreatesTheDeviceThenTheFourServices)
     EXPECT_EQ(system.Device(), nullptr);
 }
 
-TEST_F(DeviceService, DeviceKindsAreTriedBestFirst)
-{
+TEST_F(DeviceService, DeviceKindsAreTriedBestFirst) {
     struct {
         std::set<EDeviceKind> refused;
         size_t requests;
@@ -98,23 +92,24 @@ TEST_F(DeviceService, DeviceKindsAreTriedBestFirst)
         {{EDeviceKind::HardwareVertexProcessing, EDeviceKind::SoftwareVertexProcessing}, 3, L""},
         {{EDeviceKind::HardwareVertexProcessing, EDeviceKind::SoftwareVertexProcessing,
           EDeviceKind::ReferenceHardware, EDeviceKind::ReferenceSoftware},
-         4, L"D3Dデバイス生成失敗"},
+         4,
+         L"D3Dデバイス生成失敗"},
     };
     for (const auto& c : cases) {
         system.DeviceRequests.clear();
         system.RefusedKinds = c.refused;
         EXPECT_EQ(Raised(), c.raised);
         ASSERT_EQ(system.DeviceRequests.size(), c.requests);
-        const EDeviceKind order[] = {EDeviceKind::HardwareVertexProcessing, EDeviceKind::SoftwareVertexProcessing,
-                                     EDeviceKind::ReferenceHardware, EDeviceKind::ReferenceSoftware};
+        const EDeviceKind order[] = {
+            EDeviceKind::HardwareVertexProcessing, EDeviceKind::SoftwareVertexProcessing,
+            EDeviceKind::ReferenceHardware, EDeviceKind::ReferenceSoftware};
         for (size_t i = 0; i < c.requests; ++i) EXPECT_EQ(system.DeviceRequests[i].Kind, order[i]);
         delete Direct3D::g_pInterface;
         Direct3D::g_pInterface = nullptr;
     }
 }
 
-TEST_F(DeviceService, AFailedCreationLeavesNoServiceBehind)
-{
+TEST_F(DeviceService, AFailedCreationLeavesNoServiceBehind) {
     struct {
         bool adapter, modeReadable;
         const wchar_t* raised;
@@ -134,8 +129,7 @@ TEST_F(DeviceService, AFailedCreationLeavesNoServiceBehind)
     }
 }
 
-TEST_F(DeviceService, FirstFrameClearsToOpaqueGreyAndBeginsTheScene)
-{
+TEST_F(DeviceService, FirstFrameClearsToOpaqueGreyAndBeginsTheScene) {
     auto& d3d = Make();
     auto* device = system.Device();
     EXPECT_TRUE(d3d.BeginFrame(Grey()));
@@ -143,15 +137,15 @@ TEST_F(DeviceService, FirstFrameClearsToOpaqueGreyAndBeginsTheScene)
     EXPECT_EQ(device->Clears, (std::vector<Platform::ARGB>{0xFF808080u}));
 
     d3d.EndFrame();
-    EXPECT_EQ(device->Calls, (std::vector<std::string>{"Clear", "BeginScene", "EndScene", "Present"}));
+    EXPECT_EQ(device->Calls,
+              (std::vector<std::string>{"Clear", "BeginScene", "EndScene", "Present"}));
 
     // Channels at or above 1 give 255, at or below 0 give 0.
     EXPECT_TRUE(d3d.BeginFrame(DX::SColor(1.5f, -0.2f, 0.5f, 1.0f)));
     EXPECT_EQ(device->Clears.back(), 0xFFFF0080u);
 }
 
-TEST_F(DeviceService, AFailedClearOrSceneBeginSkipsTheFrameOnly)
-{
+TEST_F(DeviceService, AFailedClearOrSceneBeginSkipsTheFrameOnly) {
     auto& d3d = Make();
     auto* device = system.Device();
     device->FailClear = true;
@@ -164,8 +158,7 @@ TEST_F(DeviceService, AFailedClearOrSceneBeginSkipsTheFrameOnly)
     EXPECT_TRUE(d3d.DeviceOk);
 }
 
-TEST_F(DeviceService, ALostDeviceIsResetWhenItMayBeAndThatFrameIsNotCleared)
-{
+TEST_F(DeviceService, ALostDeviceIsResetWhenItMayBeAndThatFrameIsNotCleared) {
     auto& d3d = Make();
     auto* device = system.Device();
     device->PresentResults = {EPresentResult::DeviceLost};
@@ -179,18 +172,18 @@ TEST_F(DeviceService, ALostDeviceIsResetWhenItMayBeAndThatFrameIsNotCleared)
     EXPECT_FALSE(d3d.BeginFrame(Grey()));  // still lost
     EXPECT_FALSE(d3d.BeginFrame(Grey()));  // may be reset, but the reset fails
     EXPECT_FALSE(d3d.DeviceOk);
-    EXPECT_TRUE(d3d.BeginFrame(Grey()));   // reset: usable, yet neither cleared nor begun
+    EXPECT_TRUE(d3d.BeginFrame(Grey()));  // reset: usable, yet neither cleared nor begun
     EXPECT_TRUE(d3d.DeviceOk);
-    EXPECT_EQ(device->Calls, (std::vector<std::string>{"TestCooperativeLevel", "TestCooperativeLevel", "Reset",
-                                                       "TestCooperativeLevel", "Reset"}));
+    EXPECT_EQ(device->Calls,
+              (std::vector<std::string>{"TestCooperativeLevel", "TestCooperativeLevel", "Reset",
+                                        "TestCooperativeLevel", "Reset"}));
     // Lost textures are not the device service's business: the device is the same one.
     EXPECT_EQ(system.DevicesCreated, 1);
     EXPECT_TRUE(d3d.BeginFrame(Grey()));
     EXPECT_EQ(device->Calls.back(), "BeginScene");
 }
 
-TEST_F(DeviceService, ADriverFailureRecreatesEverythingAtTheNextFrameBegin)
-{
+TEST_F(DeviceService, ADriverFailureRecreatesEverythingAtTheNextFrameBegin) {
     auto& d3d = Make();
     auto* first = system.Device();
     auto texture = first->CreateTexture(4, 4, nullptr, Platform::EFilter::Point);
@@ -214,13 +207,13 @@ TEST_F(DeviceService, ADriverFailureRecreatesEverythingAtTheNextFrameBegin)
     EXPECT_EQ(second->Calls, (std::vector<std::string>{"CreateTexture", "Clear", "BeginScene"}));
 }
 
-TEST_F(DeviceService, AFailedRecreateIsLoggedAndTriedAgainNextFrame)
-{
+TEST_F(DeviceService, AFailedRecreateIsLoggedAndTriedAgainNextFrame) {
     auto& d3d = Make();
     system.Device()->PresentResults = {EPresentResult::DriverError};
     d3d.EndFrame();
-    system.RefusedKinds = {EDeviceKind::HardwareVertexProcessing, EDeviceKind::SoftwareVertexProcessing,
-                           EDeviceKind::ReferenceHardware, EDeviceKind::ReferenceSoftware};
+    system.RefusedKinds = {EDeviceKind::HardwareVertexProcessing,
+                           EDeviceKind::SoftwareVertexProcessing, EDeviceKind::ReferenceHardware,
+                           EDeviceKind::ReferenceSoftware};
     Log::CCapture log;
     EXPECT_FALSE(d3d.BeginFrame(Grey()));
     EXPECT_EQ(log.Text(), L"D3Dデバイス生成失敗\n");
@@ -235,8 +228,7 @@ TEST_F(DeviceService, AFailedRecreateIsLoggedAndTriedAgainNextFrame)
     EXPECT_EQ(Sprite::g_pInterface->Device(), d3d.Device.get());
 }
 
-TEST_F(DeviceService, TheFrameEndRunsAlsoAfterAFrameThatWasNotBegun)
-{
+TEST_F(DeviceService, TheFrameEndRunsAlsoAfterAFrameThatWasNotBegun) {
     auto& d3d = Make();
     auto* device = system.Device();
     device->FailClear = true;
@@ -254,10 +246,10 @@ TEST_F(DeviceService, TheFrameEndRunsAlsoAfterAFrameThatWasNotBegun)
     EXPECT_FALSE(d3d.RecreatePending);
 }
 
-TEST_F(DeviceService, RecreateForANewWindowAndMode)
-{
+TEST_F(DeviceService, RecreateForANewWindowAndMode) {
     auto& d3d = Make();
-    auto* other = system.CreateWindow(L"DX", L"DX Application", Platform::EWindowStyle::Popup, 0, 0, 640, 480);
+    auto* other = system.CreateWindow(L"DX", L"DX Application", Platform::EWindowStyle::Popup, 0, 0,
+                                      640, 480);
     EXPECT_TRUE(d3d.Recreate(other, false));
     EXPECT_EQ(d3d.Window, other);
     EXPECT_FALSE(d3d.Windowed);

@@ -16,8 +16,7 @@ using namespace My::DX::Graphics;
 
 // Updates until idle (at most limit); answers the number of updates and records, per update,
 // the level after it.
-int RunToIdle(Fade::CInterface& fade, std::vector<float>* levels = nullptr, int limit = 1000)
-{
+int RunToIdle(Fade::CInterface& fade, std::vector<float>* levels = nullptr, int limit = 1000) {
     int n = 0;
     do {
         fade.Update();
@@ -27,17 +26,16 @@ int RunToIdle(Fade::CInterface& fade, std::vector<float>* levels = nullptr, int 
     return n;
 }
 
-TEST(FadeTest, FadeOutInFromClear)
-{
+TEST(FadeTest, FadeOutInFromClear) {
     Fade::CInterface fade;
     fade.FadeOutIn(0, 20, 20, 20);
     std::vector<float> levels;
     EXPECT_EQ(RunToIdle(fade, &levels), 61);
-    EXPECT_EQ(levels[0], 0.0f);           // the wait of 0 still costs one frame
+    EXPECT_EQ(levels[0], 0.0f);  // the wait of 0 still costs one frame
     EXPECT_FLOAT_EQ(levels[1], 0.05f);
     EXPECT_LT(levels[19], 1.0f);
-    EXPECT_EQ(levels[20], 1.0f);          // the 21st update reaches exactly 1
-    EXPECT_EQ(levels[40], 1.0f);          // held through the 41st
+    EXPECT_EQ(levels[20], 1.0f);  // the 21st update reaches exactly 1
+    EXPECT_EQ(levels[40], 1.0f);  // held through the 41st
     EXPECT_LT(levels[41], 1.0f);
     EXPECT_GT(levels[59], 0.0f);
     EXPECT_EQ(levels[60], 0.0f);
@@ -47,8 +45,7 @@ TEST(FadeTest, FadeOutInFromClear)
     }
 }
 
-TEST(FadeTest, FadeOutInFromHalfNeedsOneMoreFrame)
-{
+TEST(FadeTest, FadeOutInFromHalfNeedsOneMoreFrame) {
     Fade::CInterface fade;
     fade.SetColor(0, 0, 0, 0.5f);
     fade.FadeOutIn(0, 20, 20, 20);
@@ -64,8 +61,7 @@ TEST(FadeTest, FadeOutInFromHalfNeedsOneMoreFrame)
 
 // A frame count of 0 or less would divide by zero: the move takes a single update instead of a
 // NaN or infinite step that never settles.
-TEST(FadeTest, ZeroOrNegativeFrameCountsReachTheTargetAtOnce)
-{
+TEST(FadeTest, ZeroOrNegativeFrameCountsReachTheTargetAtOnce) {
     for (int frames : {0, -5}) {
         Fade::CInterface fade;
         fade.FadeOutIn(0, frames, 0, frames);
@@ -83,8 +79,7 @@ TEST(FadeTest, ZeroOrNegativeFrameCountsReachTheTargetAtOnce)
     }
 }
 
-TEST(FadeTest, FadeToFromBlackAndToTheSameLevel)
-{
+TEST(FadeTest, FadeToFromBlackAndToTheSameLevel) {
     Fade::CInterface fade;
     fade.SetColor(0, 0, 0, 1);
     fade.FadeTo(0, 0, 20);
@@ -102,8 +97,7 @@ TEST(FadeTest, FadeToFromBlackAndToTheSameLevel)
     EXPECT_EQ(fade.Color.a, 0.5f);
 }
 
-TEST(FadeTest, WaitsAndLevels)
-{
+TEST(FadeTest, WaitsAndLevels) {
     Fade::CInterface fade;
     fade.FadeTo(0.5f, 3, 5);
     for (int i = 0; i < 3; ++i) {
@@ -115,7 +109,10 @@ TEST(FadeTest, WaitsAndLevels)
     struct SCase {
         float Level;
         bool Opaque, Clear;
-    } cases[] = {{1.0f, true, false}, {1.5f, true, false}, {0.0f, false, true}, {-0.1f, false, true},
+    } cases[] = {{1.0f, true, false},
+                 {1.5f, true, false},
+                 {0.0f, false, true},
+                 {-0.1f, false, true},
                  {0.5f, false, false}};
     for (const SCase& c : cases) {
         fade.SetColor(0, 0, 0, c.Level);
@@ -133,8 +130,7 @@ protected:
         Texture::g_pInterface = &textures;
         Sprite::g_pInterface = &sprite;
     }
-    ~FadeDrawTest() override
-    {
+    ~FadeDrawTest() override {
         Texture::g_pInterface = nullptr;
         Sprite::g_pInterface = nullptr;
     }
@@ -147,8 +143,7 @@ protected:
     Fade::CInterface fade;
 };
 
-TEST_F(FadeDrawTest, OverlayIsTheBlackFadeRegion)
-{
+TEST_F(FadeDrawTest, OverlayIsTheBlackFadeRegion) {
     fade.CreateFadeTexture(100000, 1024, 512);
     fade.CreateFadeTexture(5, 8, 8);
     ASSERT_EQ(textures.Store.size(), 1u);
@@ -182,8 +177,7 @@ TEST_F(FadeDrawTest, OverlayIsTheBlackFadeRegion)
     EXPECT_EQ(quad.Depth, 0.0f);
 }
 
-TEST_F(FadeDrawTest, NoRegionAfterClearDrawsNothing)
-{
+TEST_F(FadeDrawTest, NoRegionAfterClearDrawsNothing) {
     fade.CreateFadeTexture(100000, 64, 64);
     textures.Clear();
     fade.SetColor(0, 0, 0, 1);

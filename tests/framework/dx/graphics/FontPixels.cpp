@@ -3,7 +3,6 @@
 // and a font found before a device re-create drawing after it.
 #include <gtest/gtest.h>
 
-
 #include <cstdlib>
 #include <functional>
 
@@ -31,8 +30,7 @@ struct SBox {
 
 class FontPixels : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         s_Window = TestCommon::OpenRendererWindow(L"FontPixels");
         if (Direct3D::g_pInterface == nullptr) return;
         try {
@@ -44,20 +42,18 @@ protected:
 
     static void TearDownTestSuite() { TestCommon::CloseRendererWindow(s_Window, L"FontPixels"); }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         if (Direct3D::g_pInterface == nullptr) GTEST_SKIP() << "no OpenGL renderer on this display";
     }
 
-    std::vector<ARGB> Frame(const std::function<void()>& draw)
-    {
+    std::vector<ARGB> Frame(const std::function<void()>& draw) {
         std::vector<ARGB> pixels = TestCommon::DrawFrame(draw);
         for (ARGB& p : pixels) p |= 0xFF000000u;
         return pixels;
     }
 
-    static SBox Ink(const std::vector<ARGB>& pixels, int x0 = 0, int y0 = 0, int x1 = kWidth, int y1 = kHeight)
-    {
+    static SBox Ink(const std::vector<ARGB>& pixels, int x0 = 0, int y0 = 0, int x1 = kWidth,
+                    int y1 = kHeight) {
         SBox box;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x)
@@ -68,8 +64,8 @@ protected:
         return box;
     }
 
-    static void Text(const wchar_t* key, const wchar_t* text, float x, float y, const SColor& color = SColor())
-    {
+    static void Text(const wchar_t* key, const wchar_t* text, float x, float y,
+                     const SColor& color = SColor()) {
         Font::CFont* font = Font::g_pInterface->Find(key);
         ASSERT_NE(font, nullptr);
         font->Draw(text, SPoint2D<float>(x, y), font->Priority, color, 1);
@@ -79,8 +75,7 @@ protected:
     static inline Platform::IWindow* s_Window = nullptr;
 };
 
-TEST_F(FontPixels, LineInTheDefaultFont)
-{
+TEST_F(FontPixels, LineInTheDefaultFont) {
     const auto pixels = Frame([] { Text(L"", L"HELLO", 100, 100); });
     const SBox ink = Ink(pixels);
     ASSERT_FALSE(ink.Empty());
@@ -98,8 +93,7 @@ TEST_F(FontPixels, LineInTheDefaultFont)
     EXPECT_GT(white, 20);
 }
 
-TEST_F(FontPixels, SecondLineIsOneCellLower)
-{
+TEST_F(FontPixels, SecondLineIsOneCellLower) {
     const auto pixels = Frame([] { Text(L"", L"E\nE", 50, 60); });
     const SBox first = Ink(pixels, 0, 0, kWidth, 80);
     const SBox second = Ink(pixels, 0, 80, kWidth, kHeight);
@@ -112,8 +106,7 @@ TEST_F(FontPixels, SecondLineIsOneCellLower)
             ASSERT_EQ(pixels[y * kWidth + x], pixels[(y + 20) * kWidth + x]) << x << "," << y;
 }
 
-TEST_F(FontPixels, ColourTintsTheGlyphs)
-{
+TEST_F(FontPixels, ColourTintsTheGlyphs) {
     const auto pixels = Frame([] { Text(L"title", L"I", 300, 200, SColor(1, 0, 0, 1)); });
     const SBox ink = Ink(pixels);
     ASSERT_FALSE(ink.Empty());
@@ -128,8 +121,7 @@ TEST_F(FontPixels, ColourTintsTheGlyphs)
     EXPECT_TRUE(pureRed);
 }
 
-TEST_F(FontPixels, TimeFontLeansRight)
-{
+TEST_F(FontPixels, TimeFontLeansRight) {
     const auto pixels = Frame([] {
         Text(L"", L"l", 100, 100);
         Text(L"time", L"l", 200, 100);
@@ -151,20 +143,19 @@ TEST_F(FontPixels, TimeFontLeansRight)
     EXPECT_GT(lean(200), 1.0);
 }
 
-TEST_F(FontPixels, TextQueuedBeforeAFrameShowsInTheFirstOnly)
-{
+TEST_F(FontPixels, TextQueuedBeforeAFrameShowsInTheFirstOnly) {
     // Glyphs made before any frame (a start script's draw) are drawn by the first frame end.
     Text(L"title", L"Start", 40, 40);
     EXPECT_FALSE(Ink(Frame([] {})).Empty());
     EXPECT_TRUE(Ink(Frame([] {})).Empty());
 }
 
-TEST_F(FontPixels, FontFoundBeforeARecreateDrawsAfterIt)
-{
+TEST_F(FontPixels, FontFoundBeforeARecreateDrawsAfterIt) {
     Font::CFont* font = Font::g_pInterface->Find(L"");
     ASSERT_TRUE(Direct3D::g_pInterface->Recreate(s_Window, true));
     EXPECT_EQ(Font::g_pInterface->Find(L""), font);
-    const auto pixels = Frame([font] { font->Draw(L"OK", SPoint2D<float>(20, 20), 90000, SColor(), 1); });
+    const auto pixels =
+        Frame([font] { font->Draw(L"OK", SPoint2D<float>(20, 20), 90000, SColor(), 1); });
     EXPECT_FALSE(Ink(pixels).Empty());
 }
 

@@ -22,8 +22,7 @@ using namespace My::DX::Graphics;
 
 class CTestApplication : public My::CInterface {
 public:
-    void Register_Sq() override
-    {
+    void Register_Sq() override {
         using namespace My::Squirrel;
         RegisterRecordClasses_Sq(DefaultVM());
         CTable my;
@@ -41,16 +40,14 @@ protected:
         My::Squirrel::CInterface::Open();
         My::Register_Sq();
     }
-    ~FontScriptTest() override
-    {
+    ~FontScriptTest() override {
         My::Squirrel::CInterface::Close();
         My::g_pApplication = nullptr;
         Font::g_pInterface = nullptr;
         Sprite::g_pInterface = nullptr;
     }
 
-    std::wstring Run(const std::wstring& source)
-    {
+    std::wstring Run(const std::wstring& source) {
         return TestCommon::RunScript(log, My::Squirrel::CInterface::VM(), source);
     }
 
@@ -65,9 +62,9 @@ protected:
     CTestApplication app;
 };
 
-TEST_F(FontScriptTest, FilesFontsAndDraws)
-{
-    const std::wstring out = Run(LR"(
+TEST_F(FontScriptTest, FilesFontsAndDraws) {
+    const std::wstring out =
+        Run(LR"(
         local fi = My.CFontInterface();
         fi.AddResource("data\\font\\x.ttf");
         fi.AddResource("y.ttf", 32);
@@ -102,9 +99,9 @@ TEST_F(FontScriptTest, FilesFontsAndDraws)
     EXPECT_EQ(fake->Calls[0].Color, 0xFFFF0000u);
 }
 
-TEST_F(FontScriptTest, AFontKeptAcrossClearHoldsNone)
-{
-    const std::wstring out = Run(LR"(
+TEST_F(FontScriptTest, AFontKeptAcrossClearHoldsNone) {
+    const std::wstring out =
+        Run(LR"(
         local fi = My.CFontInterface();
         fi.CreateFont("k", "Face", 7, 24, 12);
         ::kept <- fi.Find("k");
@@ -112,8 +109,9 @@ TEST_F(FontScriptTest, AFontKeptAcrossClearHoldsNone)
     EXPECT_EQ(out, L"");
     fonts.Clear();
     fonts.CreateFont(L"other", L"Face", 3, 24, 12, 500, 0, 0, 0, 0, 0, 0x31);
-    EXPECT_EQ(Run(LR"(::kept.Draw("late", SPoint2DF.ctor(0, 0), 1, SColor(), 0); print(::kept.Priority + "\n");)"),
-              L"0\n");
+    EXPECT_EQ(
+        Run(LR"(::kept.Draw("late", SPoint2DF.ctor(0, 0), 1, SColor(), 0); print(::kept.Priority + "\n");)"),
+        L"0\n");
     auto* fake = static_cast<Platform::Fake::CTextFont*>(fonts.Find(L"other")->Font.get());
     EXPECT_TRUE(fake->Calls.empty());
 }

@@ -22,13 +22,12 @@ protected:
     FontServiceTest() : sprite(&device) { Sprite::g_pInterface = &sprite; }
     ~FontServiceTest() override { Sprite::g_pInterface = nullptr; }
 
-    void Create(const std::wstring& key, const wchar_t* face, int height, int width = 0, std::uint8_t italic = 0)
-    {
-        fonts.CreateFont(key, face, 7, height, width, Font::DefaultWeight, Font::DefaultMipLevels, italic,
-                         Font::DefaultCharSet, 0, 0, Font::DefaultPitchAndFamily);
+    void Create(const std::wstring& key, const wchar_t* face, int height, int width = 0,
+                std::uint8_t italic = 0) {
+        fonts.CreateFont(key, face, 7, height, width, Font::DefaultWeight, Font::DefaultMipLevels,
+                         italic, Font::DefaultCharSet, 0, 0, Font::DefaultPitchAndFamily);
     }
-    Platform::Fake::CTextFont* FakeOf(Font::CFont* font)
-    {
+    Platform::Fake::CTextFont* FakeOf(Font::CFont* font) {
         return font ? static_cast<Platform::Fake::CTextFont*>(font->Font.get()) : nullptr;
     }
 
@@ -42,8 +41,7 @@ protected:
     Sprite::CInterface sprite;
 };
 
-TEST_F(FontServiceTest, FirstCreationOfAKeyWins)
-{
+TEST_F(FontServiceTest, FirstCreationOfAKeyWins) {
     Create(L"k", nullptr, 20);
     Create(L"k", nullptr, 32);
     ASSERT_EQ(fonts.Fonts.size(), 1u);
@@ -52,8 +50,7 @@ TEST_F(FontServiceTest, FirstCreationOfAKeyWins)
     EXPECT_EQ(fonts.Find(L"other"), nullptr);
 }
 
-TEST_F(FontServiceTest, StartupFontsAndTheirDescriptions)
-{
+TEST_F(FontServiceTest, StartupFontsAndTheirDescriptions) {
     Font::CreateStartupFonts(fonts);
     struct SCase {
         const wchar_t* Key;
@@ -80,8 +77,7 @@ TEST_F(FontServiceTest, StartupFontsAndTheirDescriptions)
     }
 }
 
-TEST_F(FontServiceTest, FaceNameKeepsThirtyOneCharacters)
-{
+TEST_F(FontServiceTest, FaceNameKeepsThirtyOneCharacters) {
     const std::wstring name31(31, L'a');
     const std::wstring name40 = std::wstring(31, L'b') + L"123456789";
     Create(L"31", name31.c_str(), 20);
@@ -93,8 +89,7 @@ TEST_F(FontServiceTest, FaceNameKeepsThirtyOneCharacters)
     EXPECT_EQ(FakeOf(fonts.Find(L"jp"))->Desc.Face, L"IPAゴシック");
 }
 
-TEST_F(FontServiceTest, FontsWithoutAHandleAreStoredAndDrawNothing)
-{
+TEST_F(FontServiceTest, FontsWithoutAHandleAreStoredAndDrawNothing) {
     My::DX::Graphics::Texture::SetCurrentDevice(nullptr);
     Create(L"nodevice", nullptr, 20);
     My::DX::Graphics::Texture::SetCurrentDevice(&device);
@@ -111,8 +106,7 @@ TEST_F(FontServiceTest, FontsWithoutAHandleAreStoredAndDrawNothing)
     EXPECT_EQ(log.Text(), L"");
 }
 
-TEST_F(FontServiceTest, RecreateRemakesInPlaceWithTheSameDescription)
-{
+TEST_F(FontServiceTest, RecreateRemakesInPlaceWithTheSameDescription) {
     Create(L"b", L"Face", 20, 10, 1);
     Create(L"a", nullptr, 32);
     Font::CFont* found = fonts.Find(L"b");
@@ -173,8 +167,7 @@ TEST_F(FontServiceTest, ResourcesAreRemovedOncePerAddInOrder) {
     EXPECT_EQ(log.Text(), L"");
 }
 
-TEST_F(FontServiceTest, DrawsGoThroughTheSpriteQueue)
-{
+TEST_F(FontServiceTest, DrawsGoThroughTheSpriteQueue) {
     Create(L"k", nullptr, 20);
     Font::CFont* font = fonts.Find(L"k");
     auto* fake = FakeOf(font);

@@ -32,16 +32,14 @@ public:
     bool End() override { return true; }
     void SetTransform(const Platform::SMatrix&) override {}
     void Draw(Platform::ITexture*, const SRect*, float, float, Platform::ARGB) override {}
-    void DrawLocalQuad(const Platform::SVertex (&v)[4], Platform::ITexture* texture) override
-    {
+    void DrawLocalQuad(const Platform::SVertex (&v)[4], Platform::ITexture* texture) override {
         Quads.push_back({v[0].X, v[0].Y, v[2].X, v[2].Y, v[0].U, v[2].U,
                          static_cast<Platform::Fake::CTexture*>(texture), v[0].Color});
     }
     std::vector<SGlyphQuad> Quads;
 };
 
-SFontDesc Desc(int height, int width, bool italic = false, const std::wstring& face = L"")
-{
+SFontDesc Desc(int height, int width, bool italic = false, const std::wstring& face = L"") {
     SFontDesc d;
     d.Height = height;
     d.Width = width;
@@ -54,15 +52,14 @@ SFontDesc Desc(int height, int width, bool italic = false, const std::wstring& f
 
 class GlyphFontTest : public ::testing::Test {
 protected:
-    std::unique_ptr<Platform::ITextFont> Make(const SFontDesc& desc)
-    {
+    std::unique_ptr<Platform::ITextFont> Make(const SFontDesc& desc) {
         auto font = Platform::SystemFonts().CreateFont(device, desc);
         if (!font) ADD_FAILURE() << "no font";
         return font;
     }
-    std::vector<SGlyphQuad> Layout(Platform::ITextFont& font, const wchar_t* text, std::uint32_t format = TF::NoClip,
-                                   SRect box = {}, int count = -1)
-    {
+    std::vector<SGlyphQuad> Layout(Platform::ITextFont& font, const wchar_t* text,
+                                   std::uint32_t format = TF::NoClip, SRect box = {},
+                                   int count = -1) {
         CRecordingSprite sprite;
         font.DrawText(sprite, text, count, box, format, 0xFFFFFFFF);
         return sprite.Quads;
@@ -71,8 +68,7 @@ protected:
     Platform::Fake::CRenderDevice device;
 };
 
-TEST_F(GlyphFontTest, DefaultFontCellsAndAdvances)
-{
+TEST_F(GlyphFontTest, DefaultFontCellsAndAdvances) {
     auto font = Make(Desc(20, 10));
     ASSERT_TRUE(font);
     auto quads = Layout(*font, L"AB\nCあD");
@@ -85,11 +81,11 @@ TEST_F(GlyphFontTest, DefaultFontCellsAndAdvances)
     EXPECT_EQ(quads[4].X0, 30);  // after a full-width character of 20
     EXPECT_EQ(quads[0].Y1 - quads[0].Y0, 20);
     // Glyphs are white with their coverage as alpha; the colour comes from the vertices.
-    for (Platform::ARGB texel : quads[0].Texture->Pixels()) ASSERT_EQ(texel & 0x00FFFFFF, 0x00FFFFFFu);
+    for (Platform::ARGB texel : quads[0].Texture->Pixels())
+        ASSERT_EQ(texel & 0x00FFFFFF, 0x00FFFFFFu);
 }
 
-TEST_F(GlyphFontTest, TitleFontAndWidthScaling)
-{
+TEST_F(GlyphFontTest, TitleFontAndWidthScaling) {
     auto title = Make(Desc(32, 16));
     ASSERT_TRUE(title);
     auto quads = Layout(*title, L"AB\nA");
@@ -103,8 +99,7 @@ TEST_F(GlyphFontTest, TitleFontAndWidthScaling)
     EXPECT_EQ(Layout(*wide, L"A\nB")[1].Y0, 20);
 }
 
-TEST_F(GlyphFontTest, FormatFlagsPlaceTheBlock)
-{
+TEST_F(GlyphFontTest, FormatFlagsPlaceTheBlock) {
     auto font = Make(Desc(20, 10));
     ASSERT_TRUE(font);
     const SRect box{0, 0, 100, 100};
@@ -139,8 +134,7 @@ TEST_F(GlyphFontTest, FormatFlagsPlaceTheBlock)
     EXPECT_EQ(Layout(*font, L"A\r\nB").back().Y0, 20);
 }
 
-TEST_F(GlyphFontTest, ClippingWordBreakCountAndCalcRect)
-{
+TEST_F(GlyphFontTest, ClippingWordBreakCountAndCalcRect) {
     auto font = Make(Desc(20, 10));
     ASSERT_TRUE(font);
     auto clipped = Layout(*font, L"ABC", 0, SRect{0, 0, 15, 20});
@@ -153,15 +147,14 @@ TEST_F(GlyphFontTest, ClippingWordBreakCountAndCalcRect)
     ASSERT_EQ(wrapped.size(), 6u);
     EXPECT_EQ(wrapped[2].X0, 30);  // "AA BB" fits in 55
     EXPECT_EQ(wrapped[3].Y0, 0);
-    EXPECT_EQ(wrapped[4].X0, 0);   // "CC" starts the next line
+    EXPECT_EQ(wrapped[4].X0, 0);  // "CC" starts the next line
     EXPECT_EQ(wrapped[4].Y0, 20);
 
     EXPECT_EQ(Layout(*font, L"ABC", TF::NoClip, {}, 2).size(), 2u);
     EXPECT_TRUE(Layout(*font, L"ABC", TF::CalcRect).empty());
 }
 
-TEST_F(GlyphFontTest, SameTextTwiceRendersNothingNew)
-{
+TEST_F(GlyphFontTest, SameTextTwiceRendersNothingNew) {
     auto font = Make(Desc(20, 10));
     ASSERT_TRUE(font);
     auto first = Layout(*font, L"スコア 12345");
@@ -177,8 +170,7 @@ TEST_F(GlyphFontTest, SameTextTwiceRendersNothingNew)
 }
 
 // The horizontal centre of the ink in a band of rows of a glyph texture.
-double InkCentre(const Platform::Fake::CTexture& t, int rowBegin, int rowEnd)
-{
+double InkCentre(const Platform::Fake::CTexture& t, int rowBegin, int rowEnd) {
     double sum = 0, weight = 0;
     for (int y = rowBegin; y < rowEnd; ++y)
         for (int x = 0; x < t.Width(); ++x) {
@@ -189,8 +181,7 @@ double InkCentre(const Platform::Fake::CTexture& t, int rowBegin, int rowEnd)
     return weight > 0 ? sum / weight : -1;
 }
 
-TEST_F(GlyphFontTest, ItalicLeansRight)
-{
+TEST_F(GlyphFontTest, ItalicLeansRight) {
     auto upright = Make(Desc(20, 10));
     auto italic = Make(Desc(20, 10, true));
     ASSERT_TRUE(upright && italic);
@@ -201,8 +192,8 @@ TEST_F(GlyphFontTest, ItalicLeansRight)
     EXPECT_EQ(Layout(*italic, L"ll")[1].X0, 10);                // the advance stays
 }
 
-std::vector<Platform::ARGB> GlyphPixels(Platform::Fake::CRenderDevice& device, const SFontDesc& desc)
-{
+std::vector<Platform::ARGB> GlyphPixels(Platform::Fake::CRenderDevice& device,
+                                        const SFontDesc& desc) {
     auto font = Platform::SystemFonts().CreateFont(device, desc);
     if (!font) return {};
     CRecordingSprite sprite;
@@ -210,15 +201,15 @@ std::vector<Platform::ARGB> GlyphPixels(Platform::Fake::CRenderDevice& device, c
     return sprite.Quads.empty() ? std::vector<Platform::ARGB>{} : sprite.Quads[0].Texture->Pixels();
 }
 
-TEST_F(GlyphFontTest, AddedFileIsNamedByItsFamilyUntilRemoved)
-{
+TEST_F(GlyphFontTest, AddedFileIsNamedByItsFamilyUntilRemoved) {
     // A copy of a system face renamed to a family nobody has: only the added file can answer it.
     const std::filesystem::path source = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
     if (!std::filesystem::exists(source)) GTEST_SKIP() << "no DejaVu Sans Mono";
     std::ifstream in(source, std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto replace = [&bytes](const std::string& from, const std::string& to) {
-        for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + to.size()))
+        for (std::size_t at = bytes.find(from); at != std::string::npos;
+             at = bytes.find(from, at + to.size()))
             bytes.replace(at, from.size(), to);
     };
     auto utf16 = [](const std::string& s) {
@@ -228,7 +219,8 @@ TEST_F(GlyphFontTest, AddedFileIsNamedByItsFamilyUntilRemoved)
     };
     replace("DejaVu Sans Mono", "Qvtest Sans Mono");
     replace(utf16("DejaVu Sans Mono"), utf16("Qvtest Sans Mono"));
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qv_font_" + std::to_string(getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qv_font_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::filesystem::path file = dir / "renamed.ttf";
     std::ofstream(file, std::ios::binary) << bytes;
@@ -250,8 +242,7 @@ TEST_F(GlyphFontTest, AddedFileIsNamedByItsFamilyUntilRemoved)
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(GlyphFontTest, LocalisedFamilyNameAndMissingGlyphs)
-{
+TEST_F(GlyphFontTest, LocalisedFamilyNameAndMissingGlyphs) {
     // The Japanese family name names the same face as the English one.
     EXPECT_EQ(GlyphPixels(device, Desc(20, 10, false, L"IPAゴシック")),
               GlyphPixels(device, Desc(20, 10, false, L"IPAGothic")));
@@ -265,8 +256,7 @@ TEST_F(GlyphFontTest, LocalisedFamilyNameAndMissingGlyphs)
 
 // Fonts hold no descriptor of their face file: a game that makes fonts by the thousand does not
 // run the process out of them.
-TEST_F(GlyphFontTest, FontsKeepNoFileOpen)
-{
+TEST_F(GlyphFontTest, FontsKeepNoFileOpen) {
     auto openFiles = [] {
         return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                              std::filesystem::directory_iterator{});
@@ -280,8 +270,7 @@ TEST_F(GlyphFontTest, FontsKeepNoFileOpen)
 
 // A font's glyph cache is bounded: a font tall enough that a few glyphs fill it draws what fits
 // and caches nothing more, instead of taking memory without end.
-TEST_F(GlyphFontTest, AHugeFontStopsCachingAtItsBudget)
-{
+TEST_F(GlyphFontTest, AHugeFontStopsCachingAtItsBudget) {
     auto font = Make(Desc(2600, 1300));
     ASSERT_TRUE(font);
     CRecordingSprite sprite;

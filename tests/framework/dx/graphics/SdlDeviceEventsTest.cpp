@@ -14,33 +14,31 @@ namespace {
 
 class SdlDevice : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         auto& system = Platform::System();
         system.RegisterClass(L"events", [](auto...) { return 0L; });
-        window = system.CreateWindow(L"events", L"events", Platform::EWindowStyle::Framed, 0, 0, 640, 480);
+        window = system.CreateWindow(L"events", L"events", Platform::EWindowStyle::Framed, 0, 0,
+                                     640, 480);
         ASSERT_NE(window, nullptr);
-        device = system.CreateRenderDevice(window, true, 640, 480, Platform::EDeviceKind::HardwareVertexProcessing);
+        device = system.CreateRenderDevice(window, true, 640, 480,
+                                           Platform::EDeviceKind::HardwareVertexProcessing);
         ASSERT_NE(device, nullptr);
         Drain();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         device.reset();
         if (window) Platform::System().DestroyWindow(window);
         Platform::System().UnregisterClass(L"events");
     }
     // Takes every waiting message, as many loop turns would.
-    static int Drain()
-    {
+    static int Drain() {
         int taken = 0;
         Platform::SMessage m;
         while (Platform::System().PeekMessage(m)) ++taken;
         return taken;
     }
-    static void Push(Uint32 type)
-    {
+    static void Push(Uint32 type) {
         SDL_Event e{};
         e.type = type;
         SDL_PushEvent(&e);
@@ -50,8 +48,7 @@ protected:
     std::unique_ptr<Platform::IRenderDevice> device;
 };
 
-TEST_F(SdlDevice, TargetsResetLosesTheDeviceUntilItIsReset)
-{
+TEST_F(SdlDevice, TargetsResetLosesTheDeviceUntilItIsReset) {
     auto texture = device->CreateTexture(2, 2, nullptr, Platform::EFilter::Point);
     ASSERT_EQ(device->Present(), Platform::EPresentResult::Ok);
     Push(SDL_RENDER_TARGETS_RESET);
@@ -65,8 +62,7 @@ TEST_F(SdlDevice, TargetsResetLosesTheDeviceUntilItIsReset)
     EXPECT_FALSE(texture->IsOrphaned());
 }
 
-TEST_F(SdlDevice, DeviceResetOrphansEveryTextureAndAsksForANewDevice)
-{
+TEST_F(SdlDevice, DeviceResetOrphansEveryTextureAndAsksForANewDevice) {
     auto texture = device->CreateTexture(2, 2, nullptr, Platform::EFilter::Point);
     Push(SDL_RENDER_DEVICE_RESET);
     Drain();
@@ -84,8 +80,7 @@ TEST_F(SdlDevice, DeviceResetOrphansEveryTextureAndAsksForANewDevice)
     EXPECT_EQ(device->Present(), Platform::EPresentResult::Ok);
 }
 
-TEST_F(SdlDevice, DestroyingTheWindowTakesTheRendererWithIt)
-{
+TEST_F(SdlDevice, DestroyingTheWindowTakesTheRendererWithIt) {
     auto texture = device->CreateTexture(2, 2, nullptr, Platform::EFilter::Point);
     Platform::System().DestroyWindow(window);
     window = nullptr;
@@ -94,18 +89,17 @@ TEST_F(SdlDevice, DestroyingTheWindowTakesTheRendererWithIt)
     EXPECT_EQ(device->CreateTexture(2, 2, nullptr, Platform::EFilter::Point), nullptr);
 }
 
-TEST_F(SdlDevice, ReferenceDevicesAreNeverMade)
-{
-    for (auto kind : {Platform::EDeviceKind::ReferenceHardware, Platform::EDeviceKind::ReferenceSoftware})
+TEST_F(SdlDevice, ReferenceDevicesAreNeverMade) {
+    for (auto kind :
+         {Platform::EDeviceKind::ReferenceHardware, Platform::EDeviceKind::ReferenceSoftware})
         EXPECT_EQ(Platform::System().CreateRenderDevice(window, true, 640, 480, kind), nullptr);
     // One device per window.
-    EXPECT_EQ(Platform::System().CreateRenderDevice(window, true, 640, 480,
-                                                    Platform::EDeviceKind::HardwareVertexProcessing),
+    EXPECT_EQ(Platform::System().CreateRenderDevice(
+                  window, true, 640, 480, Platform::EDeviceKind::HardwareVertexProcessing),
               nullptr);
 }
 
-TEST_F(SdlDevice, BurstEventsNeverReachTheQueue)
-{
+TEST_F(SdlDevice, BurstEventsNeverReachTheQueue) {
     for (int i = 0; i < 100000; ++i) {
         SDL_Event e{};
         e.type = i % 3 == 0 ? SDL_MOUSEMOTION : i % 3 == 1 ? SDL_JOYAXISMOTION : SDL_TEXTINPUT;
@@ -116,20 +110,20 @@ TEST_F(SdlDevice, BurstEventsNeverReachTheQueue)
     EXPECT_EQ(device->TestCooperativeLevel(), Platform::ECooperativeLevel::DeviceNotReset);
 }
 
-TEST(SdlSystem, ClockCountsFromBootInMilliseconds)
-{
+TEST(SdlSystem, ClockCountsFromBootInMilliseconds) {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    const auto expected = static_cast<std::uint32_t>(static_cast<unsigned long long>(ts.tv_sec) * 1000 +
-                                                     static_cast<unsigned long long>(ts.tv_nsec) / 1000000);
+    const auto expected =
+        static_cast<std::uint32_t>(static_cast<unsigned long long>(ts.tv_sec) * 1000 +
+                                   static_cast<unsigned long long>(ts.tv_nsec) / 1000000);
     const std::uint32_t now = Platform::System().Milliseconds();
     EXPECT_LE(now - expected, 50u);
 }
 
-TEST(SdlSystem, NoMessageBoxWithoutADisplay)
-{
+TEST(SdlSystem, NoMessageBoxWithoutADisplay) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    EXPECT_EQ(Platform::System().MessageBox(nullptr, L"text", L"caption", Platform::EMessageBoxKind::YesNo),
+    EXPECT_EQ(Platform::System().MessageBox(nullptr, L"text", L"caption",
+                                            Platform::EMessageBoxKind::YesNo),
               Platform::EMessageBoxResult::Unavailable);
 }
 

@@ -18,29 +18,26 @@ using Platform::Fake::CRenderDevice;
 // Records the batch calls and passes the draws on, so placement is checked on the quads.
 class CRecordingSprite final : public Platform::ISprite {
 public:
-    explicit CRecordingSprite(Platform::IRenderDevice& device) : m_Inner(Platform::CreateSprite(device)) {}
-    bool Begin(Platform::EBlend blend) override
-    {
+    explicit CRecordingSprite(Platform::IRenderDevice& device)
+        : m_Inner(Platform::CreateSprite(device)) {}
+    bool Begin(Platform::EBlend blend) override {
         Log.push_back("Begin " + std::to_string(static_cast<int>(blend)));
         return m_Inner->Begin(blend);
     }
-    bool End() override
-    {
+    bool End() override {
         Log.push_back("End");
         return m_Inner->End();
     }
-    void SetTransform(const Platform::SMatrix& m) override
-    {
+    void SetTransform(const Platform::SMatrix& m) override {
         Transform = m;
         m_Inner->SetTransform(m);
     }
-    void Draw(Platform::ITexture* t, const Platform::SRect* s, float cx, float cy, Platform::ARGB c) override
-    {
+    void Draw(Platform::ITexture* t, const Platform::SRect* s, float cx, float cy,
+              Platform::ARGB c) override {
         Log.push_back("Draw");
         m_Inner->Draw(t, s, cx, cy, c);
     }
-    void DrawLocalQuad(const Platform::SVertex (&local)[4], Platform::ITexture* t) override
-    {
+    void DrawLocalQuad(const Platform::SVertex (&local)[4], Platform::ITexture* t) override {
         m_Inner->DrawLocalQuad(local, t);
     }
     std::vector<std::string> Log;
@@ -53,8 +50,7 @@ private:
 class CRecordingFont final : public Platform::ITextFont {
 public:
     void DrawText(Platform::ISprite&, const wchar_t* text, int count, const Platform::SRect& box,
-                  std::uint32_t format, Platform::ARGB color) override
-    {
+                  std::uint32_t format, Platform::ARGB color) override {
         Texts.emplace_back(text);
         Counts.push_back(count);
         Boxes.push_back(box);
@@ -70,8 +66,7 @@ public:
 
 class SpriteQueue : public ::testing::Test {
 protected:
-    SpriteQueue() : sprite(&device)
-    {
+    SpriteQueue() : sprite(&device) {
         device.SpriteFactory = [this](Platform::IRenderDevice& d) {
             auto recording = std::make_unique<CRecordingSprite>(d);
             batches = recording.get();
@@ -90,12 +85,12 @@ protected:
     std::unique_ptr<Platform::ITexture> texture;
 };
 
-TEST(SpriteDepth, PriorityBecomesDepthInSinglePrecision)
-{
+TEST(SpriteDepth, PriorityBecomesDepthInSinglePrecision) {
     struct {
         int priority;
         float depth;
-    } cases[] = {{100000, 0.0f}, {0, 1.0f}, {90000, 10000.0f * 0.00001f}, {50, 99950.0f * 0.00001f}};
+    } cases[] = {
+        {100000, 0.0f}, {0, 1.0f}, {90000, 10000.0f * 0.00001f}, {50, 99950.0f * 0.00001f}};
     for (const auto& c : cases) EXPECT_EQ(Sprite::DepthOf(c.priority), c.depth) << c.priority;
     EXPECT_NEAR(Sprite::DepthOf(90000), 0.1f, 1e-7f);
     // The limits of the priority's range do not overflow on the way.
@@ -103,16 +98,14 @@ TEST(SpriteDepth, PriorityBecomesDepthInSinglePrecision)
     EXPECT_EQ(Sprite::DepthOf(INT_MAX), static_cast<float>(-2147383647.0) * 0.00001f);
 }
 
-TEST(SpriteDepth, PositionsRoundHalfUpTowardZeroCut)
-{
+TEST(SpriteDepth, PositionsRoundHalfUpTowardZeroCut) {
     struct {
         float in, out;
     } cases[] = {{10.5f, 11.0f}, {-1.7f, -1.0f}, {-0.5f, 0.0f}, {3.49f, 3.0f}, {-2.6f, -2.0f}};
     for (const auto& c : cases) EXPECT_EQ(Sprite::RoundPosition(c.in), c.out) << c.in;
 }
 
-TEST_F(SpriteQueue, DrawPutsTheTopLeftCornerOnTheRoundedPositionAndScalesAboutIt)
-{
+TEST_F(SpriteQueue, DrawPutsTheTopLeftCornerOnTheRoundedPositionAndScalesAboutIt) {
     sprite.Draw(texture.get(), {2, 1, 4, 2}, {10.5f, -1.7f}, 100, {2.0f, 3.0f}, white, 0);
     ASSERT_EQ(device.Quads.size(), 1u);
     const auto& q = device.Quads[0];
@@ -129,15 +122,13 @@ TEST_F(SpriteQueue, DrawPutsTheTopLeftCornerOnTheRoundedPositionAndScalesAboutIt
     EXPECT_FLOAT_EQ(q.Depth, Sprite::DepthOf(100));
 }
 
-TEST_F(SpriteQueue, ASourceAtTheEdgeOfTheIntegerRangeEndsPastIt)
-{
+TEST_F(SpriteQueue, ASourceAtTheEdgeOfTheIntegerRangeEndsPastIt) {
     sprite.Draw(texture.get(), {2147483647, 0, 1, 1}, {0, 0}, 100, {1, 1}, white, 0);
     ASSERT_EQ(device.Quads.size(), 1u);
     EXPECT_FLOAT_EQ(device.Quads[0].Vertices[1].U, 2147483648.0f / 8);
 }
 
-TEST_F(SpriteQueue, RotatedDrawPlacesTheCentreAndTurnsByTheAngle)
-{
+TEST_F(SpriteQueue, RotatedDrawPlacesTheCentreAndTurnsByTheAngle) {
     // Corner 0 is the source's top-left; 8 by 4 source, centre (4, 2), drawn at (50, 50).
     struct {
         const char* name;
@@ -156,8 +147,8 @@ TEST_F(SpriteQueue, RotatedDrawPlacesTheCentreAndTurnsByTheAngle)
     };
     for (const auto& c : cases) {
         device.Quads.clear();
-        sprite.DrawRotated(texture.get(), whole, {50.0f, 50.0f}, 0, c.angle, c.offset, one, white, 0,
-                           SPoint2DB(c.flipX, c.flipY));
+        sprite.DrawRotated(texture.get(), whole, {50.0f, 50.0f}, 0, c.angle, c.offset, one, white,
+                           0, SPoint2DB(c.flipX, c.flipY));
         ASSERT_EQ(device.Quads.size(), 1u) << c.name;
         const auto& v = device.Quads[0].Vertices;
         EXPECT_NEAR(v[0].X, c.x0, 1e-4) << c.name;
@@ -167,8 +158,7 @@ TEST_F(SpriteQueue, RotatedDrawPlacesTheCentreAndTurnsByTheAngle)
     }
 }
 
-TEST_F(SpriteQueue, ScalingComesBeforeTheTurnAndDepthPositionsKeepTheirZ)
-{
+TEST_F(SpriteQueue, ScalingComesBeforeTheTurnAndDepthPositionsKeepTheirZ) {
     // 8 by 4 source, centre (4, 2), at the depth position (50.4, 49.6, 0.3): drawn about (50, 50).
     struct {
         const char* name;
@@ -183,8 +173,8 @@ TEST_F(SpriteQueue, ScalingComesBeforeTheTurnAndDepthPositionsKeepTheirZ)
     };
     for (const auto& c : cases) {
         device.Quads.clear();
-        sprite.DrawRotatedAt(texture.get(), whole, SPoint3D<float>(50.4f, 49.6f, 0.3f), c.angle, {0, 0},
-                             c.scale, white, 0, SPoint2DB(c.flipX, false));
+        sprite.DrawRotatedAt(texture.get(), whole, SPoint3D<float>(50.4f, 49.6f, 0.3f), c.angle,
+                             {0, 0}, c.scale, white, 0, SPoint2DB(c.flipX, false));
         ASSERT_EQ(device.Quads.size(), 1u) << c.name;
         EXPECT_NEAR(device.Quads[0].Vertices[0].X, c.x0, 1e-4) << c.name;
         EXPECT_NEAR(device.Quads[0].Vertices[0].Y, c.y0, 1e-4) << c.name;
@@ -198,11 +188,10 @@ TEST_F(SpriteQueue, ScalingComesBeforeTheTurnAndDepthPositionsKeepTheirZ)
     EXPECT_EQ(device.Quads[0].Depth, 0.75f);
 }
 
-TEST_F(SpriteQueue, TextsAreScaledAboutTheRoundedPositionOrPlacedUnscaled)
-{
+TEST_F(SpriteQueue, TextsAreScaledAboutTheRoundedPositionOrPlacedUnscaled) {
     CRecordingFont font;
-    sprite.DrawTextBoxAt(&font, L"box", 2, 0x10, SPoint2D<long>(40, 12), SPoint3D<float>(10.5f, -1.7f, 0.25f),
-                         {2.0f, 3.0f}, white, 0);
+    sprite.DrawTextBoxAt(&font, L"box", 2, 0x10, SPoint2D<long>(40, 12),
+                         SPoint3D<float>(10.5f, -1.7f, 0.25f), {2.0f, 3.0f}, white, 0);
     const auto& box = batches->Transform.M;
     EXPECT_EQ(box[0][0], 2.0f);
     EXPECT_EQ(box[1][1], 3.0f);
@@ -227,10 +216,10 @@ TEST_F(SpriteQueue, TextsAreScaledAboutTheRoundedPositionOrPlacedUnscaled)
     EXPECT_EQ(font.Formats[1], Sprite::DT_NOCLIP);
 }
 
-TEST_F(SpriteQueue, QueuedDrawsFollowTheImmediateOnesAndTheSceneIsDrawnLowerPriorityFirst)
-{
+TEST_F(SpriteQueue, QueuedDrawsFollowTheImmediateOnesAndTheSceneIsDrawnLowerPriorityFirst) {
     auto at = [&](int priority, int mode) {
-        sprite.Draw(texture.get(), whole, {static_cast<float>(priority), 0}, priority, one, white, mode);
+        sprite.Draw(texture.get(), whole, {static_cast<float>(priority), 0}, priority, one, white,
+                    mode);
     };
     device.BeginScene();
     at(5, 1);
@@ -253,11 +242,11 @@ TEST_F(SpriteQueue, QueuedDrawsFollowTheImmediateOnesAndTheSceneIsDrawnLowerPrio
     EXPECT_FALSE(sprite.BatchOpen());
 }
 
-TEST_F(SpriteQueue, EqualDepthsKeepTheirCallOrderInTheScene)
-{
+TEST_F(SpriteQueue, EqualDepthsKeepTheirCallOrderInTheScene) {
     device.BeginScene();
     for (int i = 0; i < 6; ++i)
-        sprite.Draw(texture.get(), whole, {static_cast<float>(i), 0}, i % 2 ? 20 : 10, one, white, 1);
+        sprite.Draw(texture.get(), whole, {static_cast<float>(i), 0}, i % 2 ? 20 : 10, one, white,
+                    1);
     sprite.Flush();
     device.EndScene();
     std::vector<float> order;
@@ -265,25 +254,26 @@ TEST_F(SpriteQueue, EqualDepthsKeepTheirCallOrderInTheScene)
     EXPECT_EQ(order, (std::vector<float>{0, 2, 4, 1, 3, 5}));
 }
 
-TEST_F(SpriteQueue, EveryChangeOfModeBetweenNeighboursBeginsANewBatch)
-{
+TEST_F(SpriteQueue, EveryChangeOfModeBetweenNeighboursBeginsANewBatch) {
     for (int i = 0; i < 4; ++i)
         sprite.Draw(texture.get(), whole, {0, 0}, 10 + i, one, white, i % 2 == 0 ? 1 : 2);
     sprite.Draw(texture.get(), whole, {0, 0}, 20, one, white, 2);
     sprite.Flush();
-    const std::vector<std::string> expected = {"Begin 0", "Draw", "End", "Begin 1", "Draw", "End",
-                                               "Begin 0", "Draw", "End", "Begin 1", "Draw", "Draw", "End"};
+    const std::vector<std::string> expected = {"Begin 0", "Draw",    "End",  "Begin 1", "Draw",
+                                               "End",     "Begin 0", "Draw", "End",     "Begin 1",
+                                               "Draw",    "Draw",    "End"};
     EXPECT_EQ(batches->Log, expected);
 }
 
-TEST_F(SpriteQueue, BlendModesMapOntoThreeBlends)
-{
+TEST_F(SpriteQueue, BlendModesMapOntoThreeBlends) {
     struct {
         int mode;
         Platform::EBlend blend;
-    } cases[] = {{0, Platform::EBlend::Alpha}, {1, Platform::EBlend::Alpha}, {2, Platform::EBlend::Add},
-                 {3, Platform::EBlend::Alpha}, {4, Platform::EBlend::Subtract}, {5, Platform::EBlend::Alpha},
-                 {6, Platform::EBlend::Alpha}, {7, Platform::EBlend::Alpha}, {-1, Platform::EBlend::Alpha}};
+    } cases[] = {{0, Platform::EBlend::Alpha},    {1, Platform::EBlend::Alpha},
+                 {2, Platform::EBlend::Add},      {3, Platform::EBlend::Alpha},
+                 {4, Platform::EBlend::Subtract}, {5, Platform::EBlend::Alpha},
+                 {6, Platform::EBlend::Alpha},    {7, Platform::EBlend::Alpha},
+                 {-1, Platform::EBlend::Alpha}};
     for (const auto& c : cases) {
         device.Quads.clear();
         sprite.Draw(texture.get(), whole, {0, 0}, 1, one, white, c.mode);
@@ -293,8 +283,7 @@ TEST_F(SpriteQueue, BlendModesMapOntoThreeBlends)
     }
 }
 
-TEST_F(SpriteQueue, AnEmptyFlushStillEndsTheBatchOfImmediateDraws)
-{
+TEST_F(SpriteQueue, AnEmptyFlushStillEndsTheBatchOfImmediateDraws) {
     sprite.Flush();
     EXPECT_TRUE(batches->Log.empty());
     sprite.Draw(texture.get(), whole, {0, 0}, 1, one, white, 0);
@@ -303,8 +292,7 @@ TEST_F(SpriteQueue, AnEmptyFlushStillEndsTheBatchOfImmediateDraws)
     EXPECT_EQ(batches->Log, (std::vector<std::string>{"Begin 0", "Draw", "Draw", "End"}));
 }
 
-TEST_F(SpriteQueue, QueuedTextKeepsItsOwnCopy)
-{
+TEST_F(SpriteQueue, QueuedTextKeepsItsOwnCopy) {
     CRecordingFont font;
     std::wstring text = L"score 100";
     sprite.DrawText(&font, text.c_str(), {3.5f, 4.0f}, 90000, DX::SColor(1, 0, 0, 0.5f), 1);
@@ -326,8 +314,7 @@ TEST_F(SpriteQueue, QueuedTextKeepsItsOwnCopy)
     EXPECT_EQ(sprite.QueuedCount(), 0u);
 }
 
-TEST_F(SpriteQueue, RecreateKeepsTheQueueAndDrawsOnTheNewDevice)
-{
+TEST_F(SpriteQueue, RecreateKeepsTheQueueAndDrawsOnTheNewDevice) {
     sprite.Draw(texture.get(), whole, {0, 0}, 1, one, white, 1);
     CRenderDevice other;
     sprite.Recreate(&other);
@@ -337,8 +324,7 @@ TEST_F(SpriteQueue, RecreateKeepsTheQueueAndDrawsOnTheNewDevice)
     EXPECT_TRUE(device.Quads.empty());
 }
 
-TEST(SpriteCreation, WithoutADeviceRaisesTheSpriteText)
-{
+TEST(SpriteCreation, WithoutADeviceRaisesTheSpriteText) {
     try {
         Sprite::CInterface sprite(nullptr);
         FAIL();

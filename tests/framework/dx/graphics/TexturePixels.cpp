@@ -29,51 +29,55 @@ constexpr int kWidth = TestCommon::kFrameWidth, kHeight = TestCommon::kFrameHeig
 
 class TexturePixels : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_Dir = std::filesystem::temp_directory_path() / ("qv_texture_pixels_" + std::to_string(getpid()));
+    static void SetUpTestSuite() {
+        s_Dir = std::filesystem::temp_directory_path() /
+                ("qv_texture_pixels_" + std::to_string(getpid()));
         std::filesystem::create_directories(s_Dir / "data" / "image" / "sub");
         s_OldDir = std::filesystem::current_path();
         std::filesystem::current_path(s_Dir);
         s_Window = TestCommon::OpenRendererWindow(L"TexturePixels");
     }
 
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         TestCommon::CloseRendererWindow(s_Window, L"TexturePixels");
         std::filesystem::current_path(s_OldDir);
         std::filesystem::remove_all(s_Dir);
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         if (Direct3D::g_pInterface == nullptr) GTEST_SKIP() << "no OpenGL renderer on this display";
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (Texture::g_pInterface) Texture::g_pInterface->Clear();
     }
 
-    static std::vector<ARGB> Frame(const std::function<void()>& draw) { return TestCommon::DrawFrame(draw); }
+    static std::vector<ARGB> Frame(const std::function<void()>& draw) {
+        return TestCommon::DrawFrame(draw);
+    }
 
-    static ARGB At(const std::vector<ARGB>& pixels, int x, int y) { return pixels[y * kWidth + x] | 0xFF000000u; }
+    static ARGB At(const std::vector<ARGB>& pixels, int x, int y) {
+        return pixels[y * kWidth + x] | 0xFF000000u;
+    }
 
-    static void Draw(const wchar_t* region, float x, float y, float scale, int mode = 1)
-    {
+    static void Draw(const wchar_t* region, float x, float y, float scale, int mode = 1) {
         Texture::CTexture* r = Texture::g_pInterface->Find(region);
         ASSERT_NE(r, nullptr) << region;
-        r->Draw(r->Src, SPoint2D<float>(x, y), r->Priority, SPoint2D<float>(scale, scale), SColor(), mode);
+        r->Draw(r->Src, SPoint2D<float>(x, y), r->Priority, SPoint2D<float>(scale, scale), SColor(),
+                mode);
     }
 
     // A width by height image of the given texels written as BMP or PNG.
-    static void WriteImage(const std::filesystem::path& path, int width, int height, const std::vector<ARGB>& texels)
-    {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
+    static void WriteImage(const std::filesystem::path& path, int width, int height,
+                           const std::vector<ARGB>& texels) {
+        SDL_Surface* s =
+            SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
         ASSERT_NE(s, nullptr);
         for (int y = 0; y < height; ++y)
-            std::memcpy(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch, &texels[y * width], width * 4);
+            std::memcpy(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch, &texels[y * width],
+                        width * 4);
         const bool png = path.extension() == ".png";
-        ASSERT_EQ(png ? IMG_SavePNG(s, path.c_str()) : SDL_SaveBMP(s, path.c_str()), 0) << SDL_GetError();
+        ASSERT_EQ(png ? IMG_SavePNG(s, path.c_str()) : SDL_SaveBMP(s, path.c_str()), 0)
+            << SDL_GetError();
         SDL_FreeSurface(s);
     }
 
@@ -84,11 +88,11 @@ protected:
 
 constexpr ARGB kMagenta = 0xFFFF00FF, kGreen = 0xFF00FF00, kGrey = 0xFF808080, kWhite = 0xFFFFFFFF;
 
-TEST_F(TexturePixels, MagentaIsKeyedOutOfBmpAndPng)
-{
+TEST_F(TexturePixels, MagentaIsKeyedOutOfBmpAndPng) {
     // Left half magenta, right half green.
-    const std::vector<ARGB> texels = {kMagenta, kMagenta, kGreen, kGreen, kMagenta, kMagenta, kGreen, kGreen,
-                                      kMagenta, kMagenta, kGreen, kGreen, kMagenta, kMagenta, kGreen, kGreen};
+    const std::vector<ARGB> texels = {kMagenta, kMagenta, kGreen,   kGreen,   kMagenta, kMagenta,
+                                      kGreen,   kGreen,   kMagenta, kMagenta, kGreen,   kGreen,
+                                      kMagenta, kMagenta, kGreen,   kGreen};
     struct SCase {
         const char* File;     // as written
         const wchar_t* Name;  // as the scripts name it
@@ -117,13 +121,13 @@ TEST_F(TexturePixels, MagentaIsKeyedOutOfBmpAndPng)
     }
 }
 
-TEST_F(TexturePixels, ThreeByFiveImageFillsAFourByEightTexture)
-{
+TEST_F(TexturePixels, ThreeByFiveImageFillsAFourByEightTexture) {
     // Top row red, the rest blue.
     std::vector<ARGB> texels(15, 0xFF0000FF);
     for (int x = 0; x < 3; ++x) texels[x] = 0xFFFF0000;
     WriteImage(s_Dir / "data" / "image" / "odd.png", 3, 5, texels);
-    Texture::g_pInterface->CreateTexture(L"odd.png", STextureState())->Regist(L"odd", 1, 0, 0, 4, 8);
+    Texture::g_pInterface->CreateTexture(L"odd.png", STextureState())
+        ->Regist(L"odd", 1, 0, 0, 4, 8);
     Platform::ITexture* texture = Texture::g_pInterface->Find(L"odd")->Current();
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(texture->Width(), 4);
@@ -137,14 +141,12 @@ TEST_F(TexturePixels, ThreeByFiveImageFillsAFourByEightTexture)
     EXPECT_EQ(At(pixels, 241, 178), kGrey);
 }
 
-void FillCircle(SVector4* out, const SVector2* uv, const SVector2*, void*)
-{
+void FillCircle(SVector4* out, const SVector2* uv, const SVector2*, void*) {
     const float dx = uv->x - 0.5f, dy = uv->y - 0.5f;
     *out = dx * dx + dy * dy <= 0.25f ? SVector4{1, 1, 1, 1} : SVector4{0, 0, 0, 0};
 }
 
-TEST_F(TexturePixels, FilledCircle)
-{
+TEST_F(TexturePixels, FilledCircle) {
     STextureState state;
     state.Width = state.Height = 64;
     state.FillCallback = &FillCircle;
@@ -156,12 +158,12 @@ TEST_F(TexturePixels, FilledCircle)
     EXPECT_EQ(At(pixels, 360, 260), kGrey);
 }
 
-TEST_F(TexturePixels, DrawsMadeBeforeAFrameBegins)
-{
+TEST_F(TexturePixels, DrawsMadeBeforeAFrameBegins) {
     // A start script draws before the frame loop runs: a queued draw shows in the first frame
     // only, a draw of mode 0 is refused like any draw outside a scene.
     WriteImage(s_Dir / "data" / "image" / "early.png", 2, 2, {kGreen, kGreen, kGreen, kGreen});
-    Texture::g_pInterface->CreateTexture(L"early.png", STextureState())->Regist(L"early", 1, 0, 0, 2, 2);
+    Texture::g_pInterface->CreateTexture(L"early.png", STextureState())
+        ->Regist(L"early", 1, 0, 0, 2, 2);
     Draw(L"early", 10, 10, 10, 1);
     Draw(L"early", 100, 10, 10, 0);
     const auto first = Frame([] {});
@@ -171,10 +173,10 @@ TEST_F(TexturePixels, DrawsMadeBeforeAFrameBegins)
     EXPECT_EQ(At(second, 20, 20), kGrey);
 }
 
-TEST_F(TexturePixels, RegionFoundBeforeARecreateDrawsAfterIt)
-{
+TEST_F(TexturePixels, RegionFoundBeforeARecreateDrawsAfterIt) {
     WriteImage(s_Dir / "data" / "image" / "green.bmp", 2, 2, {kGreen, kGreen, kGreen, kGreen});
-    Texture::g_pInterface->CreateTexture(L"green.bmp", STextureState())->Regist(L"green", 1, 0, 0, 2, 2);
+    Texture::g_pInterface->CreateTexture(L"green.bmp", STextureState())
+        ->Regist(L"green", 1, 0, 0, 2, 2);
     Texture::CTexture* region = Texture::g_pInterface->Find(L"green");
     ASSERT_TRUE(Direct3D::g_pInterface->Recreate(s_Window, true));
     const auto pixels = Frame([region] {

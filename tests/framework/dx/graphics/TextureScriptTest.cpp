@@ -23,8 +23,7 @@ using namespace My::DX::Graphics;
 
 class CTestApplication : public My::CInterface {
 public:
-    void Register_Sq() override
-    {
+    void Register_Sq() override {
         using namespace My::Squirrel;
         RegisterRecordClasses_Sq(DefaultVM());
         CTable my;
@@ -43,8 +42,7 @@ protected:
         My::Squirrel::CInterface::Open();
         My::Register_Sq();
     }
-    ~TextureScriptTest() override
-    {
+    ~TextureScriptTest() override {
         My::Squirrel::CInterface::Close();
         My::g_pApplication = nullptr;
         Texture::g_pInterface = nullptr;
@@ -52,8 +50,7 @@ protected:
     }
 
     // What the snippet printed, or the error it raised.
-    std::wstring Run(const std::wstring& source)
-    {
+    std::wstring Run(const std::wstring& source) {
         return TestCommon::RunScript(log, My::Squirrel::CInterface::VM(), source);
     }
 
@@ -67,9 +64,9 @@ protected:
     CTestApplication app;
 };
 
-TEST_F(TextureScriptTest, RegionsMadeAndFoundFromScripts)
-{
-    const std::wstring out = Run(LR"(
+TEST_F(TextureScriptTest, RegionsMadeAndFoundFromScripts) {
+    const std::wstring out =
+        Run(LR"(
         local ti = My.CTextureInterface();
         local state = STextureState();
         local reg = ti.CreateTexture("a.png", state);
@@ -96,8 +93,7 @@ TEST_F(TextureScriptTest, RegionsMadeAndFoundFromScripts)
     EXPECT_EQ(device.Quads[0].Texture, textures.Find(L"r2")->Current());
 }
 
-TEST_F(TextureScriptTest, WrappersHoldingNothing)
-{
+TEST_F(TextureScriptTest, WrappersHoldingNothing) {
     const struct {
         const wchar_t* Source;
         const wchar_t* Expect;
@@ -134,7 +130,8 @@ TEST_F(TextureScriptTest, WrappersHoldingNothing)
     for (const auto& c : cases) {
         std::wstring out = Run(c.Source);
         const std::wstring clearLine = L"○テクスチャ解放 ... 終了\n";
-        if (auto at = out.find(clearLine); at != std::wstring::npos) out.erase(at, clearLine.size());
+        if (auto at = out.find(clearLine); at != std::wstring::npos)
+            out.erase(at, clearLine.size());
         EXPECT_EQ(out, c.Expect) << c.Source;
     }
     sprite.Flush();

@@ -27,18 +27,17 @@ protected:
     }
     ~TextureServiceTest() override { Sprite::g_pInterface = nullptr; }
 
-    Platform::Fake::CTexture* TextureOf(const std::wstring& key)
-    {
+    Platform::Fake::CTexture* TextureOf(const std::wstring& key) {
         auto found = textures.Store.find(key);
         if (found == textures.Store.end()) return nullptr;
         return static_cast<Platform::Fake::CTexture*>(found->second.Texture.get());
     }
 
     // Draws the region at once and answers the texture the quad used (null: nothing drawn).
-    Platform::ITexture* Drawn(Texture::CTexture* region)
-    {
+    Platform::ITexture* Drawn(Texture::CTexture* region) {
         const std::size_t before = device.Quads.size();
-        region->Draw(region->Src, SPoint2D<float>(0, 0), region->Priority, SPoint2D<float>(1, 1), SColor(), 0);
+        region->Draw(region->Src, SPoint2D<float>(0, 0), region->Priority, SPoint2D<float>(1, 1),
+                     SColor(), 0);
         sprite.Flush();
         if (device.Quads.size() == before) return nullptr;
         return device.Quads.back().Texture;
@@ -53,8 +52,7 @@ protected:
     Sprite::CInterface sprite;
 };
 
-TEST_F(TextureServiceTest, RepeatedFileSharesOneEntryAndKeepsTheFirstState)
-{
+TEST_F(TextureServiceTest, RepeatedFileSharesOneEntryAndKeepsTheFirstState) {
     STextureState first;
     STextureState second;
     second.Width = 64;
@@ -74,10 +72,10 @@ TEST_F(TextureServiceTest, RepeatedFileSharesOneEntryAndKeepsTheFirstState)
     EXPECT_EQ(TextureOf(L"a.png")->Height(), 8);
 }
 
-TEST_F(TextureServiceTest, FirstRegionOfANameWins)
-{
+TEST_F(TextureServiceTest, FirstRegionOfANameWins) {
     auto* reg = textures.CreateTexture(L"b.png", STextureState());
-    reg->Regist(L"chip", 5, SRectS<long>(0, 0, 16, 16))->Regist(L"chip", 9, SRectS<long>(16, 0, 16, 16));
+    reg->Regist(L"chip", 5, SRectS<long>(0, 0, 16, 16))
+        ->Regist(L"chip", 9, SRectS<long>(16, 0, 16, 16));
     Texture::CTexture* chip = textures.Find(L"chip");
     ASSERT_NE(chip, nullptr);
     EXPECT_EQ(chip->Priority, 5);
@@ -85,8 +83,7 @@ TEST_F(TextureServiceTest, FirstRegionOfANameWins)
     EXPECT_EQ(textures.Regions.size(), 1u);
 }
 
-TEST_F(TextureServiceTest, BlankKeysCountOnAcrossClearAndSkipTakenNames)
-{
+TEST_F(TextureServiceTest, BlankKeysCountOnAcrossClearAndSkipTakenNames) {
     const int start = Texture::BlankTextureCount;
     STextureState state;
     state.Width = state.Height = 4;
@@ -105,11 +102,11 @@ TEST_F(TextureServiceTest, BlankKeysCountOnAcrossClearAndSkipTakenNames)
     textures.CreateTexture(state)->Regist(L"blank", 1, 0, 0, 4, 4);
     EXPECT_EQ(textures.Store.at(taken).Path, L"./data/image/" + taken);
     ASSERT_EQ(textures.Store.count(std::to_wstring(start + 6)), 1u);
-    EXPECT_EQ(textures.Find(L"blank")->Current(), textures.Store.at(std::to_wstring(start + 6)).Texture.get());
+    EXPECT_EQ(textures.Find(L"blank")->Current(),
+              textures.Store.at(std::to_wstring(start + 6)).Texture.get());
 }
 
-TEST_F(TextureServiceTest, RegionFoundBeforeARecreateDrawsTheNewTexture)
-{
+TEST_F(TextureServiceTest, RegionFoundBeforeARecreateDrawsTheNewTexture) {
     textures.CreateTexture(L"b.png", STextureState())->Regist(L"r", 1, 0, 0, 16, 16);
     Texture::CTexture* region = textures.Find(L"r");
     Platform::ITexture* before = region->Current();
@@ -168,8 +165,7 @@ TEST_F(TextureServiceTest, FailedLoadKeepsTheEntryAndALaterLoadFillsIt) {
     EXPECT_EQ(Drawn(region), TextureOf(L"missing.png"));
 }
 
-TEST_F(TextureServiceTest, NoDeviceLeavesEntriesEmptyUntilARecreate)
-{
+TEST_F(TextureServiceTest, NoDeviceLeavesEntriesEmptyUntilARecreate) {
     Texture::SetCurrentDevice(nullptr);
     textures.CreateTexture(L"b.png", STextureState())->Regist(L"r", 1, 0, 0, 16, 16);
     textures.CreateTexture(STextureState());
@@ -181,8 +177,7 @@ TEST_F(TextureServiceTest, NoDeviceLeavesEntriesEmptyUntilARecreate)
 
 // The headers of the common formats give the size before anything is decoded; an image larger
 // than the device takes is refused with a line that says so, and never decoded.
-TEST_F(TextureServiceTest, AnImageTooLargeForTheDeviceIsRefusedFromItsHeader)
-{
+TEST_F(TextureServiceTest, AnImageTooLargeForTheDeviceIsRefusedFromItsHeader) {
     auto put32 = [](std::string& b, std::uint32_t v, bool big) {
         for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (big ? 24 - 8 * i : 8 * i)));
     };
@@ -235,8 +230,7 @@ TEST_F(TextureServiceTest, AnImageTooLargeForTheDeviceIsRefusedFromItsHeader)
     Platform::SetFiles(nullptr);
 }
 
-TEST_F(TextureServiceTest, PathKeepsTheNameAsPassed)
-{
+TEST_F(TextureServiceTest, PathKeepsTheNameAsPassed) {
     files.Add(L"./data/image/chips/map 1.bmp", SolidImage(2, 2, 0xFFFFFFFF));
     textures.CreateTexture(L"chips/map 1.bmp", STextureState());
     ASSERT_EQ(textures.Store.count(L"chips/map 1.bmp"), 1u);
@@ -244,8 +238,7 @@ TEST_F(TextureServiceTest, PathKeepsTheNameAsPassed)
     EXPECT_NE(TextureOf(L"chips/map 1.bmp"), nullptr);
 }
 
-TEST_F(TextureServiceTest, OneRegisterCutsTheLatestTexture)
-{
+TEST_F(TextureServiceTest, OneRegisterCutsTheLatestTexture) {
     auto* first = textures.CreateTexture(L"a.png", STextureState());
     auto* second = textures.CreateTexture(L"b.png", STextureState());
     EXPECT_EQ(first, second);
@@ -253,8 +246,7 @@ TEST_F(TextureServiceTest, OneRegisterCutsTheLatestTexture)
     EXPECT_EQ(textures.Find(L"late")->Current(), TextureOf(L"b.png"));
 }
 
-TEST_F(TextureServiceTest, ClearReleasesEverythingWithItsLogLines)
-{
+TEST_F(TextureServiceTest, ClearReleasesEverythingWithItsLogLines) {
     textures.Clear();
     EXPECT_EQ(log.Text(), L"○テクスチャ解放 ... 終了\n");
 

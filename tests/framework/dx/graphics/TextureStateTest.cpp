@@ -17,8 +17,7 @@ using My::DX::SVector2;
 using My::DX::SVector4;
 using Platform::ARGB;
 
-Platform::SImage Pattern(int width, int height, std::initializer_list<ARGB> texels)
-{
+Platform::SImage Pattern(int width, int height, std::initializer_list<ARGB> texels) {
     Platform::SImage image;
     image.Width = width;
     image.Height = height;
@@ -26,23 +25,23 @@ Platform::SImage Pattern(int width, int height, std::initializer_list<ARGB> texe
     return image;
 }
 
-std::unique_ptr<Platform::Fake::CTexture> Load(Platform::Fake::CRenderDevice& device, const STextureState& state,
-                                               const std::wstring& path = L"img")
-{
+std::unique_ptr<Platform::Fake::CTexture> Load(Platform::Fake::CRenderDevice& device,
+                                               const STextureState& state,
+                                               const std::wstring& path = L"img") {
     auto texture = state.CreateTextureFromFile(device, path);
-    return std::unique_ptr<Platform::Fake::CTexture>(static_cast<Platform::Fake::CTexture*>(texture.release()));
+    return std::unique_ptr<Platform::Fake::CTexture>(
+        static_cast<Platform::Fake::CTexture*>(texture.release()));
 }
 
-TEST(TextureStateTest, FileSizeRules)
-{
+TEST(TextureStateTest, FileSizeRules) {
     struct SCase {
         int ImageW, ImageH, Width, Height, ExpectW, ExpectH;
     } cases[] = {
-        {3, 5, -1, -1, 4, 8},       // rounded up to powers of two
-        {3, 5, 0, 0, 4, 8},         // 0 is the default too
-        {16, 16, -1, -1, 16, 16},   // already powers of two
-        {3, 5, 10, 20, 10, 20},     // an explicit size is used as it is
-        {3, 5, -2, -2, 3, 5},       // the image's own size
+        {3, 5, -1, -1, 4, 8},      // rounded up to powers of two
+        {3, 5, 0, 0, 4, 8},        // 0 is the default too
+        {16, 16, -1, -1, 16, 16},  // already powers of two
+        {3, 5, 10, 20, 10, 20},    // an explicit size is used as it is
+        {3, 5, -2, -2, 3, 5},      // the image's own size
         {100, 1, -1, 7, 128, 7},
     };
     for (const SCase& c : cases) {
@@ -56,14 +55,14 @@ TEST(TextureStateTest, FileSizeRules)
         auto texture = Load(device, state);
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->Width(), c.ExpectW) << c.ImageW << "x" << c.ImageH << " as " << c.Width;
-        EXPECT_EQ(texture->Height(), c.ExpectH) << c.ImageW << "x" << c.ImageH << " as " << c.Height;
+        EXPECT_EQ(texture->Height(), c.ExpectH)
+            << c.ImageW << "x" << c.ImageH << " as " << c.Height;
         // A solid image stays solid whatever the scaling.
         for (ARGB texel : texture->Pixels()) ASSERT_EQ(texel, 0xFF808080u);
     }
 }
 
-TEST(TextureStateTest, ImageIsScaledIntoTheWholeTexture)
-{
+TEST(TextureStateTest, ImageIsScaledIntoTheWholeTexture) {
     // Left column red, right column blue, 2 by 1: a 4 by 1 texture keeps red at the left edge
     // and blue at the right, with the linear mix between.
     Platform::Fake::CImageFiles files;
@@ -83,14 +82,14 @@ TEST(TextureStateTest, ImageIsScaledIntoTheWholeTexture)
 
     state.Filter = 2;  // point
     texture = Load(device, state);
-    EXPECT_EQ(texture->Pixels(), (std::vector<ARGB>{0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF}));
+    EXPECT_EQ(texture->Pixels(),
+              (std::vector<ARGB>{0xFFFF0000, 0xFFFF0000, 0xFF0000FF, 0xFF0000FF}));
     state.Filter = 1;  // none: copied to the corner, the rest transparent black
     texture = Load(device, state);
     EXPECT_EQ(texture->Pixels(), (std::vector<ARGB>{0xFFFF0000, 0xFF0000FF, 0, 0}));
 }
 
-TEST(TextureStateTest, ColorKeyComparesTheFullValue)
-{
+TEST(TextureStateTest, ColorKeyComparesTheFullValue) {
     struct SCase {
         My::DX::SColor Key;
         std::vector<ARGB> Expect;
@@ -112,8 +111,7 @@ TEST(TextureStateTest, ColorKeyComparesTheFullValue)
     }
 }
 
-TEST(TextureStateTest, UnreadableFileOrImpossibleSizeGivesNoTexture)
-{
+TEST(TextureStateTest, UnreadableFileOrImpossibleSizeGivesNoTexture) {
     Platform::Fake::CImageFiles files;
     QvTest::CInstalled<Platform::IImageDecoder, &Platform::SetImageDecoder> installed{files};
     files.Add(L"img", Platform::Fake::SolidImage(2, 2, 0xFFFFFFFF));
@@ -127,8 +125,7 @@ TEST(TextureStateTest, UnreadableFileOrImpossibleSizeGivesNoTexture)
     EXPECT_EQ(device.CallCount("CreateTexture"), 0);
 }
 
-TEST(TextureStateTest, SourceInfoReportsTheImage)
-{
+TEST(TextureStateTest, SourceInfoReportsTheImage) {
     Platform::Fake::CImageFiles files;
     QvTest::CInstalled<Platform::IImageDecoder, &Platform::SetImageDecoder> installed{files};
     files.Add(L"img", Platform::Fake::SolidImage(3, 5, 0xFFFFFFFF));
@@ -143,22 +140,19 @@ TEST(TextureStateTest, SourceInfoReportsTheImage)
 
 // The fill callback's calls, recorded.
 std::vector<std::pair<SVector2, SVector2>> g_FillCalls;
-void RecordFill(SVector4* out, const SVector2* uv, const SVector2* texel, void*)
-{
+void RecordFill(SVector4* out, const SVector2* uv, const SVector2* texel, void*) {
     g_FillCalls.push_back({*uv, *texel});
     *out = SVector4{uv->x, uv->y, 0.0f, 1.0f};
 }
 
 // The collision-shape circle the game paints: inside the unit circle white, else clear.
-void FillCircle(SVector4* out, const SVector2* uv, const SVector2*, void*)
-{
+void FillCircle(SVector4* out, const SVector2* uv, const SVector2*, void*) {
     const float dx = uv->x - 0.5f, dy = uv->y - 0.5f;
     const bool inside = dx * dx + dy * dy <= 0.25f;
     *out = inside ? SVector4{1, 1, 1, 1} : SVector4{0, 0, 0, 0};
 }
 
-TEST(TextureStateTest, FillCallbackPaintsEveryTexelAtItsCentre)
-{
+TEST(TextureStateTest, FillCallbackPaintsEveryTexelAtItsCentre) {
     Platform::Fake::CRenderDevice device;
     STextureState state;
     state.Width = 4;
@@ -179,8 +173,7 @@ TEST(TextureStateTest, FillCallbackPaintsEveryTexelAtItsCentre)
     EXPECT_EQ(pixels[0], 0xFF204000u);
 }
 
-TEST(TextureStateTest, BlankSizes)
-{
+TEST(TextureStateTest, BlankSizes) {
     struct SCase {
         int Width, Height, ExpectW, ExpectH;
     } cases[] = {{-1, -1, 256, 256}, {32, 16, 32, 16}, {0, 8, 1, 8}, {3, 5, 3, 5}};
@@ -194,12 +187,12 @@ TEST(TextureStateTest, BlankSizes)
         EXPECT_EQ(texture->Width(), c.ExpectW);
         EXPECT_EQ(texture->Height(), c.ExpectH);
         // Without a fill callback the texture is transparent black.
-        for (ARGB texel : static_cast<Platform::Fake::CTexture*>(texture.get())->Pixels()) ASSERT_EQ(texel, 0u);
+        for (ARGB texel : static_cast<Platform::Fake::CTexture*>(texture.get())->Pixels())
+            ASSERT_EQ(texel, 0u);
     }
 }
 
-TEST(TextureStateTest, CircleFill)
-{
+TEST(TextureStateTest, CircleFill) {
     Platform::Fake::CRenderDevice device;
     STextureState state;
     state.Width = state.Height = 32;

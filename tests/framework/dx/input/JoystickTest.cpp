@@ -51,7 +51,9 @@ struct SSetUpFailure {
     void (*Script)(Platform::Fake::SFakeDevice&);
 };
 
-void PrintTo(const SSetUpFailure& t, std::ostream* os) { *os << t.Name; }
+void PrintTo(const SSetUpFailure& t, std::ostream* os) {
+    *os << t.Name;
+}
 
 const SSetUpFailure kSetUpFailures[] = {
     {"DeviceNotCreated", [](auto& d) { d.CreateResult = DIERR_DEVICENOTREG; }},
@@ -122,7 +124,9 @@ struct SDirectionCase {
     int Bits;
 };
 
-void PrintTo(const SDirectionCase& t, std::ostream* os) { *os << "(" << t.X << ", " << t.Y << ")"; }
+void PrintTo(const SDirectionCase& t, std::ostream* os) {
+    *os << "(" << t.X << ", " << t.Y << ")";
+}
 
 class DirectionTest : public InputTest, public ::testing::WithParamInterface<SDirectionCase> {};
 
@@ -136,12 +140,13 @@ TEST_P(DirectionTest, StickBeyondTheThresholdSetsItsBits) {
     EXPECT_EQ(Joysticks().GetJoystick(0)->GetState()->lX, GetParam().X);
 }
 
-INSTANTIATE_TEST_SUITE_P(Input, DirectionTest,
-                         ::testing::Values(SDirectionCase{0, 0, 0}, SDirectionCase{30000, -30000, 1 | 8},
-                                           SDirectionCase{21845, 0, 0}, SDirectionCase{21846, 0, 8},
-                                           SDirectionCase{-21845, 0, 0}, SDirectionCase{-21846, 0, 4},
-                                           SDirectionCase{0, 21846, 2}, SDirectionCase{0, -21846, 1},
-                                           SDirectionCase{-65536, -65536, 1 | 4}, SDirectionCase{65536, 65536, 2 | 8}));
+INSTANTIATE_TEST_SUITE_P(
+    Input, DirectionTest,
+    ::testing::Values(SDirectionCase{0, 0, 0}, SDirectionCase{30000, -30000, 1 | 8},
+                      SDirectionCase{21845, 0, 0}, SDirectionCase{21846, 0, 8},
+                      SDirectionCase{-21845, 0, 0}, SDirectionCase{-21846, 0, 4},
+                      SDirectionCase{0, 21846, 2}, SDirectionCase{0, -21846, 1},
+                      SDirectionCase{-65536, -65536, 1 | 4}, SDirectionCase{65536, 65536, 2 | 8}));
 
 TEST_F(InputTest, UnpluggedControllerReadsReleasedAndIsLoggedOncePerLoss) {
     auto joystick = System.AddJoystick(L"Pad");

@@ -17,16 +17,23 @@ struct SCreateFailure {
     const wchar_t* Text;
 };
 
-void PrintTo(const SCreateFailure& t, std::ostream* os) { *os << t.Name; }
+void PrintTo(const SCreateFailure& t, std::ostream* os) {
+    *os << t.Name;
+}
 
 const SCreateFailure kCreateFailures[] = {
     {"InputObject", [](auto& s) { s.CreateResult = E_FAIL; }, L"DirectInput生成失敗"},
-    {"KeyboardDevice", [](auto& s) { s.Keyboard->CreateResult = DIERR_DEVICENOTREG; }, L"キーボード初期化失敗"},
-    {"KeyboardFormat", [](auto& s) { s.Keyboard->SetDataFormatResult = E_FAIL; }, L"キーボード初期化失敗"},
-    {"KeyboardLevel", [](auto& s) { s.Keyboard->SetCooperativeLevelResult = E_FAIL; }, L"キーボード初期化失敗"},
-    {"MouseDevice", [](auto& s) { s.Mouse->CreateResult = DIERR_DEVICENOTREG; }, L"マウス初期化失敗"},
+    {"KeyboardDevice", [](auto& s) { s.Keyboard->CreateResult = DIERR_DEVICENOTREG; },
+     L"キーボード初期化失敗"},
+    {"KeyboardFormat", [](auto& s) { s.Keyboard->SetDataFormatResult = E_FAIL; },
+     L"キーボード初期化失敗"},
+    {"KeyboardLevel", [](auto& s) { s.Keyboard->SetCooperativeLevelResult = E_FAIL; },
+     L"キーボード初期化失敗"},
+    {"MouseDevice", [](auto& s) { s.Mouse->CreateResult = DIERR_DEVICENOTREG; },
+     L"マウス初期化失敗"},
     {"MouseFormat", [](auto& s) { s.Mouse->SetDataFormatResult = E_FAIL; }, L"マウス初期化失敗"},
-    {"MouseLevel", [](auto& s) { s.Mouse->SetCooperativeLevelResult = E_FAIL; }, L"マウス初期化失敗"},
+    {"MouseLevel", [](auto& s) { s.Mouse->SetCooperativeLevelResult = E_FAIL; },
+     L"マウス初期化失敗"},
 };
 
 class CreateFailureTest : public InputTest, public ::testing::WithParamInterface<SCreateFailure> {};
@@ -64,8 +71,10 @@ TEST_F(InputTest, CreatesTheServicesWithTheirLevelsAndReleasesThemAll) {
     EXPECT_NE(DI::Pad::g_pInterface, nullptr);
 
     using Level = std::pair<WindowHandle, std::uint32_t>;
-    EXPECT_EQ(System.Keyboard->LevelCalls, (std::vector<Level>{{kWindow, 6}}));  // non-exclusive, foreground
-    EXPECT_EQ(System.Mouse->LevelCalls, (std::vector<Level>{{kWindow, 10}}));    // non-exclusive, background
+    EXPECT_EQ(System.Keyboard->LevelCalls,
+              (std::vector<Level>{{kWindow, 6}}));  // non-exclusive, foreground
+    EXPECT_EQ(System.Mouse->LevelCalls,
+              (std::vector<Level>{{kWindow, 10}}));  // non-exclusive, background
     EXPECT_EQ(joystick->LevelCalls, (std::vector<Level>{{kWindow, 10}}));
     EXPECT_EQ(System.Keyboard->Format, c_dfDIKeyboard);
     EXPECT_EQ(System.Mouse->Format, c_dfDIMouse2);
@@ -171,7 +180,9 @@ struct SLevelCase {
     const wchar_t* Log;
 };
 
-void PrintTo(const SLevelCase& t, std::ostream* os) { *os << t.Name; }
+void PrintTo(const SLevelCase& t, std::ostream* os) {
+    *os << t.Name;
+}
 
 const SLevelCase kLevelCases[] = {
     {"Taken", DI_OK, L""},

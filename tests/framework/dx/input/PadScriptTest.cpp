@@ -30,11 +30,12 @@ protected:
     // Runs the script and answers what it printed.
     std::wstring Run(const std::string& script) {
         m_Path = std::filesystem::temp_directory_path() /
-                 ("qv_pad_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".nut");
+                 ("qv_pad_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                  "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".nut");
         std::ofstream(m_Path) << script;
         Log.Clear();
-        EXPECT_TRUE(My::Squirrel::CInterface::RunFile(m_Path.wstring())) << My::WideToUtf8(Log.Text());
+        EXPECT_TRUE(My::Squirrel::CInterface::RunFile(m_Path.wstring()))
+            << My::WideToUtf8(Log.Text());
         return Log.Text();
     }
 

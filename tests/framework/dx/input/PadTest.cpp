@@ -10,18 +10,27 @@ namespace {
 using namespace Platform::Input;
 using namespace My::DX::Input::Pad;
 
-std::string Rep(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
+std::string Rep(char c, int n) {
+    return std::string(static_cast<std::size_t>(n), c);
+}
 
 // One character per frame: '.' free, 'P' push, 'H' hold, 'U' pull, 'R' hold with a repeat pulse.
 char StateChar(std::uint8_t state) {
     switch (state) {
-        case STATE_FREE: return '.';
-        case STATE_PUSH: return 'P';
-        case STATE_HOLD: return 'H';
-        case STATE_PULL: return 'U';
-        case STATE_HOLD | STATE_REPEAT: return 'R';
-        case STATE_PUSH | STATE_REPEAT: return 'p';
-        default: return '?';
+        case STATE_FREE:
+            return '.';
+        case STATE_PUSH:
+            return 'P';
+        case STATE_HOLD:
+            return 'H';
+        case STATE_PULL:
+            return 'U';
+        case STATE_HOLD | STATE_REPEAT:
+            return 'R';
+        case STATE_PUSH | STATE_REPEAT:
+            return 'p';
+        default:
+            return '?';
     }
 }
 
@@ -33,7 +42,9 @@ struct SFrameTable {
     std::string States;
 };
 
-void PrintTo(const SFrameTable& t, std::ostream* os) { *os << t.Name; }
+void PrintTo(const SFrameTable& t, std::ostream* os) {
+    *os << t.Name;
+}
 
 const SFrameTable kFrameTables[] = {
     {"OneFramePress", PAD_DIR_RIGHT, DIK_RIGHT, "100", "PU."},
@@ -44,7 +55,8 @@ const SFrameTable kFrameTables[] = {
     // Letting go restarts the delay: the second press repeats at its own 30th frame.
     {"ReleaseClearsTheRepeatCount", PAD_DIR_LEFT, DIK_LEFT, Rep('1', 29) + "0" + Rep('1', 31),
      "P" + Rep('H', 28) + "U" + "P" + Rep('H', 28) + "R" + "H"},
-    {"DecideNeverRepeats", PAD_BUTTON_DECIDE, DIK_Z, Rep('1', 40) + "00", "P" + Rep('H', 39) + "U."},
+    {"DecideNeverRepeats", PAD_BUTTON_DECIDE, DIK_Z, Rep('1', 40) + "00",
+     "P" + Rep('H', 39) + "U."},
 };
 
 class PadFrameTest : public InputTest, public ::testing::WithParamInterface<SFrameTable> {};
@@ -72,9 +84,9 @@ TEST_F(InputTest, QueriesReadTheStateBits) {
         bool Free, Push, Hold, Pull, Repeat;
     };
     const SExpect expects[] = {
-        {1, false, true, true, false, true},    {2, false, false, true, false, false},
-        {30, false, false, true, false, true},  {31, false, false, true, false, false},
-        {32, true, false, false, true, false},  {33, true, false, false, false, false},
+        {1, false, true, true, false, true},   {2, false, false, true, false, false},
+        {30, false, false, true, false, true}, {31, false, false, true, false, false},
+        {32, true, false, false, true, false}, {33, true, false, false, false, false},
     };
     int next = 0;
     for (int frame = 1; frame <= 33; ++frame) {
@@ -100,7 +112,9 @@ struct SMergeCase {
     std::uint32_t PushedButtons;  // bit per pad button
 };
 
-void PrintTo(const SMergeCase& t, std::ostream* os) { *os << t.Name; }
+void PrintTo(const SMergeCase& t, std::ostream* os) {
+    *os << t.Name;
+}
 
 const SMergeCase kMergeCases[] = {
     {"Z", DIK_Z, -1, 0, 0, 1u << PAD_BUTTON_DECIDE | 1u << PAD_BUTTON_01},
@@ -142,7 +156,8 @@ TEST_P(PadMergeTest, PushesExactlyItsButtons) {
     }
     Frame();
     for (int button = 0; button < BUTTON_COUNT; ++button) {
-        EXPECT_EQ(Pad().GetState(button), ((c.PushedButtons >> button) & 1) ? STATE_HOLD : STATE_FREE);
+        EXPECT_EQ(Pad().GetState(button),
+                  ((c.PushedButtons >> button) & 1) ? STATE_HOLD : STATE_FREE);
     }
 }
 
@@ -151,10 +166,12 @@ INSTANTIATE_TEST_SUITE_P(Input, PadMergeTest, ::testing::ValuesIn(kMergeCases),
 
 TEST_F(InputTest, WithoutAJoystickTheKeyboardDrivesAllTenButtons) {
     Start();
-    const int keys[] = {DIK_UP, DIK_DOWN, DIK_LEFT, DIK_RIGHT, DIK_RETURN, DIK_BACK, DIK_Z, DIK_X, DIK_C, DIK_V};
+    const int keys[] = {DIK_UP,   DIK_DOWN, DIK_LEFT, DIK_RIGHT, DIK_RETURN,
+                        DIK_BACK, DIK_Z,    DIK_X,    DIK_C,     DIK_V};
     for (int key : keys) System.Keyboard->SetKey(key, true);
     Frame();
-    for (int button = 0; button < BUTTON_COUNT; ++button) EXPECT_TRUE(Pad().IsPush(button)) << button;
+    for (int button = 0; button < BUTTON_COUNT; ++button)
+        EXPECT_TRUE(Pad().IsPush(button)) << button;
 }
 
 TEST_F(InputTest, PadKeepsTheJoystickItTookAtCreation) {

@@ -36,13 +36,16 @@ TEST(SdlKeyTable, CoversEveryKeyOfA105KeyBoard) {
     std::set<int> mapped;
     for (const SSdlKey& row : SdlKeyTable()) mapped.insert(row.Scancode);
     std::vector<int> board;
-    for (int s = SDL_SCANCODE_A; s <= SDL_SCANCODE_0; ++s) board.push_back(s);             // letters, digits
-    for (int s = SDL_SCANCODE_RETURN; s <= SDL_SCANCODE_SLASH; ++s) board.push_back(s);    // main block
-    for (int s = SDL_SCANCODE_CAPSLOCK; s <= SDL_SCANCODE_KP_PERIOD; ++s) board.push_back(s);  // F keys .. keypad
-    for (int s = SDL_SCANCODE_LCTRL; s <= SDL_SCANCODE_RGUI; ++s) board.push_back(s);      // modifiers
+    for (int s = SDL_SCANCODE_A; s <= SDL_SCANCODE_0; ++s) board.push_back(s);  // letters, digits
+    for (int s = SDL_SCANCODE_RETURN; s <= SDL_SCANCODE_SLASH; ++s)
+        board.push_back(s);  // main block
+    for (int s = SDL_SCANCODE_CAPSLOCK; s <= SDL_SCANCODE_KP_PERIOD; ++s)
+        board.push_back(s);  // F keys .. keypad
+    for (int s = SDL_SCANCODE_LCTRL; s <= SDL_SCANCODE_RGUI; ++s) board.push_back(s);  // modifiers
     board.push_back(SDL_SCANCODE_NONUSBACKSLASH);
     board.push_back(SDL_SCANCODE_APPLICATION);
-    for (int s : board) EXPECT_TRUE(mapped.count(s)) << SDL_GetScancodeName(static_cast<SDL_Scancode>(s));
+    for (int s : board)
+        EXPECT_TRUE(mapped.count(s)) << SDL_GetScancodeName(static_cast<SDL_Scancode>(s));
 }
 
 TEST(SdlKeyTable, MapsTheKeysTheGameReads) {
@@ -51,11 +54,11 @@ TEST(SdlKeyTable, MapsTheKeysTheGameReads) {
         int Key;
     };
     const SCase cases[] = {
-        {SDL_SCANCODE_F1, 0x3B},     {SDL_SCANCODE_UP, 200},       {SDL_SCANCODE_DOWN, 208},
-        {SDL_SCANCODE_LEFT, 203},    {SDL_SCANCODE_RIGHT, 205},    {SDL_SCANCODE_Z, 44},
-        {SDL_SCANCODE_X, 45},        {SDL_SCANCODE_C, 46},         {SDL_SCANCODE_V, 47},
-        {SDL_SCANCODE_RETURN, 28},   {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_ESCAPE, 1},
-        {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_RCTRL, 0x9D}, {SDL_SCANCODE_RALT, 0xB8},
+        {SDL_SCANCODE_F1, 0x3B},       {SDL_SCANCODE_UP, 200},       {SDL_SCANCODE_DOWN, 208},
+        {SDL_SCANCODE_LEFT, 203},      {SDL_SCANCODE_RIGHT, 205},    {SDL_SCANCODE_Z, 44},
+        {SDL_SCANCODE_X, 45},          {SDL_SCANCODE_C, 46},         {SDL_SCANCODE_V, 47},
+        {SDL_SCANCODE_RETURN, 28},     {SDL_SCANCODE_BACKSPACE, 14}, {SDL_SCANCODE_ESCAPE, 1},
+        {SDL_SCANCODE_KP_ENTER, 0x9C}, {SDL_SCANCODE_RCTRL, 0x9D},   {SDL_SCANCODE_RALT, 0xB8},
     };
     for (const SCase& c : cases) {
         std::uint8_t sdl[SDL_NUM_SCANCODES] = {};
@@ -63,7 +66,8 @@ TEST(SdlKeyTable, MapsTheKeysTheGameReads) {
         std::uint8_t keys[256];
         MapSdlKeyboardState(sdl, SDL_NUM_SCANCODES, keys);
         for (int k = 0; k < 256; ++k) {
-            EXPECT_EQ(keys[k], k == c.Key ? 0x80 : 0) << SDL_GetScancodeName(c.Scancode) << " key " << k;
+            EXPECT_EQ(keys[k], k == c.Key ? 0x80 : 0)
+                << SDL_GetScancodeName(c.Scancode) << " key " << k;
         }
     }
 }
@@ -85,7 +89,8 @@ TEST(SdlKeyTable, KeysOfA105KeyBoardHaveDistinctCodes) {
     EXPECT_EQ(board.size(), 105u);
     std::set<int> codes;
     for (int s : board) {
-        EXPECT_TRUE(codes.insert(codeOf[s]).second) << SDL_GetScancodeName(static_cast<SDL_Scancode>(s));
+        EXPECT_TRUE(codes.insert(codeOf[s]).second)
+            << SDL_GetScancodeName(static_cast<SDL_Scancode>(s));
     }
 
     struct SCase {
@@ -93,17 +98,36 @@ TEST(SdlKeyTable, KeysOfA105KeyBoardHaveDistinctCodes) {
         int Key;
     };
     const SCase cases[] = {
-        {SDL_SCANCODE_INSERT, 0xD2},      {SDL_SCANCODE_KP_0, 0x52},        {SDL_SCANCODE_DELETE, 0xD3},
-        {SDL_SCANCODE_KP_PERIOD, 0x53},   {SDL_SCANCODE_HOME, 0xC7},        {SDL_SCANCODE_KP_7, 0x47},
-        {SDL_SCANCODE_END, 0xCF},         {SDL_SCANCODE_PAGEUP, 0xC9},      {SDL_SCANCODE_PAGEDOWN, 0xD1},
-        {SDL_SCANCODE_KP_DIVIDE, 0xB5},   {SDL_SCANCODE_SLASH, 0x35},       {SDL_SCANCODE_KP_MULTIPLY, 0x37},
-        {SDL_SCANCODE_PRINTSCREEN, 0xB7}, {SDL_SCANCODE_PAUSE, 0xC5},       {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
-        {SDL_SCANCODE_SCROLLLOCK, 0x46},  {SDL_SCANCODE_LALT, 0x38},        {SDL_SCANCODE_LCTRL, 0x1D},
-        {SDL_SCANCODE_LGUI, 0xDB},        {SDL_SCANCODE_RGUI, 0xDC},        {SDL_SCANCODE_APPLICATION, 0xDD},
-        {SDL_SCANCODE_F10, 0x44},         {SDL_SCANCODE_F11, 0x57},         {SDL_SCANCODE_F12, 0x58},
-        {SDL_SCANCODE_NONUSBACKSLASH, 0x56}, {SDL_SCANCODE_GRAVE, 0x29},    {SDL_SCANCODE_CAPSLOCK, 0x3A},
+        {SDL_SCANCODE_INSERT, 0xD2},
+        {SDL_SCANCODE_KP_0, 0x52},
+        {SDL_SCANCODE_DELETE, 0xD3},
+        {SDL_SCANCODE_KP_PERIOD, 0x53},
+        {SDL_SCANCODE_HOME, 0xC7},
+        {SDL_SCANCODE_KP_7, 0x47},
+        {SDL_SCANCODE_END, 0xCF},
+        {SDL_SCANCODE_PAGEUP, 0xC9},
+        {SDL_SCANCODE_PAGEDOWN, 0xD1},
+        {SDL_SCANCODE_KP_DIVIDE, 0xB5},
+        {SDL_SCANCODE_SLASH, 0x35},
+        {SDL_SCANCODE_KP_MULTIPLY, 0x37},
+        {SDL_SCANCODE_PRINTSCREEN, 0xB7},
+        {SDL_SCANCODE_PAUSE, 0xC5},
+        {SDL_SCANCODE_NUMLOCKCLEAR, 0x45},
+        {SDL_SCANCODE_SCROLLLOCK, 0x46},
+        {SDL_SCANCODE_LALT, 0x38},
+        {SDL_SCANCODE_LCTRL, 0x1D},
+        {SDL_SCANCODE_LGUI, 0xDB},
+        {SDL_SCANCODE_RGUI, 0xDC},
+        {SDL_SCANCODE_APPLICATION, 0xDD},
+        {SDL_SCANCODE_F10, 0x44},
+        {SDL_SCANCODE_F11, 0x57},
+        {SDL_SCANCODE_F12, 0x58},
+        {SDL_SCANCODE_NONUSBACKSLASH, 0x56},
+        {SDL_SCANCODE_GRAVE, 0x29},
+        {SDL_SCANCODE_CAPSLOCK, 0x3A},
     };
-    for (const SCase& c : cases) EXPECT_EQ(codeOf[c.Scancode], c.Key) << SDL_GetScancodeName(c.Scancode);
+    for (const SCase& c : cases)
+        EXPECT_EQ(codeOf[c.Scancode], c.Key) << SDL_GetScancodeName(c.Scancode);
 }
 
 TEST(SdlKeyTable, ShortStateArrayIsReadOnlyAsFarAsItGoes) {
@@ -277,13 +301,16 @@ TEST_F(SdlInputTest, DeviceLevelAndAcquireResults) {
     ASSERT_EQ(input->CreateDevice(GUID_SysKeyboard, keyboard), DI_OK);
     EXPECT_EQ(keyboard->Acquire(), DIERR_INVALIDPARAM);  // no data format yet
     ASSERT_EQ(keyboard->SetDataFormat(c_dfDIKeyboard), DI_OK);
-    EXPECT_EQ(keyboard->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DIERR_INVALIDPARAM);
+    EXPECT_EQ(keyboard->SetCooperativeLevel(nullptr, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND),
+              DIERR_INVALIDPARAM);
     EXPECT_EQ(keyboard->SetCooperativeLevel(m_pWindow, DISCL_FOREGROUND), DIERR_INVALIDPARAM);
-    ASSERT_EQ(keyboard->SetCooperativeLevel(m_pWindow, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+    ASSERT_EQ(keyboard->SetCooperativeLevel(m_pWindow, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND),
+              DI_OK);
     m_Focus = WindowId();
     EXPECT_EQ(keyboard->Acquire(), DI_OK);
     EXPECT_EQ(keyboard->Acquire(), S_FALSE);
-    EXPECT_EQ(keyboard->SetCooperativeLevel(m_pWindow, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DIERR_ACQUIRED);
+    EXPECT_EQ(keyboard->SetCooperativeLevel(m_pWindow, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND),
+              DIERR_ACQUIRED);
     std::uint8_t keys[256];
     EXPECT_EQ(keyboard->GetDeviceState(255, keys), DIERR_INVALIDPARAM);
     EXPECT_EQ(keyboard->GetDeviceState(256, keys), DI_OK);
@@ -393,9 +420,12 @@ TEST_F(SdlInputTest, VirtualJoystickIsEnumeratedAndReadBackScaled) {
     SDL_Joystick* stick = AttachVirtual("Test Pad");
     Start();
     const std::wstring log = m_Log.Text();
-    EXPECT_NE(log.find(std::wstring(54, L'=') + L"\ndwSize          = 1100\ndwDevType       = 66069\n"), std::wstring::npos)
+    EXPECT_NE(
+        log.find(std::wstring(54, L'=') + L"\ndwSize          = 1100\ndwDevType       = 66069\n"),
+        std::wstring::npos)
         << My::WideToUtf8(log);
-    EXPECT_NE(log.find(L"tszInstanceName = Test Pad\ntszProductName  = Test Pad\nwUsagePage      = 1\nwUsage          = 5\n"),
+    EXPECT_NE(log.find(L"tszInstanceName = Test Pad\ntszProductName  = Test Pad\nwUsagePage      = "
+                       L"1\nwUsage          = 5\n"),
               std::wstring::npos)
         << My::WideToUtf8(log);
     auto* joystick = DI::Joystick::g_pInterface->GetJoystick(0);
@@ -414,7 +444,8 @@ TEST_F(SdlInputTest, VirtualJoystickIsEnumeratedAndReadBackScaled) {
     SDL_JoystickSetVirtualButton(stick, 15, SDL_PRESSED);
     Frame();
     const DIJOYSTATE2* state = joystick->GetState();
-    const std::int32_t read[] = {state->lX, state->lY, state->lZ, state->lRx, state->lRy, state->lRz};
+    const std::int32_t read[] = {state->lX,  state->lY,  state->lZ,
+                                 state->lRx, state->lRy, state->lRz};
     for (const SAxis& a : axes) EXPECT_EQ(read[a.Axis], a.Scaled) << "axis " << a.Axis;
     EXPECT_EQ(state->rgdwPOV[0], 13500u);
     EXPECT_EQ(state->rgdwPOV[1], POV_CENTERED);
@@ -437,9 +468,14 @@ TEST_F(SdlInputTest, HatPositionsBecomePovAngles) {
         Uint8 Hat;
         std::uint32_t Pov;
     };
-    const SHat hats[] = {{SDL_HAT_CENTERED, POV_CENTERED}, {SDL_HAT_UP, 0},        {SDL_HAT_RIGHTUP, 4500},
-                         {SDL_HAT_RIGHT, 9000},            {SDL_HAT_DOWN, 18000},  {SDL_HAT_LEFTDOWN, 22500},
-                         {SDL_HAT_LEFT, 27000},            {SDL_HAT_LEFTUP, 31500}};
+    const SHat hats[] = {{SDL_HAT_CENTERED, POV_CENTERED},
+                         {SDL_HAT_UP, 0},
+                         {SDL_HAT_RIGHTUP, 4500},
+                         {SDL_HAT_RIGHT, 9000},
+                         {SDL_HAT_DOWN, 18000},
+                         {SDL_HAT_LEFTDOWN, 22500},
+                         {SDL_HAT_LEFT, 27000},
+                         {SDL_HAT_LEFTUP, 31500}};
     for (const SHat& h : hats) {
         SDL_JoystickSetVirtualHat(stick, 1, h.Hat);
         Frame();

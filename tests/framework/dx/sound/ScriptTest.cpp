@@ -64,7 +64,8 @@ TEST_F(SoundScript, LoadFindPlayStopAndClone) {
     )")) << My::WideToUtf8(log.Text());
     ASSERT_EQ(fake.Voices.size(), 1u);
     auto* v = fake.Last();
-    EXPECT_EQ(v->Calls, (std::vector<std::string>{"SetVolume", "Submit", "Start", "Stop", "Flush"}));
+    EXPECT_EQ(v->Calls,
+              (std::vector<std::string>{"SetVolume", "Submit", "Start", "Stop", "Flush"}));
     EXPECT_EQ(v->Submitted.at(0).LoopCount, 3u);
     EXPECT_NE(service.Find(L"hit"), nullptr);
 }
@@ -91,7 +92,8 @@ TEST_F(SoundScript, AVoiceKeptAcrossClearDoesNothing) {
     service.Clear();
     service.LoadFile(L"other", L"hit.wav", nullptr, true);
     const size_t calls = fake.Last()->Calls.size();
-    ASSERT_TRUE(Run("::kept.Play(); ::kept.Stop(); ::kept.Clone().Play();")) << My::WideToUtf8(log.Text());
+    ASSERT_TRUE(Run("::kept.Play(); ::kept.Stop(); ::kept.Clone().Play();"))
+        << My::WideToUtf8(log.Text());
     EXPECT_EQ(fake.Last()->Calls.size(), calls);
 }
 

@@ -24,7 +24,9 @@ using Platform::Fake::CFakeSourceVoice;
 
 namespace {
 
-long Lines(const std::wstring& text) { return std::count(text.begin(), text.end(), L'\n'); }
+long Lines(const std::wstring& text) {
+    return std::count(text.begin(), text.end(), L'\n');
+}
 
 SSoundInfo Info(int type, float volume = 1.0f) {
     SSoundInfo i;
@@ -45,8 +47,8 @@ protected:
     SoundService() = default;
 
     // 8-bit mono at 8000 Hz: one second is 8000 bytes, so streamed pieces are 8000 bytes.
-    std::vector<std::uint8_t> Write(const std::string& file, std::size_t bytes, std::uint16_t channels = 1,
-                                    std::uint16_t bits = 8) {
+    std::vector<std::uint8_t> Write(const std::string& file, std::size_t bytes,
+                                    std::uint16_t channels = 1, std::uint16_t bits = 8) {
         SWaveLayout s;
         s.Channels = channels;
         s.Bits = bits;
@@ -103,7 +105,8 @@ TEST(SoundServiceCreation, FailuresRaiseTheirTextsAndReleaseWhatWasMade) {
     // With the shared engine gone a voice cannot load.
     My::DX::XAudio2::CSVStatic orphan(Info(2));
     orphan.Load(L"x.wav", true);
-    EXPECT_EQ(log.Text(), L"●Wave読み込み失敗 \"x.wav\"\ninfo: スタティックメンバが設定されていません\n");
+    EXPECT_EQ(log.Text(),
+              L"●Wave読み込み失敗 \"x.wav\"\ninfo: スタティックメンバが設定されていません\n");
 
     log.Clear();
     fake.MasteringResult = Audio::kOk;
@@ -160,7 +163,8 @@ TEST_F(SoundService, StaticVoicesKeepNoFileOpen) {
     };
     Write("se.wav", 300, 2, 16);
     const auto before = openFiles();
-    for (int i = 0; i < 30; ++i) ASSERT_NE(Load("se" + std::to_string(i), "se.wav", Info(2), true), nullptr);
+    for (int i = 0; i < 30; ++i)
+        ASSERT_NE(Load("se" + std::to_string(i), "se.wav", Info(2), true), nullptr);
     EXPECT_EQ(openFiles(), before);
     ISourceVoice2* v = Find("se0");
     ASSERT_NE(v, nullptr);
@@ -432,7 +436,8 @@ TEST_F(SoundService, LoadFailuresLogTheirLinesAndLeaveASilentVoice) {
         fake.SourceVoiceResult = c.RefuseVoice ? Audio::kFail : Audio::kOk;
         std::size_t made = fake.Voices.size();
         service.LoadFile(L"v", My::Utf8ToWide(c.File), nullptr, true);
-        EXPECT_EQ(log.Text(), L"●Wave読み込み失敗 \"" + My::Utf8ToWide(c.File) + L"\"\ninfo: " + c.Text + L"\n");
+        EXPECT_EQ(log.Text(), L"●Wave読み込み失敗 \"" + My::Utf8ToWide(c.File) + L"\"\ninfo: " +
+                                  c.Text + L"\n");
         EXPECT_EQ(fake.Voices.size(), made) << c.File;
         ISourceVoice2* v = Find("v");
         ASSERT_NE(v, nullptr);
@@ -496,7 +501,8 @@ TEST_F(SoundService, OnlyFormatsTheEngineDecodesGetAVoice) {
             log.Clear();
             const std::size_t made = fake.Voices.size();
             service.LoadFile(L"v", My::Utf8ToWide(file), nullptr, isStatic);
-            EXPECT_EQ(fake.Voices.size(), made + (c.Usable ? 1 : 0)) << c.Name << " static " << isStatic;
+            EXPECT_EQ(fake.Voices.size(), made + (c.Usable ? 1 : 0))
+                << c.Name << " static " << isStatic;
             if (!c.Usable) {
                 EXPECT_EQ(log.Text(), L"●Wave読み込み失敗 \"" + My::Utf8ToWide(file) +
                                           L"\"\ninfo: Error creating source voice\n")

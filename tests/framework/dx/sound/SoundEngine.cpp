@@ -26,12 +26,16 @@ using My::DX::XAudio2::CInterface;
 // ctest is judged alike: the engine library takes its own mixer locks in both orders on its
 // mixing thread, with none of our code on the stack.
 #if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_suppressions() { return "deadlock:libSDL2\n"; }
+extern "C" const char* __tsan_default_suppressions() {
+    return "deadlock:libSDL2\n";
+}
 #endif
 
 namespace {
 
-long Lines(const std::wstring& text) { return std::count(text.begin(), text.end(), L'\n'); }
+long Lines(const std::wstring& text) {
+    return std::count(text.begin(), text.end(), L'\n');
+}
 
 // Sets an environment variable for the test's life.
 class CEnv {
@@ -52,14 +56,17 @@ private:
     std::optional<std::string> m_Old;
 };
 
-void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void Wait(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Waits until the disk driver has written `seconds` more of sound, so that the sounds land at
 // places in the output that do not depend on how fast this thread runs.
 void WaitForOutput(const std::string& path, double seconds, std::uint64_t bytesPerSecond) {
     std::error_code ec;
     auto size = [&] { return static_cast<std::uint64_t>(std::filesystem::file_size(path, ec)); };
-    const std::uint64_t target = size() + static_cast<std::uint64_t>(seconds * static_cast<double>(bytesPerSecond));
+    const std::uint64_t target =
+        size() + static_cast<std::uint64_t>(seconds * static_cast<double>(bytesPerSecond));
     for (int i = 0; i < 6000 && (ec || size() < target); ++i) Wait(5);
 }
 
@@ -67,7 +74,8 @@ std::vector<std::uint8_t> Tone(double hz, double seconds, std::uint32_t rate) {
     std::size_t n = static_cast<std::size_t>(seconds * rate);
     std::vector<std::uint8_t> bytes;
     for (std::size_t i = 0; i < n; ++i) {
-        auto s = static_cast<std::int16_t>(12000.0 * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
+        auto s = static_cast<std::int16_t>(
+            12000.0 * std::sin(2.0 * M_PI * hz * static_cast<double>(i) / rate));
         Put16(bytes, static_cast<std::uint16_t>(s));
     }
     return bytes;
@@ -81,10 +89,10 @@ void WriteTone(const CTempDir& dir, const std::string& file, double hz, double s
 }
 
 struct SSound {
-    double Start;    // seconds into the output
-    double Length;   // seconds
-    double Hz;       // by zero crossings
-    double Gap;      // longest silent run inside it, seconds
+    double Start;   // seconds into the output
+    double Length;  // seconds
+    double Hz;      // by zero crossings
+    double Gap;     // longest silent run inside it, seconds
 };
 
 // The first sounding stretch of a float stereo capture (left channel).
@@ -172,7 +180,8 @@ TEST(SoundEngine, ToneComesOutAtItsFrequencyAndLength) {
     EXPECT_NEAR(a->Hz, 440.0, 5.0);
 
     std::size_t after = static_cast<std::size_t>((a->Start + a->Length + 0.1) * rate);
-    std::vector<float> rest(left.begin() + static_cast<std::ptrdiff_t>(std::min(after, left.size())), left.end());
+    std::vector<float> rest(
+        left.begin() + static_cast<std::ptrdiff_t>(std::min(after, left.size())), left.end());
     std::optional<SSound> b = FindSound(rest, rate);
     ASSERT_TRUE(b) << "the streamed sound is missing";
     EXPECT_NEAR(b->Length, 1.5, 0.03);
@@ -181,7 +190,8 @@ TEST(SoundEngine, ToneComesOutAtItsFrequencyAndLength) {
     EXPECT_NEAR(b->Start + after / static_cast<double>(rate) - a->Start, 0.8, 0.15);
 
     std::size_t after2 = static_cast<std::size_t>((b->Start + b->Length + 0.1) * rate) + after;
-    std::vector<float> last(left.begin() + static_cast<std::ptrdiff_t>(std::min(after2, left.size())), left.end());
+    std::vector<float> last(
+        left.begin() + static_cast<std::ptrdiff_t>(std::min(after2, left.size())), left.end());
     std::optional<SSound> c = FindSound(last, rate);
     ASSERT_TRUE(c) << "the static sound with regions is missing";
     EXPECT_NEAR(c->Length, 0.5, 0.02);
@@ -258,7 +268,8 @@ TEST(SoundEngine, StaticRegionsOutsideTheDataAreRefused) {
 // refills the streams on its own thread. Checked by the thread sanitizer, and for crashes.
 TEST(SoundEngine, MainThreadAndRefillNeverRace) {
     CTempDir dir;
-    CEnv driver("SDL_AUDIODRIVER", std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy");
+    CEnv driver("SDL_AUDIODRIVER",
+                std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "dummy");
     // Short files: every piece ends the data, so refills and loop jumps come often.
     WriteTone(dir, "a.wav", 440.0, 0.05);
     WriteTone(dir, "b.wav", 550.0, 0.12);

@@ -22,8 +22,8 @@ struct SWaveLayout {
     bool ListBeforeData = false;              // an odd-sized LIST chunk between "fmt " and "data"
     std::optional<std::uint32_t> ListSize;    // its declared size (to make a broken one)
     std::vector<std::uint8_t> Data;
-    std::optional<std::uint32_t> DataSize;    // declared, default Data.size()
-    std::optional<std::uint32_t> RiffSize;    // declared, default the true size
+    std::optional<std::uint32_t> DataSize;  // declared, default Data.size()
+    std::optional<std::uint32_t> RiffSize;  // declared, default the true size
     const char* RiffId = "RIFF";
     const char* FormType = "WAVE";
 };
@@ -35,7 +35,9 @@ inline void Put16(std::vector<std::uint8_t>& b, std::uint16_t v) {
     b.push_back(static_cast<std::uint8_t>(v));
     b.push_back(static_cast<std::uint8_t>(v >> 8));
 }
-inline void PutId(std::vector<std::uint8_t>& b, const char* id) { b.insert(b.end(), id, id + 4); }
+inline void PutId(std::vector<std::uint8_t>& b, const char* id) {
+    b.insert(b.end(), id, id + 4);
+}
 
 inline std::vector<std::uint8_t> MakeWave(const SWaveLayout& s) {
     std::vector<std::uint8_t> body;
@@ -43,7 +45,8 @@ inline std::vector<std::uint8_t> MakeWave(const SWaveLayout& s) {
     PutId(body, "fmt ");
     Put32(body, s.FmtSize);
     std::vector<std::uint8_t> fmt;
-    std::uint16_t align = s.BlockAlign ? *s.BlockAlign : static_cast<std::uint16_t>(s.Channels * s.Bits / 8);
+    std::uint16_t align =
+        s.BlockAlign ? *s.BlockAlign : static_cast<std::uint16_t>(s.Channels * s.Bits / 8);
     Put16(fmt, s.Tag);
     Put16(fmt, s.Channels);
     Put32(fmt, s.Rate);
@@ -103,7 +106,9 @@ public:
         std::filesystem::remove_all(m_Path, ec);
     }
     const std::filesystem::path& Path() const { return m_Path; }
-    std::filesystem::path Sound(const std::string& file) const { return m_Path / "data" / "sound" / file; }
+    std::filesystem::path Sound(const std::string& file) const {
+        return m_Path / "data" / "sound" / file;
+    }
 
 private:
     std::filesystem::path m_Path;

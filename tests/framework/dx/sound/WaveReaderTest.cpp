@@ -18,7 +18,9 @@ struct SOpenCase {
     std::uint32_t ExpectedSize;  // data bytes the reader offers
 };
 
-void PrintTo(const SOpenCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const SOpenCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 SWaveLayout Layout(std::uint16_t channels, std::uint16_t bits, std::size_t bytes) {
     SWaveLayout s;
