@@ -17,6 +17,7 @@
 # Exit status 1 when a program or tool is missing or a measurement could not be made; missed
 # targets show as FAIL in the table, and fail the run too with BENCH_STRICT=1 (as in run.sh).
 set -u
+. "$(dirname "$0")/../tests/common/wait.sh"
 bin=$(cd "$(dirname "$1")" && pwd)
 STARTS=${STARTS:-5}
 for f in quorvath bare_window game_frame_bench libqv_present_probe.so; do
@@ -64,18 +65,6 @@ row() { printf '%-40s %-34s %-12s %s\n' "$1" "$2" "$3" "$4" >>"$rows"; }
 problem() {
   echo "game bench: $*" >&2
   : >"$work/problem"
-}
-
-# Waits up to the given tenths of a second for the command to succeed.
-within() {
-  limit=$1
-  shift
-  n=0
-  while ! "$@"; do
-    n=$((n + 1))
-    [ $n -lt "$limit" ] || return 1
-    sleep 0.1
-  done
 }
 
 stop() {

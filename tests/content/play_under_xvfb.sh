@@ -4,6 +4,7 @@
 # The stage script must load and run without a script error or a failure line, and the close
 # button must end the game normally.
 set -u
+. "$(dirname "$0")/../common/wait.sh"
 game="$1"
 xprobe="$2"
 log=$(mktemp)
@@ -18,15 +19,6 @@ fail() {
     kill "$pid" 2>/dev/null
     cat "$log"
     exit 1
-}
-
-eventually() {
-    n=0
-    while ! "$@"; do
-        n=$((n + 1))
-        [ "$n" -lt 100 ] || return 1
-        sleep 0.1
-    done
 }
 
 window() { xdotool search --sync --class quorvath 2>/dev/null | head -n 1; }

@@ -3,6 +3,7 @@
 # or a dropped remote display would: the game must end within seconds, with exit code 0 and the
 # log line of a lost display, instead of spinning on the dead connection.
 set -u
+. "$(dirname "$0")/../../common/wait.sh"
 game="$1"
 log=$(mktemp)
 away=$(mktemp -d)
@@ -19,18 +20,6 @@ fail() {
     echo "FAIL: $*"
     cat "$log"
     exit 1
-}
-
-# Waits up to the given tenths of a second for the command to succeed.
-within() {
-    limit=$1
-    shift
-    n=0
-    while ! "$@"; do
-        n=$((n + 1))
-        [ "$n" -lt "$limit" ] || return 1
-        sleep 0.1
-    done
 }
 
 # The server picks a free display itself and writes its number.

@@ -3,6 +3,7 @@
 # run, SIGINT): the script must fail with its error report and the game end as after a close,
 # within seconds, with exit code 0 and its saves written.
 set -u
+. "$(dirname "$0")/../../common/wait.sh"
 game="$1"
 work=$(mktemp -d)
 pid=
@@ -16,17 +17,6 @@ fail() {
     echo "FAIL: $*"
     cat "$work/log"
     exit 1
-}
-
-within() {
-    limit=$1
-    shift
-    n=0
-    while ! "$@"; do
-        n=$((n + 1))
-        [ "$n" -lt "$limit" ] || return 1
-        sleep 0.1
-    done
 }
 
 cp "$game" "$work/quorvath" || exit 1

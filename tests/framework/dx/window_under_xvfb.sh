@@ -4,6 +4,7 @@
 # Esc answered No, two Alt+Enter switches giving a 640 by 480 window back, and the close button
 # ending the program with exit code 0 after its shutdown.
 set -u
+. "$(dirname "$0")/../../common/wait.sh"
 game="$1"
 xprobe="$2"
 log=$(mktemp)
@@ -31,16 +32,6 @@ size() {
 
 caption() {
     "$xprobe" names | sed -n "s/^$1\t//p"
-}
-
-# Waits up to ten seconds for the command to succeed.
-eventually() {
-    n=0
-    while ! "$@"; do
-        n=$((n + 1))
-        [ "$n" -lt 100 ] || return 1
-        sleep 0.1
-    done
 }
 
 caption_matches() { caption "$w" | grep -Eq "$1"; }

@@ -1,0 +1,17 @@
+# Shared by the shell tests and benchmarks that drive the real game: sourced, not run.
+
+# within TENTHS COMMAND...: runs the command every tenth of a second until it succeeds; fails
+# once the given number of tenths has passed.
+within() {
+    limit=$1
+    shift
+    n=0
+    while ! "$@"; do
+        n=$((n + 1))
+        [ "$n" -lt "$limit" ] || return 1
+        sleep 0.1
+    done
+}
+
+# eventually COMMAND...: within ten seconds.
+eventually() { within 100 "$@"; }
