@@ -5,26 +5,12 @@
 #include <sstream>
 
 #include "ScriptFixture.h"
+#include "tests/common/GoldenScripts.h"
 #include "framework/Text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> GoldenNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(QV_SCRIPT_GOLDEN_DIR))
-        if (entry.path().extension() == ".nut") names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class Golden : public ScriptTest::CScriptFixture,
                public testing::WithParamInterface<std::string> {};
@@ -38,10 +24,12 @@ TEST_P(Golden, PrintsItsExpectedOutput) {
     const bool ran = My::Squirrel::CInterface::RunFile(My::Utf8ToWide(GetParam() + ".nut"));
     fs::current_path(previous);
     EXPECT_TRUE(ran);
-    EXPECT_EQ(My::WideToUtf8(m_Capture.Text()), ReadFile(dir / (GetParam() + ".out")));
+    EXPECT_EQ(My::WideToUtf8(m_Capture.Text()),
+              TestCommon::ReadTextFile(dir / (GetParam() + ".out")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Snippets, Golden, testing::ValuesIn(GoldenNames()),
+INSTANTIATE_TEST_SUITE_P(Snippets, Golden,
+                         testing::ValuesIn(TestCommon::GoldenScripts(QV_SCRIPT_GOLDEN_DIR)),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });

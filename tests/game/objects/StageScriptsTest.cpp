@@ -13,6 +13,7 @@
 #include "framework/script/Bind.h"
 #include "framework/script/Squirrel.h"
 #include "game/objects/GameObject_Sq.h"
+#include "tests/common/GoldenScripts.h"
 #include "game/objects/MakeTable.h"
 #include "game/objects/Object.h"
 #include "game/objects/Register.h"
@@ -24,21 +25,6 @@ namespace fs = std::filesystem;
 using namespace GameObject;
 
 const fs::path kDir = fs::path(__FILE__).parent_path() / "scripts";
-
-std::vector<std::string> ScriptNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(kDir))
-        if (entry.path().extension() == ".nut") names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void RegisterStage(HSQUIRRELVM v) {
     using namespace My::Squirrel;
@@ -108,21 +94,11 @@ protected:
 };
 
 TEST_P(StageScripts, PrintsItsExpectedOutput) {
-    const std::string source = ReadAll(kDir / (GetParam() + ".nut"));
-    m_Log.Clear();
-    std::wstring failure;
-    try {
-        My::Squirrel::CScript script(My::Squirrel::DefaultVM());
-        script.CompileString(My::Utf8ToWide(source), My::Utf8ToWide(GetParam() + ".nut").c_str());
-        script.Run();
-    } catch (const My::Squirrel::CException& e) {
-        failure = e.Message();
-    }
-    EXPECT_EQ(failure, L"");
-    EXPECT_EQ(My::WideToUtf8(m_Log.Text()), ReadAll(kDir / (GetParam() + ".out")));
+    EXPECT_EQ(TestCommon::RunGoldenScript(m_Log, My::Squirrel::DefaultVM(), kDir, GetParam()),
+              TestCommon::ReadTextFile(kDir / (GetParam() + ".out")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, StageScripts, testing::ValuesIn(ScriptNames()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, StageScripts, testing::ValuesIn(TestCommon::GoldenScripts(kDir)),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });

@@ -4,6 +4,7 @@
 // what it prints must equal scripts/NAME.out.
 #include <gtest/gtest.h>
 
+#include "tests/common/GoldenScripts.h"
 #include "tests/common/Installed.h"
 
 #include <algorithm>
@@ -27,21 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace GameObject;
-
-std::vector<std::string> ScriptNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(QV_OBJECTS_SQ_DIR))
-        if (entry.path().extension() == ".nut") names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void Frame() {
     GameObject::CInterface::Move();
@@ -125,21 +111,12 @@ protected:
 
 TEST_P(ObjectScripts, PrintsItsExpectedOutput) {
     const fs::path dir = QV_OBJECTS_SQ_DIR;
-    const std::string source = ReadFile(dir / (GetParam() + ".nut"));
-    m_Capture.Clear();
-    std::wstring failure;
-    try {
-        My::Squirrel::CScript script(My::Squirrel::DefaultVM());
-        script.CompileString(My::Utf8ToWide(source), My::Utf8ToWide(GetParam() + ".nut").c_str());
-        script.Run();
-    } catch (const My::Squirrel::CException& e) {
-        failure = e.Message();
-    }
-    EXPECT_EQ(failure, L"");
-    EXPECT_EQ(My::WideToUtf8(m_Capture.Text()), ReadFile(dir / (GetParam() + ".out")));
+    EXPECT_EQ(TestCommon::RunGoldenScript(m_Capture, My::Squirrel::DefaultVM(), dir, GetParam()),
+              TestCommon::ReadTextFile(dir / (GetParam() + ".out")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ObjectScripts, testing::ValuesIn(ScriptNames()),
+INSTANTIATE_TEST_SUITE_P(Fixtures, ObjectScripts,
+                         testing::ValuesIn(TestCommon::GoldenScripts(QV_OBJECTS_SQ_DIR)),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });
