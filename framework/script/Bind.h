@@ -51,6 +51,7 @@
 
 #include <squirrel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -101,7 +102,7 @@ struct STag {
     static inline char Bytes[2];
 };
 template <class C>
-SQUserPointer ClassTag() {
+constexpr SQUserPointer ClassTag() {
     return &STag<C>::Bytes[0];
 }
 template <class C>
@@ -480,7 +481,8 @@ constexpr bool IsPlain() {
 SQInteger RaiseTypeOf(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, const SQChar* expected);
 
 template <class T>
-bool FromSlot(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o, Bare<T>& out) {
+[[gnu::always_inline]] inline bool FromSlot(HSQUIRRELVM v, SQInteger n, const HSQOBJECT& o,
+                                            Bare<T>& out) {
     using B = Bare<T>;
     if constexpr (std::is_same_v<B, bool>) {
         out = !(o._type == OT_NULL ||
@@ -535,7 +537,7 @@ bool IsNumberFor(const HSQOBJECT& o) {
 template <class A>
 inline constexpr bool IsChecked = IsBound<Bare<A>>;
 template <class A>
-SQUserPointer CheckedTag() {
+constexpr SQUserPointer CheckedTag() {
     if constexpr (IsChecked<A>)
         return ClassTag<Bare<A>>();
     else
@@ -543,7 +545,7 @@ SQUserPointer CheckedTag() {
 }
 
 template <class Self>
-SQUserPointer SelfTag() {
+constexpr SQUserPointer SelfTag() {
     if constexpr (std::is_void_v<Self>)
         return nullptr;
     else
@@ -570,10 +572,15 @@ SQRESULT CheckInstances(HSQUIRRELVM v, const HSQOBJECT* args, SQUserPointer* ups
                 return SQ_OK;
             }
         }
-        static const SQUserPointer tags[] = {SelfTag<Self>(),
-                                             CheckedTag<std::tuple_element_t<I, Args>>()...};
-        if (sq_getinstanceups(args, static_cast<SQInteger>(sizeof...(I)) + 1, tags, ups) >= 0)
-            return sq_throwerror(v, kNotAnInstance);
+        // constant tags need no guarded initialisation, and the slots after the last checked
+        // one are not looked at
+        static constexpr SQUserPointer tags[] = {SelfTag<Self>(),
+                                                 CheckedTag<std::tuple_element_t<I, Args>>()...};
+        constexpr SQInteger kLast =
+            std::max({SQInteger{std::is_void_v<Self> ? 0 : 1},
+                      (IsChecked<std::tuple_element_t<I, Args>> ? static_cast<SQInteger>(I) + 2
+                                                                : SQInteger{0})...});
+        if (sq_getinstanceups(args, kLast, tags, ups) >= 0) return sq_throwerror(v, kNotAnInstance);
         return SQ_OK;
     }
 }
@@ -586,8 +593,9 @@ C* ObjectOf(SQUserPointer up) {
 // Reads argument idx (1: `this`) of type A: a plain one from its slot, a checked instance from
 // ups, the rest through the stack interface.
 template <class A>
-SQRESULT GetArg(HSQUIRRELVM v, const HSQOBJECT* args, const SQUserPointer* ups, SQInteger idx,
-                typename SArg<A>::Store& out) {
+[[gnu::always_inline]] inline SQRESULT GetArg(HSQUIRRELVM v, const HSQOBJECT* args,
+                                              const SQUserPointer* ups, SQInteger idx,
+                                              typename SArg<A>::Store& out) {
     if constexpr (IsPlain<A>()) {
         return FromSlot<A>(v, idx - 1, args[idx - 1], out) ? SQ_OK : SQ_ERROR;
     } else if constexpr (IsChecked<A>) {
