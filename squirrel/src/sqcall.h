@@ -7,12 +7,22 @@
 #pragma once
 #include "sqvm.h"
 
-// Whether the native at nc takes nargs arguments at newbase on the frameless fast path.
+// Whether the native at nc takes nargs arguments at newbase on the frameless fast path: its
+// argument count and types pass its parameter check (a call that fails it goes the general
+// way, which raises the error).
 SQ_INLINE bool FramelessFits(const SQVM* v, const SQNativeClosure* nc, SQInteger nargs,
                              SQInteger newbase) {
     const SQInteger npc = nc->_nparamscheck;
-    return nc->_framelessfast && (npc == nargs || npc == 0 || (npc < 0 && nargs >= -npc)) &&
-           newbase + nargs + SQ_STACK_SLACK <= v->_stackcap && sq_cnesting < SQ_MAX_NESTING;
+    if (!(nc->_framelessfast && (npc == nargs || npc == 0 || (npc < 0 && nargs >= -npc)) &&
+          newbase + nargs + SQ_STACK_SLACK <= v->_stackcap && sq_cnesting < SQ_MAX_NESTING))
+        return false;
+    const SQInteger ntc = (SQInteger)nc->_typecheck.size();
+    const SQInteger n = ntc < nargs ? ntc : nargs;
+    const SQInteger* mask = nc->_typecheck.data();
+    const SQObjectPtr* arg = v->_stack + newbase;
+    for (SQInteger k = 0; k < n; k++)
+        if (SQ_UNLIKELY(!(sqtype(arg[k]) & mask[k]))) return false;
+    return true;
 }
 
 // Calls such a native (FramelessFits) and puts its result, with its reference, in res. The

@@ -646,11 +646,8 @@ struct SQNativeClosure : public SQCollectable {
     SQUnsignedInteger _datasize = 0;
     bool _frameless = false;
     bool _framelessfast = false;  // the frameless fast path takes it: see SyncFast
-    // Light or frameless, without a typemask or a bound environment; called after each change of
-    // those.
-    void SyncFast() {
-        _framelessfast = (_light || _frameless) && _typecheck.empty() && _env._type == OT_NULL;
-    }
+    // Light or frameless, without a bound environment; called after each change of those.
+    void SyncFast() { _framelessfast = (_light || _frameless) && _env._type == OT_NULL; }
     SQObjectPtr _name;
     std::vector<SQObjectPtr> _outervalues;
     std::vector<SQInteger> _typecheck;
