@@ -7,13 +7,21 @@
 #pragma once
 #include "sqvm.h"
 
-// Whether the native at nc takes nargs arguments at newbase on the frameless fast path: its
-// argument count and types pass its parameter check (a call that fails it goes the general
-// way, which raises the error).
+// Whether the native at nc takes nargs arguments at newbase on the frameless fast path.
 SQ_INLINE bool FramelessFits(const SQVM* v, const SQNativeClosure* nc, SQInteger nargs,
                              SQInteger newbase) {
     const SQInteger npc = nc->_nparamscheck;
-    if (!(nc->_framelessfast && (npc == nargs || npc == 0 || (npc < 0 && nargs >= -npc)) &&
+    return nc->_framelessfast && (npc == nargs || npc == 0 || (npc < 0 && nargs >= -npc)) &&
+           newbase + nargs + SQ_STACK_SLACK <= v->_stackcap && sq_cnesting < SQ_MAX_NESTING;
+}
+
+// The same for a frameless native with a typemask (the built-in methods of the containers and
+// strings): its argument count and types must pass its parameter check; a call that fails it
+// goes the general way, which raises the error.
+SQ_INLINE bool TypedFramelessFits(const SQVM* v, const SQNativeClosure* nc, SQInteger nargs,
+                                  SQInteger newbase) {
+    const SQInteger npc = nc->_nparamscheck;
+    if (!(nc->_framelesstyped && (npc == nargs || npc == 0 || (npc < 0 && nargs >= -npc)) &&
           newbase + nargs + SQ_STACK_SLACK <= v->_stackcap && sq_cnesting < SQ_MAX_NESTING))
         return false;
     const SQInteger ntc = (SQInteger)nc->_typecheck.size();

@@ -645,9 +645,15 @@ struct SQNativeClosure : public SQCollectable {
     std::max_align_t* _data = nullptr;  // the light native's data block, owned
     SQUnsignedInteger _datasize = 0;
     bool _frameless = false;
-    bool _framelessfast = false;  // the frameless fast path takes it: see SyncFast
-    // Light or frameless, without a bound environment; called after each change of those.
-    void SyncFast() { _framelessfast = (_light || _frameless) && _env._type == OT_NULL; }
+    bool _framelessfast = false;   // the frameless fast path takes it: see SyncFast
+    bool _framelesstyped = false;  // it does after checking the typemask
+    // Light or frameless, without a bound environment, with or without a typemask; called after
+    // each change of those.
+    void SyncFast() {
+        const bool frameless = (_light || _frameless) && _env._type == OT_NULL;
+        _framelessfast = frameless && _typecheck.empty();
+        _framelesstyped = frameless && !_typecheck.empty();
+    }
     SQObjectPtr _name;
     std::vector<SQObjectPtr> _outervalues;
     std::vector<SQInteger> _typecheck;

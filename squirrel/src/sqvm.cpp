@@ -2225,7 +2225,8 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
                 case OT_NATIVECLOSURE: {
                     ci->_ip = ip;
                     SQNativeClosure* nc = _nativeclosure(fn);
-                    if (SQ_LIKELY(FramelessFits(this, nc, i->_arg3, newbase))) {
+                    if (SQ_LIKELY(FramelessFits(this, nc, i->_arg3, newbase)) ||
+                        TypedFramelessFits(this, nc, i->_arg3, newbase)) {
                         SQObject res;
                         sq_cnesting++;
                         const bool ok = CallFrameless(nc, i->_arg3, newbase, res);
