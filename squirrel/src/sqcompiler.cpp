@@ -1337,12 +1337,8 @@ private:
             case E_INDEXK:
             case E_THIS: {
                 SQInteger t = NewReg();
-                if (lhs.k == E_INDEX)
-                    Emit(OP_GET, t, 0, lhs.a, lhs.b);
-                else if (lhs.k == E_INDEXK)
-                    Emit(OP_GETK, t, lhs.b, lhs.a);
-                else
-                    Emit(OP_GETTHIS, t, lhs.a);
+                SQExp current = lhs;  // a copy: lhs is still the place to store to
+                LoadInto(current, t);
                 SQExp rhs = Expression();
                 if (!EmitConstOperand(aop, t, t, rhs)) {
                     SQInteger r = Discharge(rhs);
@@ -1636,12 +1632,8 @@ private:
             case E_INDEXK:
             case E_THIS: {
                 SQInteger t = NewReg();
-                if (e.k == E_INDEX)
-                    Emit(OP_GET, t, 0, e.a, e.b);
-                else if (e.k == E_INDEXK)
-                    Emit(OP_GETK, t, e.b, e.a);
-                else
-                    Emit(OP_GETTHIS, t, e.a);
+                SQExp current = e;  // a copy: e is still the place to store to
+                LoadInto(current, t);
                 SQInteger res = t;
                 if (postfix) {
                     res = NewReg();
