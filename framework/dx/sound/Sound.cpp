@@ -59,17 +59,10 @@ bool UsableFormat(const Audio::SWaveFormat& f) {
     return f.nBlockAlign == f.nChannels * (f.wBitsPerSample / 8);
 }
 
-// One second of sound in bytes, on whole blocks. Raw sample formats have an exact rate; for the
-// others the header's average is kept within what the channel count can need.
+// One second of sound in bytes. Every format that gets a voice holds raw samples in frames of
+// nBlockAlign bytes (UsableFormat), so the rate is exact and the header's average is not needed.
 std::uint32_t OneSecondBytes(const Audio::SWaveFormat& f) {
-    std::uint64_t bytes;
-    if (f.wFormatTag == Audio::kFormatPcm || f.wFormatTag == Audio::kFormatFloat) {
-        bytes = static_cast<std::uint64_t>(f.nSamplesPerSec) * f.nBlockAlign;
-    } else {
-        std::uint64_t most = static_cast<std::uint64_t>(Audio::kMaxSampleRate) * f.nChannels * 4;
-        bytes = std::min<std::uint64_t>(f.nAvgBytesPerSec, most);
-    }
-    bytes -= bytes % f.nBlockAlign;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(f.nSamplesPerSec) * f.nBlockAlign;
     return static_cast<std::uint32_t>(std::max<std::uint64_t>(bytes, f.nBlockAlign));
 }
 
