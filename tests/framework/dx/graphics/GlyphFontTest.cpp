@@ -12,6 +12,7 @@
 
 #include "platform/Font.h"
 #include "platform/fake/FakeRender.h"
+#include "tests/common/OpenFiles.h"
 
 namespace {
 
@@ -257,15 +258,11 @@ TEST_F(GlyphFontTest, LocalisedFamilyNameAndMissingGlyphs) {
 // Fonts hold no descriptor of their face file: a game that makes fonts by the thousand does not
 // run the process out of them.
 TEST_F(GlyphFontTest, FontsKeepNoFileOpen) {
-    auto openFiles = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator{});
-    };
     auto first = Make(Desc(20, 10));  // fontconfig opens its caches once, on the first font
-    const auto before = openFiles();
+    const auto before = TestCommon::OpenFileCount();
     std::vector<std::unique_ptr<Platform::ITextFont>> fonts;
     for (int i = 0; i < 40; ++i) fonts.push_back(Make(Desc(12 + i % 5, 6)));
-    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(TestCommon::OpenFileCount(), before);
 }
 
 // A font's glyph cache is bounded: a font tall enough that a few glyphs fill it draws what fits

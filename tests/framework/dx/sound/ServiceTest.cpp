@@ -3,6 +3,7 @@
 #include "framework/dx/sound/Sound.h"
 #include "platform/fake/FakeAudio.h"
 #include "tests/common/Installed.h"
+#include "tests/common/OpenFiles.h"
 #include "tests/framework/dx/sound/WaveFile.h"
 
 #include <gtest/gtest.h>
@@ -157,15 +158,11 @@ TEST_F(SoundService, StaticVoiceSubmitsWholeDataWithTheInfosRegions) {
 
 // A static voice keeps its samples, not its file: thousands of effects hold no descriptor each.
 TEST_F(SoundService, StaticVoicesKeepNoFileOpen) {
-    auto openFiles = [] {
-        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                             std::filesystem::directory_iterator{});
-    };
     Write("se.wav", 300, 2, 16);
-    const auto before = openFiles();
+    const auto before = TestCommon::OpenFileCount();
     for (int i = 0; i < 30; ++i)
         ASSERT_NE(Load("se" + std::to_string(i), "se.wav", Info(2), true), nullptr);
-    EXPECT_EQ(openFiles(), before);
+    EXPECT_EQ(TestCommon::OpenFileCount(), before);
     ISourceVoice2* v = Find("se0");
     ASSERT_NE(v, nullptr);
     v->Play();  // plays from memory
