@@ -409,7 +409,9 @@ struct SAccessor {
     SQACCESSORFUNCTION Write = nullptr;
 };
 
-// A thunk called straight as a light native, what it throws turned into a script error.
+// A thunk called straight as a light native, what it throws turned into a script error. The
+// thunks of functions and methods are inlined here (one call fewer on the way to C++); their
+// own copies serve overloads and the stack-based callers.
 template <FThunk T>
 SQInteger LightOf(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger, HSQOBJECT* result,
                   SQUserPointer data) {
@@ -532,75 +534,42 @@ bool IsNumberFor(const HSQOBJECT& o) {
     return std::is_same_v<Bare<T>, bool> || o._type == OT_INTEGER || o._type == OT_FLOAT;
 }
 
-// The class tag a parameter of type A is checked against with the others of its call (bound
-// classes by value or reference); null for any other.
+// Whether a parameter of type A is an instance of a bound class (by value or reference), checked
+// and read straight from its slot.
 template <class A>
 inline constexpr bool IsChecked = IsBound<Bare<A>>;
-template <class A>
-constexpr SQUserPointer CheckedTag() {
-    if constexpr (IsChecked<A>)
-        return ClassTag<Bare<A>>();
-    else
-        return nullptr;
-}
-
-template <class Self>
-constexpr SQUserPointer SelfTag() {
-    if constexpr (std::is_void_v<Self>)
-        return nullptr;
-    else
-        return ClassTag<Self>();
-}
-
-// Checks the instances of a call at once: `this` against Self (void: not checked) and the
-// bound-class parameters of Args; their objects go to ups (index 0: `this`). Without args (a
-// getter run for _get) only `this` is checked, through the stack.
-template <class Self, class Args, size_t... I>
-SQRESULT CheckInstances(HSQUIRRELVM v, const HSQOBJECT* args, SQUserPointer* ups,
-                        std::index_sequence<I...>) {
-    constexpr bool kNone =
-        std::is_void_v<Self> && (!IsChecked<std::tuple_element_t<I, Args>> && ...);
-    if constexpr (kNone) {
-        (void)v, (void)args, (void)ups;
-        return SQ_OK;
-    } else {
-        if constexpr (!std::is_void_v<Self>) {
-            if (!args) {
-                Self* s = nullptr;
-                if (SQ_FAILED(GetObjectAt<Self>(v, 1, s))) return SQ_ERROR;
-                ups[0] = static_cast<CBindClassBase*>(s);
-                return SQ_OK;
-            }
-        }
-        // constant tags need no guarded initialisation, and the slots after the last checked
-        // one are not looked at
-        static constexpr SQUserPointer tags[] = {SelfTag<Self>(),
-                                                 CheckedTag<std::tuple_element_t<I, Args>>()...};
-        constexpr SQInteger kLast =
-            std::max({SQInteger{std::is_void_v<Self> ? 0 : 1},
-                      (IsChecked<std::tuple_element_t<I, Args>> ? static_cast<SQInteger>(I) + 2
-                                                                : SQInteger{0})...});
-        if (sq_getinstanceups(args, kLast, tags, ups) >= 0) return sq_throwerror(v, kNotAnInstance);
-        return SQ_OK;
-    }
-}
 
 template <class C>
 C* ObjectOf(SQUserPointer up) {
     return static_cast<C*>(static_cast<CBindClassBase*>(up));
 }
 
-// Reads argument idx (1: `this`) of type A: a plain one from its slot, a checked instance from
-// ups, the rest through the stack interface.
+// The object of o, which must be an instance of C's script class (or of one derived from it).
+template <class C>
+[[gnu::always_inline]] inline SQRESULT InstanceOf(HSQUIRRELVM v, const HSQOBJECT& o, C*& out) {
+    const SQUserPointer up = sq_objinstanceup(&o, ClassTag<C>());
+    if (__builtin_expect(!up, 0)) return sq_throwerror(v, kNotAnInstance);
+    out = ObjectOf<C>(up);
+    return SQ_OK;
+}
+
+// The object of a call's `this`: from its slot, or through the stack for a getter run by _get
+// (no args).
+template <class C>
+[[gnu::always_inline]] inline SQRESULT SelfOf(HSQUIRRELVM v, const HSQOBJECT* args, C*& out) {
+    if (!args) return GetObjectAt<C>(v, 1, out);
+    return InstanceOf<C>(v, args[0], out);
+}
+
+// Reads argument idx (1: `this`) of type A: a plain one or an instance of a bound class (by
+// value or reference) from its slot, the rest through the stack interface.
 template <class A>
-[[gnu::always_inline]] inline SQRESULT GetArg(HSQUIRRELVM v, const HSQOBJECT* args,
-                                              const SQUserPointer* ups, SQInteger idx,
+[[gnu::always_inline]] inline SQRESULT GetArg(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger idx,
                                               typename SArg<A>::Store& out) {
     if constexpr (IsPlain<A>()) {
         return FromSlot<A>(v, idx - 1, args[idx - 1], out) ? SQ_OK : SQ_ERROR;
     } else if constexpr (IsChecked<A>) {
-        out = ObjectOf<Bare<A>>(ups[idx - 1]);
-        return SQ_OK;
+        return InstanceOf<Bare<A>>(v, args[idx - 1], out);
     } else {
         return SArg<A>::Get(v, idx, out);
     }
@@ -608,17 +577,17 @@ template <class A>
 
 // Reads the arguments of types Args from index 2 on, calls, pushes the result.
 template <class R, class Args, class Call, size_t... I>
-SQInteger InvokeAt(HSQUIRRELVM v, const HSQOBJECT* args, const SQUserPointer* ups,
-                   HSQOBJECT* result, Call&& call, std::index_sequence<I...>) {
+[[gnu::always_inline]] inline SQInteger InvokeAt(HSQUIRRELVM v, const HSQOBJECT* args,
+                                                 HSQOBJECT* result, Call&& call,
+                                                 std::index_sequence<I...>) {
     std::tuple<typename SArg<std::tuple_element_t<I, Args>>::Store...> store;
     SQRESULT ok = SQ_OK;
     ((ok = SQ_SUCCEEDED(ok) ? GetArg<std::tuple_element_t<I, Args>>(
-                                  v, args, ups, static_cast<SQInteger>(I) + 2, std::get<I>(store))
+                                  v, args, static_cast<SQInteger>(I) + 2, std::get<I>(store))
                             : ok),
      ...);
     (void)ok;
     (void)args;
-    (void)ups;
     if (SQ_FAILED(ok)) return SQ_ERROR;
     if constexpr (std::is_void_v<R>) {
         call(SArg<std::tuple_element_t<I, Args>>::Pass(std::get<I>(store))...);
@@ -634,24 +603,19 @@ SQInteger InvokeAt(HSQUIRRELVM v, const HSQOBJECT* args, const SQUserPointer* up
 }
 
 template <class F, class Call>
-SQInteger Invoke(HSQUIRRELVM v, const HSQOBJECT* args, const SQUserPointer* ups, HSQOBJECT* result,
-                 Call&& call) {
+[[gnu::always_inline]] inline SQInteger Invoke(HSQUIRRELVM v, const HSQOBJECT* args,
+                                               HSQOBJECT* result, Call&& call) {
     using S = SSig<F>;
-    return InvokeAt<typename S::Ret, typename S::Args>(
-        v, args, ups, result, std::forward<Call>(call), std::make_index_sequence<S::Arity>{});
+    return InvokeAt<typename S::Ret, typename S::Args>(v, args, result, std::forward<Call>(call),
+                                                       std::make_index_sequence<S::Arity>{});
 }
 
 // Free function, `this` ignored (table functions and static class functions).
 template <class F>
-SQInteger FreeThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
-                    const unsigned char* bytes) {
-    using S = SSig<F>;
+[[gnu::always_inline]] inline SQInteger FreeThunk(HSQUIRRELVM v, const HSQOBJECT* args,
+                                                  HSQOBJECT* result, const unsigned char* bytes) {
     const F f = CallableOf<F>(bytes);
-    SQUserPointer ups[S::Arity + 1];
-    if (SQ_FAILED((CheckInstances<void, typename S::Args>(v, args, ups,
-                                                          std::make_index_sequence<S::Arity>{}))))
-        return SQ_ERROR;
-    return Invoke<F>(v, args, ups, result, [f](auto&&... a) -> decltype(auto) {
+    return Invoke<F>(v, args, result, [f](auto&&... a) -> decltype(auto) {
         return f(std::forward<decltype(a)>(a)...);
     });
 }
@@ -659,16 +623,12 @@ SQInteger FreeThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
 // Member function of C (or of a base of C), called on the instance at index 1: anything else
 // there (the class itself, another class's instance) fails the call.
 template <class C, class F>
-SQInteger MemberThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
-                      const unsigned char* bytes) {
-    using S = SSig<F>;
+[[gnu::always_inline]] inline SQInteger MemberThunk(HSQUIRRELVM v, const HSQOBJECT* args,
+                                                    HSQOBJECT* result, const unsigned char* bytes) {
     const F f = CallableOf<F>(bytes);
-    SQUserPointer ups[S::Arity + 1];
-    if (SQ_FAILED((CheckInstances<C, typename S::Args>(v, args, ups,
-                                                       std::make_index_sequence<S::Arity>{}))))
-        return SQ_ERROR;
-    C* self = ObjectOf<C>(ups[0]);
-    return Invoke<F>(v, args, ups, result, [f, self](auto&&... a) -> decltype(auto) {
+    C* self = nullptr;
+    if (SQ_FAILED(SelfOf<C>(v, args, self))) return SQ_ERROR;
+    return Invoke<F>(v, args, result, [f, self](auto&&... a) -> decltype(auto) {
         return (self->*f)(std::forward<decltype(a)>(a)...);
     });
 }
@@ -698,17 +658,14 @@ struct SSelfOf<R (*)(P0, A...) noexcept> : SSelfSig<R, P0, A...> {};
 
 // Free function taking the instance at index 1 as its first parameter.
 template <class C, class F>
-SQInteger SelfThunk(HSQUIRRELVM v, const HSQOBJECT* args, HSQOBJECT* result,
-                    const unsigned char* bytes) {
+[[gnu::always_inline]] inline SQInteger SelfThunk(HSQUIRRELVM v, const HSQOBJECT* args,
+                                                  HSQOBJECT* result, const unsigned char* bytes) {
     using S = SSelfOf<F>;
     const F f = CallableOf<F>(bytes);
-    SQUserPointer ups[S::Arity + 1];
-    if (SQ_FAILED((CheckInstances<C, typename S::Args>(v, args, ups,
-                                                       std::make_index_sequence<S::Arity>{}))))
-        return SQ_ERROR;
-    C* self = ObjectOf<C>(ups[0]);
+    C* self = nullptr;
+    if (SQ_FAILED(SelfOf<C>(v, args, self))) return SQ_ERROR;
     return InvokeAt<typename S::Ret, typename S::Args>(
-        v, args, ups, result,
+        v, args, result,
         [f, self](auto&&... a) -> decltype(auto) {
             return f(AsSelf<C, typename S::Self>(self), std::forward<decltype(a)>(a)...);
         },

@@ -293,11 +293,9 @@ SQUIRREL_API SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, cons
 SQUIRREL_API SQRESULT sq_setinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer p);
 SQUIRREL_API SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p,
                                        SQUserPointer typetag);
-/* sq_getinstanceup for the arguments of a call at once, for bindings: for each k < n whose tags[k]
-   is set, objs[k] must be an instance of a class tagged tags[k] (or derived from one) with a user
-   pointer, which goes to ups[k]. Answers the index of the first object that is not, or -1. */
-SQUIRREL_API SQInteger sq_getinstanceups(const HSQOBJECT* objs, SQInteger n,
-                                         const SQUserPointer* tags, SQUserPointer* ups);
+/* The user pointer of o when it is an instance of a class tagged typetag (or of one derived from
+   it), else null: sq_getinstanceup for the arguments a binding finds in a call's slots. */
+SQUIRREL_API SQUserPointer sq_objinstanceup(const HSQOBJECT* o, SQUserPointer typetag);
 SQUIRREL_API SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize);
 SQUIRREL_API SQRESULT sq_newclass(HSQUIRRELVM v, SQBool hasbase);
 SQUIRREL_API SQRESULT sq_createinstance(HSQUIRRELVM v, SQInteger idx);

@@ -636,19 +636,21 @@ SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUser
     return SQ_OK;
 }
 
-SQInteger sq_getinstanceups(const HSQOBJECT* objs, SQInteger n, const SQUserPointer* tags,
-                            SQUserPointer* ups) {
-    for (SQInteger k = 0; k < n; k++) {
-        const SQUserPointer tag = tags[k];
-        if (!tag) continue;
-        const SQObject& o = objs[k];
-        if (sqtype(o) != OT_INSTANCE || !_instance(o)->_userpointer) return k;
-        const SQClass* cl = _instance(o)->_class;
-        while (cl && cl->_typetag != tag) cl = cl->_base;
-        if (!cl) return k;
-        ups[k] = _instance(o)->_userpointer;
-    }
-    return -1;
+// Whether cl, or a base of it, is tagged tag (cl is missing only from an instance the collector
+// has finalised).
+static SQ_NOINLINE bool ClassTagged(const SQClass* cl, SQUserPointer tag) {
+    while (cl && cl->_typetag != tag) cl = cl->_base;
+    return cl != nullptr;
+}
+
+SQUserPointer sq_objinstanceup(const HSQOBJECT* o, SQUserPointer typetag) {
+    if (sqtype(*o) != OT_INSTANCE) return nullptr;
+    const SQInstance* inst = _instance(*o);
+    const SQClass* cl = inst->_class;
+    // the instance's own class is the usual match
+    if (SQ_LIKELY(cl && cl->_typetag == typetag) || ClassTagged(cl, typetag))
+        return inst->_userpointer;
+    return nullptr;
 }
 
 SQRESULT sq_setclassudsize(HSQUIRRELVM v, SQInteger idx, SQInteger udsize) {

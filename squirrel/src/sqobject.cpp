@@ -765,10 +765,10 @@ SQObjectPtr* SQClass::FindMethodSlow(SQString* key) {
     SQTable::Node* n = _members->FindString(key);
     if (!n || !_ismethod(n->val) || sqtype(_methods[(size_t)_member_idx(n->val)].val) == OT_WEAKREF)
         return nullptr;
-    SQMethodCache& c = _mcache[key->_hash & (SQ_METHODCACHE - 1)];
+    SQMethodCache& c = _mcache[SQMethodCacheSlot(key)];
     c.key = key;
-    c.idx = _member_idx(n->val);
-    return &_methods[(size_t)c.idx].val;
+    c.method = &_methods[(size_t)_member_idx(n->val)].val;
+    return c.method;
 }
 
 bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectPtr& val,
@@ -794,6 +794,7 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectP
                 m.val = val;
                 _members->NewSlot(key, SQObjectPtr(_make_method_idx((SQInteger)_methods.size())));
                 _methods.push_back(m);
+                MarkMember(key);
             } else {
                 _methods[_member_idx(temp)].val = val;
             }
@@ -804,6 +805,7 @@ bool SQClass::NewSlot(SQSharedState* ss, const SQObjectPtr& key, const SQObjectP
     m.val = val;
     _members->NewSlot(key, SQObjectPtr(_make_field_idx((SQInteger)_defaultvalues.size())));
     _defaultvalues.push_back(m);
+    MarkMember(key);
     return true;
 }
 
@@ -813,7 +815,14 @@ SQAccessor* SQClass::AccessorOf(SQString* key) {
     key->_uiRef++;
     _accessorkeys.push_back(key);
     _accessors.emplace_back();
+    _accessors.back().member = _members && _members->FindString(key);
     return &_accessors.back();
+}
+
+void SQClass::MarkMember(const SQObjectPtr& key) {
+    if (sqtype(key) != OT_STRING) return;
+    for (size_t i = 0; i < _accessorkeys.size(); i++)
+        if (_accessorkeys[i] == _string(key)) _accessors[i].member = true;
 }
 
 bool SQClass::SetAttributes(const SQObjectPtr& key, const SQObjectPtr& val) {

@@ -692,15 +692,22 @@ struct SQAccessor {
     SQACCESSORFUNCTION get = nullptr;
     SQACCESSORFUNCTION set = nullptr;
     SQUserPointer data = nullptr;
+    bool member = false;  // the class has a member of the name after all, which comes first
 };
 
 // A method found by name before: the key (an interned name the members table holds) and the
-// method's index. Cleared whenever a member is added or changed.
+// method's slot. Cleared whenever a member is added or changed, and so before the methods move.
 struct SQMethodCache {
     SQString* key = nullptr;
-    SQInteger idx = 0;
+    SQObjectPtr* method = nullptr;
 };
-#define SQ_METHODCACHE 8
+#define SQ_METHODCACHE 16
+// The cache entry of an interned name: by its address, which the caller has at hand, so that
+// the lookup does not wait for a read of the string.
+SQ_INLINE size_t SQMethodCacheSlot(const SQString* key) {
+    const uintptr_t a = (uintptr_t)key;
+    return (size_t)((a >> 4) ^ (a >> 9)) & (SQ_METHODCACHE - 1);
+}
 
 struct SQInstance;
 struct SQClass : public SQCollectable {
@@ -718,13 +725,13 @@ struct SQClass : public SQCollectable {
     bool _hasmeta = false;
     std::vector<SQString*> _accessorkeys;  // counted; _accessors[i] serves _accessorkeys[i]
     std::vector<SQAccessor> _accessors;
-    SQMethodCache _mcache[SQ_METHODCACHE];  // by the name's hash
+    SQMethodCache _mcache[SQ_METHODCACHE];  // by SQMethodCacheSlot
 
     // The method named key, or null when the class has no method of that name (or holds it as a
     // weak reference, which the general path takes).
     SQ_INLINE SQObjectPtr* FindMethod(SQString* key) {
-        SQMethodCache& c = _mcache[key->_hash & (SQ_METHODCACHE - 1)];
-        if (SQ_LIKELY(c.key == key)) return &_methods[(size_t)c.idx].val;
+        const SQMethodCache& c = _mcache[SQMethodCacheSlot(key)];
+        if (SQ_LIKELY(c.key == key)) return c.method;
         return FindMethodSlow(key);
     }
     SQObjectPtr* FindMethodSlow(SQString* key);
@@ -762,7 +769,15 @@ struct SQClass : public SQCollectable {
             if (_accessorkeys[i] == key._unVal.pString) return &_accessors[i];
         return nullptr;
     }
+    // The accessor of a name the class has no member of: a member access tries it before the
+    // members table, whose search for a missing name is the longest.
+    SQ_INLINE const SQAccessor* FindFreeAccessor(const SQObject& key) const {
+        const SQAccessor* a = FindAccessor(key);
+        return a && !a->member ? a : nullptr;
+    }
     SQAccessor* AccessorOf(SQString* key);  // made empty when new
+    void MarkMember(const SQObjectPtr& key);
+
 private:
     explicit SQClass(SQSharedState* ss) : SQCollectable(ss) {}
 };

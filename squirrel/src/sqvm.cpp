@@ -1431,20 +1431,25 @@ static SQ_INLINE bool RunAccessor(SQVM* v, SQACCESSORFUNCTION f, SQUserPointer d
 }
 
 // A member read through an accessor: false when the class has none for key or it declined.
-static SQ_INLINE bool ReadAccessor(SQVM* v, SQInstance* inst, const SQObject& key, SQObject& out) {
-    const SQAccessor* a = inst->_class->FindAccessor(key);
+static SQ_INLINE bool ReadAccessor(SQVM* v, const SQAccessor* a, SQInstance* inst, SQObject& out) {
     if (!a || !a->get || !inst->_userpointer) return false;
     SQObject self;
     self._type = OT_INSTANCE;
     self._unVal.pInstance = inst;
     return RunAccessor(v, a->get, a->data, inst, self, &out);
 }
+static SQ_INLINE bool ReadAccessor(SQVM* v, SQInstance* inst, const SQObject& key, SQObject& out) {
+    return ReadAccessor(v, inst->_class->FindAccessor(key), inst, out);
+}
 
-static SQ_INLINE bool WriteAccessor(SQVM* v, SQInstance* inst, const SQObject& key,
+static SQ_INLINE bool WriteAccessor(SQVM* v, const SQAccessor* a, SQInstance* inst,
                                     const SQObject& val) {
-    const SQAccessor* a = inst->_class->FindAccessor(key);
     if (!a || !a->set || !inst->_userpointer) return false;
     return RunAccessor(v, a->set, a->data, inst, val, nullptr);
+}
+static SQ_INLINE bool WriteAccessor(SQVM* v, SQInstance* inst, const SQObject& key,
+                                    const SQObject& val) {
+    return WriteAccessor(v, inst->_class->FindAccessor(key), inst, val);
 }
 
 static bool AccessorGet(SQVM* v, SQInstance* inst, const SQObject& key, SQObjectPtr& dest) {
@@ -1826,21 +1831,24 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
                 }
             } else if (sqtype(o) == OT_INSTANCE) {
                 SQInstance* inst = _instance(o);
-                SQTable::Node* n = inst->_class->_members->FindString(_string(k));
-                if (n) {
-                    const SQObjectPtr& mi = n->val;
-                    if (_isfield(mi))
-                        RA = inst->_values[_member_idx(mi)];
-                    else
-                        RA = inst->_class->_methods[_member_idx(mi)].val;
-                    sq_realval(RA);
-                    FAST();
-                }
-                if (!inst->_class->_accessors.empty()) {
-                    // members served by the host's accessors
+                // members served by the host's accessors, for names the class has no member of
+                const SQAccessor* a =
+                    inst->_class->_accessors.empty() ? nullptr : inst->_class->FindFreeAccessor(k);
+                if (!a) {
+                    SQTable::Node* n = inst->_class->_members->FindString(_string(k));
+                    if (n) {
+                        const SQObjectPtr& mi = n->val;
+                        if (_isfield(mi))
+                            RA = inst->_values[_member_idx(mi)];
+                        else
+                            RA = inst->_class->_methods[_member_idx(mi)].val;
+                        sq_realval(RA);
+                        FAST();
+                    }
+                } else {
                     SQObject res;
                     ci->_ip = ip;
-                    if (ReadAccessor(this, inst, k, res)) {
+                    if (ReadAccessor(this, a, inst, res)) {
                         RELOAD();
                         StoreTaken(RA, res);
                         FAST();
@@ -1965,15 +1973,18 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
                 }
             } else if (sqtype(o) == OT_INSTANCE) {
                 SQInstance* inst = _instance(o);
-                SQTable::Node* n = inst->_class->_members->FindString(_string(k));
-                if (n && _isfield(n->val)) {
-                    inst->_values[_member_idx(n->val)] = RC;
-                    FAST();
-                }
-                if (!n && !inst->_class->_accessors.empty()) {
+                const SQAccessor* a =
+                    inst->_class->_accessors.empty() ? nullptr : inst->_class->FindFreeAccessor(k);
+                if (!a) {
+                    SQTable::Node* n = inst->_class->_members->FindString(_string(k));
+                    if (n && _isfield(n->val)) {
+                        inst->_values[_member_idx(n->val)] = RC;
+                        FAST();
+                    }
+                } else {
                     // the value stays in its register, which holds its reference, for the call
                     ci->_ip = ip;
-                    const bool done = WriteAccessor(this, inst, k, RC);
+                    const bool done = WriteAccessor(this, a, inst, RC);
                     RELOAD();
                     if (done) FAST();
                 }

@@ -224,13 +224,16 @@ SQ_INLINE void SQVM::DropSlots(SQInteger from, SQInteger to) {
     for (SQObjectPtr *p = _stack + from, *e = _stack + to; p < e; p++) {
         if (ISREFCOUNTED(p->_type)) {
             SQRefCounted* rc = p->_unVal.pRefCounted;
-            if (SQ_UNLIKELY(rc->_uiRef == 1)) {
-                ClearSlots(this, p - _stack, to);
-                return;
-            }
-            rc->_uiRef--;
             p->_type = OT_NULL;
             p->_unVal.pRaw = nullptr;
+            if (SQ_UNLIKELY(--rc->_uiRef == 0)) {
+                // the last reference goes as Null lets it go, the slots after it through
+                // ClearSlots, which copes with a release hook that moves the stack
+                const SQInteger k = p - _stack;
+                rc->Release();
+                ClearSlots(this, k + 1, to);
+                return;
+            }
         }
     }
 }

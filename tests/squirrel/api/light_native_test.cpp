@@ -214,6 +214,40 @@ TEST_F(Light, AccessorsServeMembersBeforeTheMetamethods) {
     EXPECT_EQ(g_out, L"_get i");  // no host object behind d
 }
 
+// A member of the class comes before an accessor of the same name, whether the class had it
+// before the accessor was set or got it after, itself or in a derived class.
+TEST_F(Light, MembersComeBeforeAccessorsOfTheirName) {
+    ASSERT_EQ(Run(L"class A { i = 1; function name() { return \"method\"; } }\n"
+                  L"class B {}"),
+              L"");
+    SHostObject obj;
+    SQInteger reads = 0;
+    for (const wchar_t* cls : {L"A", L"B"}) {
+        PushGlobal(cls);
+        sq_pushstring(v, L"i", -1);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_setaccessor(v, -2, &ReadI, &WriteI, nullptr)));
+        sq_pushstring(v, L"name", -1);
+        ASSERT_TRUE(SQ_SUCCEEDED(sq_setaccessor(v, -2, &ReadName, nullptr, &reads)));
+        sq_settop(v, 0);
+    }
+    ASSERT_EQ(Run(L"B.i <- 2; class D extends B { name = \"field\" }\n"
+                  L"a <- A(); b <- B(); d <- D(); b2 <- B();"),
+              L"");
+    for (const wchar_t* name : {L"a", L"b", L"d", L"b2"}) {
+        PushGlobal(name);
+        sq_setinstanceup(v, -1, &obj);
+        sq_settop(v, 0);
+    }
+    RunCases({
+        {L"a.i = 5; print(a.i + \" \" + a.name())", L"5 method"},
+        {L"b.i = 6; print(b.i + \" \" + b.name)", L"6 host"},
+        {L"print(d.i + \" \" + d.name)", L"2 field"},
+        {L"print(b2.i)", L"2"},
+    });
+    EXPECT_EQ(obj.I, -5);  // every i was the class's own member
+    EXPECT_EQ(reads, 1);   // b.name alone went to the accessor
+}
+
 // Takes anything and answers nothing.
 SQInteger TakeAny(HSQUIRRELVM, const HSQOBJECT*, SQInteger, HSQOBJECT*, SQUserPointer) {
     return 0;

@@ -55,3 +55,10 @@ class Sub extends Base { tag = "sub"; function show() { return "sub/" + Base.sho
 say(Sub().show())
 tag <- "root"
 say(Base.show())
+
+// a method called through its class, then enough methods added to move the class's methods,
+// then the same call again
+class G { function f() { return "f" } }
+local before = G.f()
+for (local k = 0; k < 40; k++) G["g" + k] <- function() { return "g" }
+say(before + G.f() + G.g39())
