@@ -415,6 +415,8 @@ struct SAccessor {
 template <FThunk T>
 SQInteger LightOf(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger, HSQOBJECT* result,
                   SQUserPointer data) {
+    // the machine always hands a light native its arguments (null args: the stack-based callers)
+    if (!args) __builtin_unreachable();
     try {
         return T(v, args, result, static_cast<const unsigned char*>(data));
     } catch (...) {
@@ -501,7 +503,7 @@ template <class T>
         return true;
     } else {
         SQInteger i;
-        if (o._type == OT_INTEGER)
+        if (__builtin_expect(o._type == OT_INTEGER, 1))
             i = o._unVal.nInteger;
         else if (o._type == OT_FLOAT)
             i = TruncateToInteger(o._unVal.fFloat);

@@ -263,6 +263,7 @@ SQ_INLINE SQObject PlainValue(const SQObject& o) {
     SQObject r;
     r._type = o._type;
     r._unVal.pRaw = nullptr;
+    if (o._type == OT_NULL) return r;  // most often: nothing was answered
     switch (o._type) {
         case OT_INTEGER:
         case OT_BOOL:
