@@ -627,10 +627,12 @@ template <class F>
 template <class C, class F>
 [[gnu::always_inline]] inline SQInteger MemberThunk(HSQUIRRELVM v, const HSQOBJECT* args,
                                                     HSQOBJECT* result, const unsigned char* bytes) {
-    const F f = CallableOf<F>(bytes);
     C* self = nullptr;
     if (SQ_FAILED(SelfOf<C>(v, args, self))) return SQ_ERROR;
-    return Invoke<F>(v, args, result, [f, self](auto&&... a) -> decltype(auto) {
+    // the member pointer is read when it is called, so that it does not wait in registers
+    // through the argument checks
+    return Invoke<F>(v, args, result, [bytes, self](auto&&... a) -> decltype(auto) {
+        const F f = CallableOf<F>(bytes);
         return (self->*f)(std::forward<decltype(a)>(a)...);
     });
 }
