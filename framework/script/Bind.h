@@ -413,8 +413,8 @@ struct SAccessor {
 // thunks of functions and methods are inlined here (one call fewer on the way to C++); their
 // own copies serve overloads and the stack-based callers.
 template <FThunk T>
-SQInteger LightOf(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger, HSQOBJECT* result,
-                  SQUserPointer data) {
+[[gnu::aligned(64)]] SQInteger LightOf(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger,
+                                       HSQOBJECT* result, SQUserPointer data) {
     // the machine always hands a light native its arguments (null args: the stack-based callers)
     if (!args) __builtin_unreachable();
     try {

@@ -643,7 +643,9 @@ static SQ_NOINLINE bool ClassTagged(const SQClass* cl, SQUserPointer tag) {
     return cl != nullptr;
 }
 
-SQUserPointer sq_objinstanceup(const HSQOBJECT* o, SQUserPointer typetag) {
+// (on a cache line of its own: bound calls run it for every instance they take)
+__attribute__((aligned(64))) SQUserPointer sq_objinstanceup(const HSQOBJECT* o,
+                                                            SQUserPointer typetag) {
     if (sqtype(*o) != OT_INSTANCE) return nullptr;
     const SQInstance* inst = _instance(*o);
     const SQClass* cl = inst->_class;
