@@ -411,7 +411,8 @@ struct SAccessor {
 
 // A thunk called straight as a light native, what it throws turned into a script error. The
 // thunks of functions and methods are inlined here (one call fewer on the way to C++); their
-// own copies serve overloads and the stack-based callers.
+// own copies serve overloads and the stack-based callers. Each starts on a cache line, so that
+// its speed does not depend on what is linked before it.
 template <FThunk T>
 [[gnu::aligned(64)]] SQInteger LightOf(HSQUIRRELVM v, const HSQOBJECT* args, SQInteger,
                                        HSQOBJECT* result, SQUserPointer data) {
