@@ -2065,18 +2065,18 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
                     self._type = OT_INSTANCE;
                     self._unVal.pInstance = inst;
                     SetCallee(&stk[i->_arg0], *m, self);
-                    FAST();
+                    NEXT();
                 }
             } else if (sqtype(o) == OT_TABLE) {
                 const SQTable::Node* n = _table(o)->FindString(_string(lits[i->_arg1]));
                 if (n && sqtype(n->val) != OT_WEAKREF) {
                     SetCallee(&stk[i->_arg0], n->val, o);
-                    FAST();
+                    NEXT();
                 }
             } else if (sqtype(o) == OT_CLASS) {
                 if (const SQObjectPtr* m = _class(o)->FindMethod(_string(lits[i->_arg1]))) {
                     SetCallee(&stk[i->_arg0], *m, stk[0]);
-                    FAST();
+                    NEXT();
                 }
             }
         }
@@ -2089,7 +2089,7 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
                 if (n) {
                     stk[i->_arg0 + 1] = RB;
                     stk[i->_arg0] = n->val;
-                    FAST();
+                    NEXT();
                 }
             }
             SQObjectPtr self = RB;
