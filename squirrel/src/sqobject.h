@@ -701,13 +701,12 @@ struct SQMethodCache {
     SQString* key = nullptr;
     SQObjectPtr* method = nullptr;
 };
-#define SQ_METHODCACHE 16  // a power of two: see SQMethodCacheSlot
+#define SQ_METHODCACHE 16
 // The cache entry of an interned name: by its address, which the caller has at hand, so that
 // the lookup does not wait for a read of the string.
 SQ_INLINE size_t SQMethodCacheSlot(const SQString* key) {
-    // the top bits of a multiplicative hash (SQ_METHODCACHE is 16)
-    static_assert(SQ_METHODCACHE == 16, "the slot is the hash's top four bits");
-    return (size_t)(((uint64_t)(uintptr_t)key * 0x9E3779B97F4A7C15ull) >> 60);
+    const uintptr_t a = (uintptr_t)key;
+    return (size_t)((a >> 4) ^ (a >> 9)) & (SQ_METHODCACHE - 1);
 }
 
 struct SQInstance;

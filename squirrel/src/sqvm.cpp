@@ -1558,16 +1558,6 @@ static bool InstanceSetMiss(SQVM* v, const SQObjectPtr& inself, const SQObjectPt
     return false;
 }
 
-// The member of an instance named key, a field of its own or a method of its class; null when
-// the class has no member of that name.
-static SQ_INLINE const SQObjectPtr* InstanceMember(SQInstance* inst, SQString* key) {
-    const SQTable::Node* n = inst->_class->_members->FindString(key);
-    if (!n) return nullptr;
-    const SQObjectPtr& mi = n->val;
-    return _isfield(mi) ? &inst->_values[_member_idx(mi)]
-                        : &inst->_class->_methods[_member_idx(mi)].val;
-}
-
 // Puts a call's function and `this` into the registers at r: both stores first (either register
 // may hold the object itself, and fn or self may lie in them), then the releases, which may run a
 // release hook.
@@ -1845,8 +1835,13 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
                 const SQAccessor* a =
                     inst->_class->_accessors.empty() ? nullptr : inst->_class->FindFreeAccessor(k);
                 if (!a) {
-                    if (const SQObjectPtr* m = InstanceMember(inst, _string(k))) {
-                        RA = *m;
+                    SQTable::Node* n = inst->_class->_members->FindString(_string(k));
+                    if (n) {
+                        const SQObjectPtr& mi = n->val;
+                        if (_isfield(mi))
+                            RA = inst->_values[_member_idx(mi)];
+                        else
+                            RA = inst->_class->_methods[_member_idx(mi)].val;
                         sq_realval(RA);
                         FAST();
                     }
@@ -1908,8 +1903,13 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
                 }
             } else if (sqtype(o) == OT_INSTANCE) {
                 SQInstance* inst = _instance(o);
-                if (const SQObjectPtr* m = InstanceMember(inst, _string(k))) {
-                    RA = *m;
+                SQTable::Node* n = inst->_class->_members->FindString(_string(k));
+                if (n) {
+                    const SQObjectPtr& mi = n->val;
+                    if (_isfield(mi))
+                        RA = inst->_values[_member_idx(mi)];
+                    else
+                        RA = inst->_class->_methods[_member_idx(mi)].val;
                     sq_realval(RA);
                     NEXT();
                 }
