@@ -4,54 +4,33 @@
 
 #include "tests/common/Installed.h"
 
-#include "framework/Interface.h"
-#include "framework/Log.h"
 #include "framework/dx/graphics/Font.h"
 #include "framework/dx/graphics/Texture.h"
 #include "framework/dx/graphics/Font_Sq.h"
 #include "framework/dx/graphics/Sprite.h"
-#include "framework/script/Bind.h"
-#include "framework/script/Squirrel.h"
 #include "platform/fake/FakeFont.h"
 #include "platform/fake/FakeRender.h"
-#include "tests/common/ScriptRun.h"
+#include "tests/common/ScriptHost.h"
 
 namespace {
 
 using namespace My::DX::Graphics;
-
-class CTestApplication : public My::CInterface {
-public:
-    void Register_Sq() override {
-        using namespace My::Squirrel;
-        RegisterRecordClasses_Sq(DefaultVM());
-        CTable my;
-        Font::Register_Sq(my);
-        CRootTable().Bind(L"My", my);
-    }
-};
 
 class FontScriptTest : public ::testing::Test {
 protected:
     FontScriptTest() : sprite(&device) {
         Font::g_pInterface = &fonts;
         Sprite::g_pInterface = &sprite;
-        My::g_pApplication = &app;
-        My::Squirrel::CInterface::Open();
-        My::Register_Sq();
+        host.Open();
     }
     ~FontScriptTest() override {
-        My::Squirrel::CInterface::Close();
-        My::g_pApplication = nullptr;
+        host.Close();
         Font::g_pInterface = nullptr;
         Sprite::g_pInterface = nullptr;
     }
 
-    std::wstring Run(const std::wstring& source) {
-        return TestCommon::RunScript(log, My::Squirrel::CInterface::VM(), source);
-    }
+    std::wstring Run(const std::wstring& source) { return host.Run(source); }
 
-    My::Log::CCapture log;
     Platform::Fake::CRenderDevice device;
     QvTest::CInstalled<Platform::IRenderDevice, &My::DX::Graphics::Texture::SetCurrentDevice>
         installedDevice{device};
@@ -59,7 +38,7 @@ protected:
     QvTest::CInstalled<Platform::IFontSystem, &Platform::SetFonts> installed{system};
     Font::CInterface fonts;
     Sprite::CInterface sprite;
-    CTestApplication app;
+    TestCommon::CScriptHost host{&Font::Register_Sq};
 };
 
 TEST_F(FontScriptTest, FilesFontsAndDraws) {

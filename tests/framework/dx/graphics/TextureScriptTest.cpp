@@ -6,31 +6,16 @@
 
 #include <algorithm>
 
-#include "framework/Interface.h"
-#include "framework/Log.h"
 #include "framework/dx/graphics/Sprite.h"
 #include "framework/dx/graphics/Texture.h"
 #include "framework/dx/graphics/Texture_Sq.h"
-#include "framework/script/Bind.h"
-#include "framework/script/Squirrel.h"
 #include "platform/fake/FakeImage.h"
 #include "platform/fake/FakeRender.h"
-#include "tests/common/ScriptRun.h"
+#include "tests/common/ScriptHost.h"
 
 namespace {
 
 using namespace My::DX::Graphics;
-
-class CTestApplication : public My::CInterface {
-public:
-    void Register_Sq() override {
-        using namespace My::Squirrel;
-        RegisterRecordClasses_Sq(DefaultVM());
-        CTable my;
-        Texture::Register_Sq(my);
-        CRootTable().Bind(L"My", my);
-    }
-};
 
 class TextureScriptTest : public ::testing::Test {
 protected:
@@ -38,30 +23,24 @@ protected:
         files.Add(L"./data/image/a.png", Platform::Fake::SolidImage(4, 8, 0xFFFFFFFF));
         Texture::g_pInterface = &textures;
         Sprite::g_pInterface = &sprite;
-        My::g_pApplication = &app;
-        My::Squirrel::CInterface::Open();
-        My::Register_Sq();
+        host.Open();
     }
     ~TextureScriptTest() override {
-        My::Squirrel::CInterface::Close();
-        My::g_pApplication = nullptr;
+        host.Close();
         Texture::g_pInterface = nullptr;
         Sprite::g_pInterface = nullptr;
     }
 
     // What the snippet printed, or the error it raised.
-    std::wstring Run(const std::wstring& source) {
-        return TestCommon::RunScript(log, My::Squirrel::CInterface::VM(), source);
-    }
+    std::wstring Run(const std::wstring& source) { return host.Run(source); }
 
-    My::Log::CCapture log;
     Platform::Fake::CImageFiles files;
     QvTest::CInstalled<Platform::IImageDecoder, &Platform::SetImageDecoder> installed{files};
     Platform::Fake::CRenderDevice device;
     QvTest::CInstalled<Platform::IRenderDevice, &Texture::SetCurrentDevice> installedDevice{device};
     Texture::CInterface textures;
     Sprite::CInterface sprite;
-    CTestApplication app;
+    TestCommon::CScriptHost host{&Texture::Register_Sq};
 };
 
 TEST_F(TextureScriptTest, RegionsMadeAndFoundFromScripts) {
