@@ -8,7 +8,6 @@
 #include <limits>
 #include <new>
 #include <string>
-#include <vector>
 
 namespace StageMap {
 
@@ -189,12 +188,9 @@ private:
     size_t m_Pos = 0;
 };
 
-struct SLayerLine {
-    wchar_t Letter;
-    std::wstring Name;
-};
-
-void ReadLayers(CScanner& in, std::vector<SLayerLine>& lines) {
+// Each layer line reaches the loader as soon as it is read, so that its image is loaded even
+// when a later section fails.
+void ReadLayers(CScanner& in, const LayerFn& layer) {
     for (;;) {
         const wchar_t token = in.Token();
         switch (token) {
@@ -203,9 +199,11 @@ void ReadLayers(CScanner& in, std::vector<SLayerLine>& lines) {
             case L'm':
             case L'u':
             case L'o':
-            case L'O':
-                lines.push_back({token, in.Word()});
+            case L'O': {
+                const std::wstring name = in.Word();
+                if (layer) layer(token, name);
                 break;
+            }
             case L'U':
                 in.Word();
                 break;
@@ -334,8 +332,7 @@ void ReadMap(std::wstring_view text, CInterface& map, CChipRectTable& rects, con
     CScanner in(text);
     in.Integer();
 
-    std::vector<SLayerLine> layers;
-    ReadLayers(in, layers);
+    ReadLayers(in, layer);
 
     ReadParameters(in, map);
     if (!(map.ChipSize > 0.0f) || map.ChipSize > static_cast<float>(CInterface::MaxChipSize) ||
@@ -343,11 +340,6 @@ void ReadMap(std::wstring_view text, CInterface& map, CChipRectTable& rects, con
         throw TextBadFile;
     }
     map.InvChipSize = 1.0f / map.ChipSize;
-    // The layer regions are registered only now, so that their default rectangle is one chip
-    // of this map rather than of the map read before it.
-    if (layer) {
-        for (const SLayerLine& line : layers) layer(line.Letter, line.Name);
-    }
 
     for (;;) {
         SGate gate;

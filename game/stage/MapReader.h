@@ -17,8 +17,9 @@ inline constexpr const wchar_t* TextBadFile = L"ファイルが異常です";
 inline constexpr const wchar_t* TextNoChipMemory = L"チップのメモリ確保に失敗";
 inline constexpr const wchar_t* TextNoCollision = L"チップのコリジョンが設定されていません";
 
-// Called for each layer line ('m', 'u', 'o' or 'O' and the image name), in file order, once
-// the parameter section has given the map its chip size.
+// Called for each layer line ('m', 'u', 'o' or 'O' and the image name) as the line is read, in
+// file order. The parameter section comes later, so the map still has the chip size of the map
+// read before it (0 before any).
 using LayerFn = std::function<void(wchar_t letter, const std::wstring& name)>;
 
 // Reads the whole text of a map.dat into a cleared map and the chip-rect table, consuming the

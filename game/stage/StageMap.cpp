@@ -92,7 +92,11 @@ bool CInterface::Load(int32_t stage) {
             *field = nullptr;
             Texture::CInterface* textures = Texture::g_pInterface;
             if (textures == nullptr) return;
-            const int size = static_cast<int>(ChipSize);
+            // The parameters follow the layer lines, so this is the chip size of the map read
+            // before (0 before any), or whatever a failed read left. Only the region's default
+            // rectangle carries it: the map draws every chip with a rectangle of its own.
+            const bool sized = ChipSize > 0.0f && ChipSize <= static_cast<float>(MaxChipSize);
+            const int size = sized ? static_cast<int>(ChipSize) : 0;
             if (auto* regions = textures->CreateTexture(name, My::DX::STextureState())) {
                 regions->Regist(name, priority, 0, 0, size, size);
             }

@@ -101,8 +101,8 @@ TEST_F(MapLoad, ReadsLayersLinksAndChips) {
     EXPECT_EQ(map.InvChipSize, 1.0f / 32.0f);
     EXPECT_EQ(StageMap::CollisionData(), nullptr);
 
-    // Each layer is the region of its image, with the layer's priority and one chip of this
-    // map as its rectangle.
+    // Each layer is the region of its image, with the layer's priority; its rectangle is one
+    // chip of the map read before, and there was none.
     const struct {
         Texture::CTexture* layer;
         const wchar_t* name;
@@ -115,7 +115,7 @@ TEST_F(MapLoad, ReadsLayersLinksAndChips) {
         ASSERT_NE(l.layer, nullptr) << l.name;
         EXPECT_EQ(l.layer, textures.Find(l.name));
         EXPECT_EQ(l.layer->Priority, l.priority);
-        EXPECT_EQ(l.layer->Src, My::SRectS<long>(0, 0, 32, 32));
+        EXPECT_EQ(l.layer->Src, My::SRectS<long>(0, 0, 0, 0));
     }
     EXPECT_EQ(textures.Store.count(L"ignored.bmp"), 0u);
 
@@ -267,8 +267,10 @@ TEST_F(MapLoad, FailuresRaiseTheirTextAndLeaveTheMapCleared) {
 }
 
 TEST_F(MapLoad, FailureLogBlockNamesTheFileAndKeepsTheCollisionSet) {
+    // The missing image of the layer line was tried before the parameters failed.
     EXPECT_FALSE(LoadText("1\nm a.png ;\nw 3 h 2 ;\n*\n"));
     EXPECT_EQ(log.Text(),
+              L"●テクスチャ読み込み失敗 \"./data/image/a.png\"\n"
               L"\n●ステージマップの読み込み\n  \"./data/dat/castle_3/map.dat\"\n"
               L"  info: ファイルが異常です\n");
     EXPECT_NE(StageMap::CollisionData(), nullptr);
@@ -288,6 +290,49 @@ TEST_F(MapLoad, LayerImagesFollowThePathRuleAndAreNoFailureWhenMissing) {
     for (const wchar_t* name : {L"\"../up.png\"", L"\"/etc/abs.png\"", L"x.png"}) {
         EXPECT_NE(text.find(name), std::wstring::npos) << name;
     }
+}
+
+// The images are loaded line by line, before anything after the layer section is read.
+TEST_F(MapLoad, LayerImagesLoadAsTheirLinesAreReadEvenWhenALaterSectionFails) {
+    struct SCase {
+        std::string text;
+        const wchar_t* info;
+        bool collision = true;
+    };
+    const std::string layers = "1 m a.png u b.png o c.png O d.png ;";
+    const SCase cases[] = {
+        {layers + " w 1 h 1 ; * m 2 0 ;", L"ファイルが異常です"},
+        {layers + " w 1 h 1 t 8 q 1 ; * m 2 0 ;", L"ぱらめーたがへんでふ"},
+        {layers + " w 1 h 1 t 8 ; l 1 z ; * m 2 0 ;", L"ぱらめーたがへんでふ"},
+        {layers + " w 1 h 1 t 8 ; * m 2 0 ;", L"チップのコリジョンが設定されていません", false},
+        {layers + " w 2 h 1 t 8 ; * m 2 0 ;", L"ぱらめーたがへんでふ"},
+    };
+    for (const SCase& c : cases) {
+        StageTest::ResetStage();
+        textures.Clear();
+        log.Clear();
+        EXPECT_FALSE(LoadText(c.text, c.collision)) << c.text;
+        EXPECT_EQ(Info(), c.info) << c.text;
+        for (const wchar_t* name : {L"a.png", L"b.png", L"c.png", L"d.png"}) {
+            EXPECT_EQ(textures.Store.count(name), 1u) << c.text;
+            ASSERT_NE(textures.Find(name), nullptr) << c.text;
+        }
+        EXPECT_EQ(Map().LayerMain, nullptr) << c.text;
+    }
+
+    // A bad token in the layer section stops there: the lines before it are loaded.
+    textures.Clear();
+    EXPECT_FALSE(LoadText("1 m a.png x b.png ; w 1 h 1 t 8 ; * m 2 0 ;"));
+    EXPECT_EQ(textures.Store.count(L"a.png"), 1u);
+    EXPECT_EQ(textures.Store.count(L"b.png"), 0u);
+
+    // The default rectangle is one chip of the map read before this one.
+    textures.Clear();
+    ASSERT_TRUE(LoadText("1 ; w 1 h 1 t 16 ; * m 2 0 ;")) << log.Text();
+    ASSERT_TRUE(LoadText("1 m e.png ; w 1 h 1 t 64 ; * m 2 0 ;")) << log.Text();
+    ASSERT_NE(Map().LayerMain, nullptr);
+    EXPECT_EQ(Map().LayerMain->Src, My::SRectS<long>(0, 0, 16, 16));
+    EXPECT_EQ(Map().LayerMain->Priority, 50000);
 }
 
 // The reader on its own, as the fuzzer drives it: a layer given twice, the later one counts.
