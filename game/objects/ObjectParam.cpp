@@ -105,11 +105,13 @@ SLink::~SLink() {
 void SLink::Link(IObjectParam* child) {
     IObjectParam* owner = Resolve(Self);
     if (!owner || !child) return;
-    // Listed under one parent at most: a child moving elsewhere leaves its old parent first. The
-    // entry is found by the child itself, not by its Self: a copy of a live record names that
-    // object as Self, and a record that owns no object has none.
+    // A child moving to another parent leaves its old one first, so that no stale entry is left
+    // there. Linked again to the same parent it is listed once more, and each ClearLink takes
+    // one entry. The entry is found by the child itself, not by its Self: a copy of a live
+    // record names that object as Self, and a record that owns no object has none.
     const SObjectRef entry = MakeRef(child);
-    if (IObjectParam* old = Resolve(child->Link.Parent)) {
+    IObjectParam* old = Resolve(child->Link.Parent);
+    if (old && old != owner) {
         auto& children = old->Link.Children;
         for (auto it = children.begin(); it != children.end(); ++it) {
             if (*it == entry) {

@@ -110,7 +110,8 @@ public:
     ~SLink() override;
 
     // Makes child a child of the object that `Self` names. Nothing without a live `Self` or a
-    // child; a child listed under another parent leaves that parent first.
+    // child; a child listed under another parent leaves that parent first, one linked to the
+    // same parent again is listed twice.
     void Link(IObjectParam* child);
     // Leaves the parent: the first entry naming `Self` goes from the parent's children.
     void ClearLink();

@@ -123,11 +123,20 @@ TEST_F(CObjects, LinkRules) {
     EXPECT_EQ(b.Link.ChildNum(), 1);
     EXPECT_EQ(child.Link.GetParent(), &b);
 
-    // ClearLink takes only the first entry naming the child.
-    b.Link.Children.push_back(MakeRef(&child));
+    // Linked twice to one parent, the child is listed twice; ClearLink takes the first entry
+    // only, and the one left is the child's.
+    CObject& other = Spawn(t);
+    b.Link.Link(&other);
+    b.Link.Link(&child);
+    ASSERT_EQ(b.Link.ChildNum(), 3);
+    EXPECT_EQ(Resolve(b.Link.Children[0]), &child);
+    EXPECT_EQ(Resolve(b.Link.Children[1]), &other);
+    EXPECT_EQ(Resolve(b.Link.Children[2]), &child);
     child.Link.ClearLink();
     EXPECT_FALSE(child.Link.HasParent());
-    EXPECT_EQ(b.Link.ChildNum(), 1);
+    ASSERT_EQ(b.Link.ChildNum(), 2);
+    EXPECT_EQ(Resolve(b.Link.Children[0]), &other);
+    EXPECT_EQ(Resolve(b.Link.Children[1]), &child);
     // With no entry at all the list stays and the parent goes.
     child.Link.SetParent(&a);
     child.Link.ClearLink();
