@@ -1,7 +1,9 @@
 // The SDL2 rendering device: SDL's OpenGL renderer (OpenGL ES 2 as the second choice, never
 // the software renderer, which misplaces rotated and mirrored texels, does not filter and
-// cannot subtract). The back buffer is a render-target texture of a fixed size; presenting
-// copies it to the window without blending, scaled to fit with bars in full screen.
+// cannot subtract). A windowed device draws into its window, which has the picture's size; a
+// full-screen device draws into a render-target texture of the picture's size (the back buffer)
+// and presenting copies it to the window without blending, scaled to fit with black bars. Which
+// of the two a device does is fixed when it is made: the screen-mode switch makes a new device.
 //
 // A texture keeps the renderer's life token. When the renderer goes (device destroyed, its
 // window destroyed, or SDL reporting that the device lost every texture) the token dies and
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "platform/Render.h"
+#include "platform/RenderSdl.h"
 #include "platform/sdl/SdlWindow.h"
 
 namespace Platform::Sdl {
@@ -66,6 +69,24 @@ SDL_BlendMode ToSdl(EBlend blend) {
     }
 }
 
+class CSdlOutputSize final : public ISdlOutputSize {
+public:
+    bool Read(SDL_Renderer* renderer, int& width, int& height) override {
+        SDL_Texture* target = SDL_GetRenderTarget(renderer);
+        if (target) SDL_SetRenderTarget(renderer, nullptr);
+        const bool read = SDL_GetRendererOutputSize(renderer, &width, &height) == 0;
+        if (target) SDL_SetRenderTarget(renderer, target);
+        return read && width > 0 && height > 0;
+    }
+};
+
+ISdlOutputSize* g_OutputSize = nullptr;
+
+bool ReadOutputSize(SDL_Renderer* renderer, int& width, int& height) {
+    static CSdlOutputSize real;
+    return (g_OutputSize ? *g_OutputSize : real).Read(renderer, width, height);
+}
+
 int FindDriver(const char* name) {
     const int count = SDL_GetNumRenderDrivers();
     for (int i = 0; i < count; ++i) {
@@ -77,19 +98,23 @@ int FindDriver(const char* name) {
 
 class CDevice final : public IRenderDevice, private IRenderEventSink {
 public:
-    CDevice(CWindow* window, SDL_Renderer* renderer, SDL_Texture* backBuffer, int w, int h)
+    CDevice(CWindow* window, SDL_Renderer* renderer, SDL_Texture* backBuffer, int w, int h,
+            bool windowed)
         : m_Window(window),
           m_Renderer(renderer),
           m_BackBuffer(backBuffer),
           m_Width(w),
           m_Height(h),
-          m_Life(std::make_shared<SLife>()) {
+          m_Life(std::make_shared<SLife>()),
+          m_Direct(windowed),
+          m_OutputWidth(w),
+          m_OutputHeight(h) {
         m_Listener = m_Window->AddDestroyListener([this] {
             Drop();
             m_Window = nullptr;
         });
         AddRenderEventSink(this);
-        SDL_SetRenderTarget(m_Renderer, m_BackBuffer);
+        SDL_SetRenderTarget(m_Renderer, FrameTarget());
     }
 
     ~CDevice() override {
@@ -122,13 +147,6 @@ public:
     bool Clear(ARGB color) override {
         m_Quads.clear();
         if (!Usable()) return false;
-        // A window the size of the picture is drawn into directly. Drawing into the back buffer
-        // and copying it to the window costs a full-screen pass more every frame, which a
-        // software renderer feels; the back buffer is needed only to fit the picture into an
-        // output of another size (the full screen).
-        int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(m_Renderer, &ow, &oh);
-        m_Direct = ow == m_Width && oh == m_Height;
         SDL_SetRenderTarget(m_Renderer, FrameTarget());
         SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_Renderer, (color >> 16) & 255, (color >> 8) & 255, color & 255,
@@ -167,8 +185,15 @@ public:
         SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_Renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_Renderer);
+        // One reading a frame, with the window as the target; a size that cannot be read keeps
+        // the last one.
         int ow = 0, oh = 0;
-        SDL_GetRendererOutputSize(m_Renderer, &ow, &oh);
+        if (ReadOutputSize(m_Renderer, ow, oh)) {
+            m_OutputWidth = ow;
+            m_OutputHeight = oh;
+        }
+        ow = m_OutputWidth;
+        oh = m_OutputHeight;
         SDL_Rect dst{0, 0, m_Width, m_Height};
         if (ow != m_Width || oh != m_Height) {
             // Fit the picture, keeping its shape; the rest stays black.
@@ -200,7 +225,7 @@ public:
         if (m_DriverError || !m_Renderer) return false;
         m_Lost = false;
         m_Quads.clear();
-        SDL_SetRenderTarget(m_Renderer, m_BackBuffer);
+        SDL_SetRenderTarget(m_Renderer, FrameTarget());
         return true;
     }
 
@@ -254,7 +279,7 @@ private:
     };
 
     bool Usable() const { return m_Renderer && !m_Lost && !m_DriverError; }
-    // Where this frame is drawn: the window itself, or the back buffer (null is the window).
+    // Where every frame is drawn: the window itself, or the back buffer (null is the window).
     SDL_Texture* FrameTarget() const { return m_Direct ? nullptr : m_BackBuffer; }
 
     void DrawScene() {
@@ -338,15 +363,23 @@ private:
     std::vector<SDL_Vertex> m_Vertices;  // one run of the scene, handed to the renderer
     std::vector<int> m_Indices;
     bool m_InScene = false;
-    bool m_Direct = false;
+    // Windowed: drawn into the window, whose client area is the picture's size. Drawing into the
+    // back buffer and copying it costs a full-screen pass more every frame, which a software
+    // renderer feels; the back buffer is needed only to fit the picture into the full screen.
+    const bool m_Direct;
+    int m_OutputWidth, m_OutputHeight;  // the window's size at the last present
     bool m_Lost = false;
     bool m_DriverError = false;
 };
 
 }  // namespace
 
-std::unique_ptr<IRenderDevice> CreateRenderDevice(CWindow* window, bool, int width, int height,
-                                                  EDeviceKind kind) {
+void SetSdlOutputSize(ISdlOutputSize* source) {
+    g_OutputSize = source;
+}
+
+std::unique_ptr<IRenderDevice> CreateRenderDevice(CWindow* window, bool windowed, int width,
+                                                  int height, EDeviceKind kind) {
     // The original device kinds, best first, onto the renderers that draw sprites correctly.
     const char* driver = nullptr;
     switch (kind) {
@@ -379,7 +412,7 @@ std::unique_ptr<IRenderDevice> CreateRenderDevice(CWindow* window, bool, int wid
         return nullptr;
     }
     SDL_SetTextureBlendMode(back, SDL_BLENDMODE_NONE);
-    return std::make_unique<CDevice>(window, renderer, back, width, height);
+    return std::make_unique<CDevice>(window, renderer, back, width, height, windowed);
 }
 
 }  // namespace Platform::Sdl
