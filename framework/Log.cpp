@@ -11,9 +11,10 @@
 namespace My::Log {
 namespace {
 
+// Never destroyed: the game still writes release lines from its handlers at program exit.
 std::mutex& Lock() {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 CCapture* g_pCapture = nullptr;

@@ -2,6 +2,7 @@
 // it runs, and the teardowns.
 #include <squirrel.h>
 
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
@@ -116,7 +117,22 @@ void ShowLoadError(const wchar_t* text) {
 
 }  // namespace
 
+namespace {
+
+// At program exit the object lists and the templates are released once more. The final
+// teardown has emptied both by then, so this writes their two lines only.
+void ReleaseAtExit() {
+    GameObject::CInterface::Release();
+    GameObject::CRegister::Release();
+}
+
+}  // namespace
+
 void CreatePools() {
+    // Registered once, with the first pools: the stores it reaches exist by then, so it runs
+    // before they are destroyed.
+    static const bool releasedAtExit = std::atexit(&ReleaseAtExit) == 0;
+    static_cast<void>(releasedAtExit);
     const GameObject::CInterface::SEntry entries[] = {
         {static_cast<std::uint32_t>(sizeof(GameObject::CPlayer)), 1},
         {static_cast<std::uint32_t>(sizeof(GameObject::CObject)), 1000},

@@ -5,7 +5,8 @@
 namespace GameObject {
 
 std::map<std::wstring, std::unique_ptr<IObjectParam>>& CRegister::Templates() {
-    // Outlives every object and script value that might still be destroyed at exit.
+    // Never destroyed: the game empties it at program exit, and objects and script values that
+    // are destroyed after that may still look a template up.
     static auto* templates = new std::map<std::wstring, std::unique_ptr<IObjectParam>>();
     return *templates;
 }

@@ -2,6 +2,12 @@
 // clock, gates, clears and deaths with their fades, records and saves.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -365,6 +371,58 @@ TEST_F(Stage, QuittingAfterAStageTearsDownTwiceAndTheSecondFindsNothing) {
               L"○オブジェクトリスト解放 ... 終了\n"
               L"○登録オブジェクト解放 ... 終了\n"
               L"○テクスチャ解放 ... 終了\n");
+}
+
+// A stage played and lost, then the quit from the title, as a player would; false when the run
+// went another way.
+bool QuitFromTheTitleAfterAStage(CGameDriver& game) {
+    game.WriteFile("data/sound/clear.wav", Wave());
+    game.Start();
+    if (!game.RunUntilScene(GameManager::SceneTitle) || !game.Frames(30) || !game.Frame({DIK_Z}) ||
+        !game.RunUntilScene(GameManager::SceneStageFrame)) {
+        return false;
+    }
+    game.Eval(L"GameObject.GetPlayer().Valid = false;");
+    if (!game.RunUntilScene(GameManager::SceneTitle, 200) || !game.Frames(30) ||
+        !game.Tap(DIK_UP) || !game.Frame({DIK_Z})) {
+        return false;
+    }
+    for (int i = 0; i < 600; ++i) {
+        if (!game.Frame()) {
+            game.Finish();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The run goes in a process of its own, so that what it writes after the run is over, while the
+// process exits, can be read.
+TEST(ProgramExit, ReleasesTheObjectListsAndTheTemplatesOnceMore) {
+    const std::filesystem::path out =
+        std::filesystem::temp_directory_path() / ("qv-exit-" + std::to_string(getpid()) + ".txt");
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        bool quit = false;
+        {
+            CGameDriver game{Fixture("play")};
+            quit = QuitFromTheTitleAfterAStage(game);
+        }
+        // From here on only the exit writes.
+        if (!std::freopen(out.c_str(), "w", stdout)) _exit(2);
+        std::exit(quit ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::ifstream in(out, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(out);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(text, "○オブジェクトリスト解放 ... 終了\n○登録オブジェクト解放 ... 終了\n");
 }
 
 }  // namespace

@@ -80,5 +80,9 @@ eventually ended || fail "the close button did not end the game"
 wait "$pid"
 code=$?
 [ "$code" -eq 0 ] || fail "exit code $code"
-[ "$(tail -n 1 "$log")" = "○テクスチャ解放 ... 終了" ] || fail "the log does not end with the shutdown"
+# The shutdown, then the object lists and the templates released once more at exit.
+shutdown="○テクスチャ解放 ... 終了
+○オブジェクトリスト解放 ... 終了
+○登録オブジェクト解放 ... 終了"
+[ "$(tail -n 3 "$log")" = "$shutdown" ] || fail "the log does not end with the shutdown"
 echo "PASS"
