@@ -1,5 +1,6 @@
 #include "game/objects/MakeTable.h"
 
+#include <cstdint>
 #include <sstream>
 #include <unordered_set>
 
@@ -74,13 +75,6 @@ bool CInterface::ReadText(const std::string& text, const std::wstring& path) {
         }
         GameObject::IObjectParam* templ = GameObject::CRegister::Find(name);
         if (!templ) continue;
-        if (s_Records.size() >= MaxRecords) {
-            // A spawned object names its record in 16 bits: one more would report its death to
-            // another record.
-            My::Log::Line(
-                L"●MakeTable::CInterface::ReadFile() : レコードが多すぎるため以降を読み込みません");
-            return true;
-        }
         record->Template = templ;
         record->Position.Set(x, y);
         record->Direction = static_cast<std::int8_t>(direction);
@@ -115,7 +109,9 @@ void CInterface::UpdateRecord(SRecord& r, std::int32_t index) {
             r.State = SRecord::Spawned;
             if (GameObject::CObject* object = GameObject::CInterface::Create(
                     *r.Template, r.Position, r.Direction, &r.FreeParam)) {
-                object->MakeIndex = static_cast<std::int16_t>(index);
+                // An object names its record in 16 bits. One past that names none, so its
+                // death is not reported (wrapped round, it would reach another record).
+                object->MakeIndex = index <= INT16_MAX ? static_cast<std::int16_t>(index) : -1;
                 if (!r.Respawn) object->Flag = static_cast<std::int8_t>(object->Flag | 1);
             }
             return;

@@ -5,7 +5,8 @@
 // maketable.dat is white-space separated text, 15 tokens a record: name x y direction L0..L4
 // F0..F4 respawn. The records live at stable addresses (their objects point at their free
 // parameters), and records removed by `Clear` stay readable until the objects spawned from them
-// are gone.
+// are gone. An object names its record in 16 bits, so a record past index 32767 spawns but is
+// never told of its object's death, and does not respawn.
 #pragma once
 
 #include <cstdint>
@@ -33,9 +34,6 @@ struct SRecord {
 class CInterface {
 public:
     CInterface() = delete;
-
-    // The most records a table can hold: a spawned object names its record in 16 bits.
-    static constexpr std::size_t MaxRecords = 32768;
 
     // Appends the records of the stage's maketable.dat; false (logged) when it cannot be read.
     static bool ReadFile(std::int32_t stage);

@@ -96,15 +96,46 @@ TEST_F(CMakeTable, EndsOfFilesAndFailures) {
               L"ファイルが開けません\n");
 }
 
-TEST_F(CMakeTable, RefusesRecordsBeyondWhatAnObjectCanName) {
+// An object names its record in 16 bits: records past 32767 load and spawn, but their deaths
+// are not reported, neither to them nor (wrapped round) to another record.
+TEST_F(CMakeTable, RecordsPastWhatAnObjectCanNameSpawnButNeverRespawn) {
+    const std::size_t near[] = {0, 32768, 65536};
     std::string text;
-    for (std::size_t i = 0; i < MakeTableService::MaxRecords + 2; ++i)
-        text += "Bare 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n";
+    for (std::size_t i = 0; i <= 65536; ++i) {
+        const bool inView = i == near[0] || i == near[1] || i == near[2];
+        text += inView ? "Box 100 100 0 0 0 0 0 0 0 0 0 0 0 1\n"
+                       : "Box 99999 100 0 0 0 0 0 0 0 0 0 0 0 1\n";
+    }
     Log.Clear();
-    EXPECT_TRUE(MakeTableService::ReadText(text, L"x"));
-    EXPECT_EQ(MakeTableService::Size(), MakeTableService::MaxRecords);
-    EXPECT_EQ(Log.Text(),
-              L"●MakeTable::CInterface::ReadFile() : レコードが多すぎるため以降を読み込みません\n");
+    ASSERT_TRUE(MakeTableService::ReadText(text, L"x"));
+    EXPECT_EQ(MakeTableService::Size(), 65537u);
+    EXPECT_EQ(Log.Text(), L"");
+
+    World::SetCamera(Point(0, 0), Point(0, 0));
+    MakeTableService::Update();
+    const CObjectList found = CInterface::FindActive(L"Box");
+    ASSERT_EQ(found.Items.size(), 3u);
+    const std::int16_t indices[] = {0, -1, -1};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Resolve(found.Items[i])->MakeIndex, indices[i]) << near[i];
+        EXPECT_EQ(MakeTableService::Record(near[i]).State, SRecord::Spawned) << near[i];
+    }
+
+    // The two far records lose their objects: nothing is told, record 0 included.
+    delete static_cast<CObject*>(static_cast<IObject*>(Resolve(found.Items[2])));
+    delete static_cast<CObject*>(static_cast<IObject*>(Resolve(found.Items[1])));
+    for (std::size_t index : near)
+        EXPECT_EQ(MakeTableService::Record(index).State, SRecord::Spawned) << index;
+    delete static_cast<CObject*>(static_cast<IObject*>(Resolve(found.Items[0])));
+    EXPECT_EQ(MakeTableService::Record(0).State, SRecord::Dead);
+
+    // Once the view has left them and come back, only record 0 spawns again.
+    World::SetCamera(Point(5000, 0), Point(5000, 0));
+    MakeTableService::Update();
+    World::SetCamera(Point(0, 0), Point(0, 0));
+    MakeTableService::Update();
+    EXPECT_EQ(Alive(), 1);
+    EXPECT_EQ(CInterface::FindActive(L"Box").Items.size(), 1u);
 }
 
 TEST_F(CMakeTable, SpawnsAtTheViewEdgeAndRespawnsAfterLeavingTheGrownView) {
