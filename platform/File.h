@@ -39,6 +39,9 @@ public:
     // them can block the caller) or cannot be read.
     virtual std::unique_ptr<IReadStream> OpenRead(const std::wstring& path) = 0;
     virtual bool ReadWhole(const std::wstring& path, std::string& bytes) = 0;
+    // Whether anything has the name: a file, a folder, a link (even one to nothing) or a special
+    // file. Tells a name that is missing from one that cannot be opened.
+    virtual bool Exists(const std::wstring& path) = 0;
     // The entries of a folder, "." and ".." left out, in no particular order.
     virtual bool ListFolder(const std::wstring& path, std::vector<SFolderEntry>& entries) = 0;
     // The folder holding the executable, without a trailing slash; empty when unknown.

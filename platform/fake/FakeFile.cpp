@@ -61,6 +61,11 @@ bool CFileSystem::ReadWhole(const std::wstring& path, std::string& bytes) {
     return true;
 }
 
+bool CFileSystem::Exists(const std::wstring& path) {
+    const std::wstring key = Key(path);
+    return Contents.count(key) || Specials.count(key) || FolderExists(key);
+}
+
 bool CFileSystem::FolderExists(const std::wstring& key) const {
     if (key.empty() || Folders.count(key)) return true;
     const std::wstring prefix = key + L"/";

@@ -16,6 +16,7 @@ class CFileSystem final : public IFileSystem {
 public:
     std::unique_ptr<IReadStream> OpenRead(const std::wstring& path) override;
     bool ReadWhole(const std::wstring& path, std::string& bytes) override;
+    bool Exists(const std::wstring& path) override;
     bool ListFolder(const std::wstring& path, std::vector<SFolderEntry>& entries) override;
     std::wstring ExecutableFolder() override { return ExeFolder; }
     bool CreateFolder(const std::wstring& path) override;

@@ -97,6 +97,11 @@ public:
         return true;
     }
 
+    bool Exists(const std::wstring& path) override {
+        struct stat st {};
+        return ::lstat(SystemPath(path).c_str(), &st) == 0;
+    }
+
     bool ListFolder(const std::wstring& path, std::vector<SFolderEntry>& entries) override {
         const std::string folder = path.empty() ? std::string(".") : SystemPath(path);
         DIR* dir = ::opendir(folder.c_str());

@@ -157,13 +157,16 @@ void ISourceVoice2::Load(const std::wstring& file, bool isStatic) {
             Log::Line(L"●" + why + L": \"" + file + L"\"");
             throw L"ファイルが見つかりません";
         }
-        std::unique_ptr<Platform::IReadStream> stream =
-            Platform::Files().OpenRead(L"data/sound/" + name);
+        const std::wstring path = L"data/sound/" + name;
+        std::unique_ptr<Platform::IReadStream> stream = Platform::Files().OpenRead(path);
         if (!stream) {
-            // Out of descriptors is not a missing file: say which it was.
-            if (errno == EMFILE || errno == ENFILE)
+            const int why = errno;
+            // Only a name that nothing has is missing; a folder, a special file or a file that
+            // may not be read is there but cannot be opened. Out of descriptors says so.
+            if (!Platform::Files().Exists(path)) throw L"ファイルが見つかりません";
+            if (why == EMFILE || why == ENFILE)
                 throw L"ファイルが開けませんでした (ファイル記述子が足りません)";
-            throw L"ファイルが見つかりません";
+            throw L"ファイルが開けませんでした";
         }
         if (m_Reader.Open(std::move(stream)) < 0) throw L"ファイルが開けませんでした";
 

@@ -413,8 +413,11 @@ TEST_F(SoundService, LoadFailuresLogTheirLinesAndLeaveASilentVoice) {
         WriteFile(dir.Sound("nochannels.wav"), MakeWave(s));
     }
     Write("fine.wav", 10);
-    // A FIFO with no writer would hold an ordinary open for ever.
+    // A FIFO with no writer would hold an ordinary open for ever. It, a folder and a link to
+    // nothing are there, but cannot be opened as files.
     ASSERT_EQ(::mkfifo(dir.Sound("pipe.wav").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.Sound("folder.wav"));
+    std::filesystem::create_symlink(dir.Sound("gone.wav"), dir.Sound("link.wav"));
     struct SCase {
         const char* File;
         bool RefuseVoice;
@@ -422,7 +425,10 @@ TEST_F(SoundService, LoadFailuresLogTheirLinesAndLeaveASilentVoice) {
     } cases[] = {
         {"missing.wav", false, L"ファイルが見つかりません"},
         {"FINE.wav", false, L"ファイルが見つかりません"},  // names are exact
-        {"pipe.wav", false, L"ファイルが見つかりません"},
+        {"pipe.wav", false, L"ファイルが開けませんでした"},
+        {"folder.wav", false, L"ファイルが開けませんでした"},
+        {"link.wav", false, L"ファイルが開けませんでした"},
+        {"nofolder/x.wav", false, L"ファイルが見つかりません"},
         {"junk.wav", false, L"ファイルが開けませんでした"},
         {"align.wav", false, L"Error creating source voice"},
         {"nochannels.wav", false, L"Error creating source voice"},
