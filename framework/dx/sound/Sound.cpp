@@ -59,9 +59,11 @@ bool UsableFormat(const Audio::SWaveFormat& f) {
     return f.nBlockAlign == f.nChannels * (f.wBitsPerSample / 8);
 }
 
-// One second of sound in bytes. Every format that gets a voice holds raw samples in frames of
-// nBlockAlign bytes (UsableFormat), so the rate is exact and the header's average is not needed.
-std::uint32_t OneSecondBytes(const Audio::SWaveFormat& f) {
+// The size of a streamed piece: the header's average bytes per second, one second of sound. A
+// header that leaves the field 0, or gives a count that is not a whole number of blocks (every
+// piece would end mid-frame), gets one second at the exact rate instead.
+std::uint32_t PieceBytes(const Audio::SWaveFormat& f) {
+    if (f.nAvgBytesPerSec != 0 && f.nAvgBytesPerSec % f.nBlockAlign == 0) return f.nAvgBytesPerSec;
     const std::uint64_t bytes = static_cast<std::uint64_t>(f.nSamplesPerSec) * f.nBlockAlign;
     return static_cast<std::uint32_t>(std::max<std::uint64_t>(bytes, f.nBlockAlign));
 }
@@ -265,7 +267,10 @@ void CSVStream::LoadData() {
     m_LoopBegin = static_cast<std::uint32_t>(begin);
     m_LoopLength = static_cast<std::uint32_t>(length);
 
-    m_PieceSize = OneSecondBytes(format);
+    // No read delivers more than the data holds, so a piece longer than the data is cut to it: the
+    // same pieces are submitted, and a header's average cannot reserve more than the file has.
+    const std::int64_t whole = std::max<std::int64_t>(size + (align - size % align) % align, align);
+    m_PieceSize = static_cast<std::uint32_t>(std::min<std::int64_t>(PieceBytes(format), whole));
     m_Buffers[0].reset(new std::uint8_t[m_PieceSize]);
     m_Buffers[1].reset(new std::uint8_t[m_PieceSize]);
 }

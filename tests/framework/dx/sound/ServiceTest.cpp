@@ -254,6 +254,38 @@ TEST_F(SoundService, StreamedLoopRegionIsInBytesAndPiecesAreOneSecond) {
     EXPECT_EQ(v->Submitted[0].Flags, 0u);
 }
 
+// A piece is the header's bytes per second; only a count of 0 or one that is not whole blocks
+// falls back to one second at the exact rate.
+TEST_F(SoundService, StreamedPiecesAreTheHeadersBytesPerSecond) {
+    // 16-bit stereo at 8000 Hz: blocks of 4 bytes, 32000 bytes a second at the exact rate.
+    struct SCase {
+        const char* Name;
+        std::uint32_t Avg;
+        std::uint32_t Piece;
+    } cases[] = {
+        {"half", 16000, 16000},     {"double", 64000, 64000},    {"exact", 32000, 32000},
+        {"zero", 0, 32000},         {"partblock", 16002, 32000},  // not whole blocks
+        {"beyond", 400000, 100000},  // longer than the data: the data in one piece
+    };
+    for (const SCase& c : cases) {
+        SWaveLayout s;
+        s.Channels = 2;
+        s.Bits = 16;
+        s.AvgBytes = c.Avg;
+        s.Data = Ramp(100000);
+        const std::string file = std::string(c.Name) + ".wav";
+        WriteFile(dir.Sound(file), MakeWave(s));
+        CFakeSourceVoice* v = Load(c.Name, file, Info(1), false);
+        ASSERT_NE(v, nullptr) << c.Name;
+        Find(c.Name)->Play();
+        PlayOut(v);
+        ASSERT_FALSE(v->Submitted.empty()) << c.Name;
+        EXPECT_EQ(v->Submitted[0].AudioBytes, c.Piece) << c.Name;
+        EXPECT_EQ(v->Submitted.size(), (s.Data.size() + c.Piece - 1) / c.Piece) << c.Name;
+        EXPECT_TRUE(v->Played == s.Data) << c.Name;
+    }
+}
+
 TEST_F(SoundService, StreamedPlayAndStopRules) {
     std::vector<std::uint8_t> data = Write("music.wav", 20000);
     CFakeSourceVoice* v = Load("music", "music.wav", Info(1), false);

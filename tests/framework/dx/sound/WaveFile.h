@@ -17,6 +17,7 @@ struct SWaveLayout {
     std::uint32_t Rate = 8000;
     std::uint16_t Bits = 16;
     std::optional<std::uint16_t> BlockAlign;  // default: channels * bits / 8
+    std::optional<std::uint32_t> AvgBytes;    // default: rate * block align
     std::uint32_t FmtSize = 16;               // 14, 16, 18 or 18 + extra
     std::vector<std::uint8_t> Extra;          // written behind the extra-size field (non-PCM)
     bool ListBeforeData = false;              // an odd-sized LIST chunk between "fmt " and "data"
@@ -50,7 +51,7 @@ inline std::vector<std::uint8_t> MakeWave(const SWaveLayout& s) {
     Put16(fmt, s.Tag);
     Put16(fmt, s.Channels);
     Put32(fmt, s.Rate);
-    Put32(fmt, s.Rate * align);
+    Put32(fmt, s.AvgBytes ? *s.AvgBytes : s.Rate * align);
     Put16(fmt, align);
     Put16(fmt, s.Bits);
     if (s.FmtSize >= 18) Put16(fmt, static_cast<std::uint16_t>(s.Extra.size()));
