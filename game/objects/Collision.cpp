@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "framework/HitCells.h"
-#include "framework/Log.h"
 #include "game/objects/Object.h"
 #include "game/objects/World.h"
 
@@ -362,9 +361,12 @@ void IObject::PushOut(IObject& mover, IObject& solid, std::size_t i, std::size_t
 
 void IObject::Hit(IObject& victim, const SDetail& a, const SDetail& v) {
     if (victim.Col.InvincibleFrame <= 0 && a.Damage > 0) {
+        // Worked out wide and rounded to single precision only at the end: a guard too large
+        // for a float still leaves a tiny positive x.
         const double attack = static_cast<double>(static_cast<std::int64_t>(Atk) * a.Damage);
-        const float guard = (victim.MP * 0.0005f + 1.0f) * static_cast<float>(victim.Def);
-        const float x = static_cast<float>(attack / static_cast<double>(guard) * 8.0);
+        const double guard = (static_cast<double>(victim.MP) * static_cast<double>(0.0005f) + 1.0) *
+                             static_cast<double>(victim.Def);
+        const float x = static_cast<float>(attack / guard * 8.0);
         // Any positive damage empties HP; the amount itself is not subtracted.
         if (x > 0.0f) victim.HP = 0.0f;
     }
@@ -392,13 +394,11 @@ void IObject::RegisterToGrid() {
 // The grids.
 
 CCellGrid::SCell CCellGrid::s_Cells[2][CCellGrid::Cells];
-bool CCellGrid::s_FullLogged = false;
 
 void CCellGrid::Clear() {
     for (auto& grid : s_Cells) {
         for (SCell& cell : grid) cell = SCell();
     }
-    s_FullLogged = false;
 }
 
 void CCellGrid::Terminate() {
@@ -408,24 +408,11 @@ void CCellGrid::Terminate() {
             cell.Count = 0;
         }
     }
-    BeginPass();
-}
-
-void CCellGrid::BeginPass() {
-    s_FullLogged = false;
 }
 
 void CCellGrid::Append(EGrid grid, int cell, IObject& object) {
     SCell& c = s_Cells[grid][cell];
-    if (c.Count >= CellSlots) {
-        // Once a pass, so that a missed collision shows without flooding the log.
-        if (!s_FullLogged) {
-            s_FullLogged = true;
-            My::Log::Line(
-                L"●GameObject::CCellGrid : セルが満杯のため登録できないオブジェクトがあります");
-        }
-        return;
-    }
+    if (c.Count >= CellSlots) return;
     c.Slots[c.Count++] = EntryOf(object);
 }
 

@@ -117,9 +117,8 @@ public:
     static void Clear();
     // Start of pass 2: an end mark after each cell's entries and every count back to 0.
     static void Terminate();
-    // A new pass may log a full cell once again.
-    static void BeginPass();
-    // Appends to the cell; a full cell takes nothing and is logged once per pass.
+    // Appends to the cell; a full cell takes nothing, silently (its count restarts at the next
+    // pass 2).
     static void Append(EGrid grid, int cell, IObject& object);
     // The live object an entry names, or null (empty, end mark, destroyed since).
     static IObject* Entry(EGrid grid, int cell, int slot);
@@ -127,7 +126,6 @@ public:
 
 private:
     static SCell s_Cells[2][Cells];
-    static bool s_FullLogged;
 };
 
 }  // namespace GameObject

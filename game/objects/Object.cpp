@@ -332,7 +332,6 @@ void CInterface::ReleaseActiveTasks() {
 }
 
 void CInterface::Move() {
-    CCellGrid::BeginPass();
     for (std::int32_t i = 0; i < s_ListCount; ++i) {
         ITask* head = s_Lists[i]->ActiveHead();
         for (ITask* t = head->Next; t != head; t = t->Next) static_cast<IObject*>(t)->Move();

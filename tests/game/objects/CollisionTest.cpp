@@ -1,6 +1,8 @@
 // Collision: world shapes, cell masks, the push-out and hit passes with their visit marks, the
 // hit rule, callbacks that change the sets being walked, and grid entries of objects gone.
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "ObjectFixture.h"
 
@@ -218,6 +220,10 @@ TEST_F(CObjects, HitRule) {
         {"invincible 0", 100, 5, 100, 0, 0, 0},
         {"no defence", 100, 5, 0, 0, -1, 0},
         {"huge numbers", 2000000000, 2000000000, 1, 0, -1, 0},
+        // A guard past the float range still gives a tiny positive x.
+        {"huge guard", 100, 5, 2147483647, 3e38f, -1, 0},
+        {"negative guard", 100, 5, -100, 0, -1, 50},
+        {"undefined x", 100, 5, 100, std::numeric_limits<float>::quiet_NaN(), -1, 50},
     };
     for (const SCase& c : cases) {
         int cols = 0;
@@ -343,18 +349,18 @@ TEST_F(CObjects, GridEntriesOfObjectsGoneReadAsEmpty) {
     EXPECT_EQ(cols, 1);
 }
 
-TEST_F(CObjects, AFullCellIsLoggedOncePerPass) {
+TEST_F(CObjects, AFullCellTakesNoMoreAndWritesNothing) {
     IObjectParam t = With({Rect(-5, -5, 5, 5, ColFlagColObj)});
-    for (int i = 0; i < 102; ++i) Spawn(t, Point(10, 10));
+    std::vector<CObject*> objects;
+    for (int i = 0; i < 102; ++i) objects.push_back(&Spawn(t, Point(10, 10)));
     Log.Clear();
     CInterface::Move();
     CInterface::Collide();
-    const std::wstring line =
-        L"●GameObject::CCellGrid : セルが満杯のため登録できないオブジェクトがあります\n";
-    EXPECT_EQ(Log.Text(), line);
     EXPECT_EQ(CCellGrid::Cell(CCellGrid::Hurtbox, 0).Count, 100);
+    EXPECT_EQ(CCellGrid::Entry(CCellGrid::Hurtbox, 0, 99), objects[99]);
     CInterface::Collide();
-    EXPECT_EQ(Log.Text(), line + line);
+    EXPECT_EQ(CCellGrid::Cell(CCellGrid::Hurtbox, 0).Count, 100);
+    EXPECT_EQ(Log.Text(), L"");
 }
 
 TEST_F(CObjects, ClearResetsTheSetAndPushSetsValidAgain) {
