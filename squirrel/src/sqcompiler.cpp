@@ -1093,35 +1093,34 @@ private:
         _fs->_freereg = base;
     }
 
+    // `class NAME ... {}` creates the slot with `<-`; NAME is any expression ending in a name or
+    // a key (`X`, `A.B`, `::X`, `a[1]`).
     void ClassStatement() {
         Lex();
         SQInteger base = _fs->_freereg;
-        SQObjectPtr id = Expect(TK_IDENTIFIER);
-        if (_token != '.' && FindLocal(id) >= 0)
-            Error(L"cannot create a class in a local with the syntax(class <local>)");
-        SQInteger objreg = 0;
-        SQObjectPtr name = id;
-        if (_token == '.') {
-            SQExp obj = ResolveName(id);
-            while (_token == '.') {
-                Lex();
-                name = Expect(TK_IDENTIFIER);
-                if (_token == '.') {
-                    SQInteger r = Discharge(obj);
-                    SQExp k;
-                    k.k = E_INDEXK;
-                    k.a = r;
-                    k.b = GetLiteral(name);
-                    obj = k;
-                }
-            }
-            objreg = Discharge(obj);
+        SQExp target = Postfix();
+        SQInteger objreg, keyreg;
+        switch (target.k) {
+            case E_THIS:
+                objreg = 0;
+                keyreg = NewReg();
+                Emit(OP_LOAD, keyreg, target.a);
+                break;
+            case E_INDEXK:
+                objreg = target.a;
+                keyreg = NewReg();
+                Emit(OP_LOAD, keyreg, target.b);
+                break;
+            case E_INDEX:
+                objreg = target.a;
+                keyreg = target.b;
+                break;
+            case E_LOCAL:
+            case E_OUTER:
+                Error(L"cannot create a class in a local with the syntax(class <local>)");
+            default:
+                Error(L"invalid class name");
         }
-        SQInteger keyreg = NewReg();
-        SQExp ke;
-        ke.k = E_LIT;
-        ke.a = GetLiteral(name);
-        LoadInto(ke, keyreg);
         SQInteger creg = NewReg();
         ClassExp(creg);
         Emit(OP_NEWSLOT, objreg, 0, keyreg, creg);
@@ -2137,7 +2136,7 @@ private:
             }
             Lex();
         }
-        if (_token != '{') Error(L"expected '{'");
+        // the body is one statement: a block, or any other (`function f(x) return x * 2;`)
         Statement();
         Finish(fs);
         _fs = parent;
