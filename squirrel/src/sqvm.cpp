@@ -603,8 +603,15 @@ bool SQVM::NEG_OP(SQObjectPtr& trg, const SQObjectPtr& o) {
 }
 
 // Numbers in IEEE order: a nan is unordered with everything, itself included.
-static SQ_INLINE SQInteger FloatOrder(SQFloat a, SQFloat b) {
+template <typename T>
+static SQ_INLINE SQInteger NumberOrder(T a, T b) {
     return a < b ? -1 : a > b ? 1 : a == b ? 0 : SQ_CMP_UNORDERED;
+}
+
+// An integer against a float compares their exact values (16777217 is not 16777216.0, which a
+// float conversion of the integer would make it): a double holds both exactly.
+static SQ_INLINE double ExactNumber(const SQObject& o) {
+    return sqtype(o) == OT_INTEGER ? (double)_integer(o) : (double)_float(o);
 }
 
 bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& result) {
@@ -632,7 +639,7 @@ bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& resul
                 result = CompareIntegers(_integer(o1), _integer(o2));
                 return true;
             case OT_FLOAT:
-                result = FloatOrder(_float(o1), _float(o2));
+                result = NumberOrder(_float(o1), _float(o2));
                 return true;
             case OT_TABLE:
             case OT_USERDATA:
@@ -662,7 +669,7 @@ bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& resul
         }
     }
     if ((t1 & SQOBJECT_NUMERIC) && (t2 & SQOBJECT_NUMERIC)) {
-        result = FloatOrder(tofloat(o1), tofloat(o2));
+        result = NumberOrder(ExactNumber(o1), ExactNumber(o2));
         return true;
     }
     if (t1 == OT_NULL) {
@@ -706,7 +713,7 @@ bool SQVM::IsEqual(const SQObjectPtr& o1, const SQObjectPtr& o2, bool& res) {
         else
             res = _rawval(o1) == _rawval(o2);
     } else if (sq_isnumeric(o1) && sq_isnumeric(o2)) {
-        res = tofloat(o1) == tofloat(o2);
+        res = ExactNumber(o1) == ExactNumber(o2);
     } else {
         res = false;
     }
@@ -880,7 +887,8 @@ bool SQVM::Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& des
     }
     if (!raw) {
         if (FallBackGet(self, key, dest)) return true;
-        if (InvokeDefaultDelegate(self, key, dest)) return true;
+        // a class's methods (instance, getattributes, ...) are found only by a call (PREPCALL)
+        if (sqtype(self) != OT_CLASS && InvokeDefaultDelegate(self, key, dest)) return true;
     }
     if (fetchroot) {
         if (sqtype(_ss(this)->_roottable) == OT_TABLE &&
@@ -1118,6 +1126,12 @@ bool SQVM::InOp(const SQObjectPtr& key, const SQObjectPtr& obj, bool& res) {
             if (sq_isnumeric(key)) {
                 SQInteger idx = sqtype(key) == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
                 res = idx >= 0 && idx < _array(obj)->Size();
+            }
+            return true;
+        case OT_STRING:
+            if (sq_isnumeric(key)) {
+                SQInteger idx = sqtype(key) == OT_INTEGER ? _integer(key) : (SQInteger)_float(key);
+                res = idx >= 0 && idx < _string(obj)->_len;
             }
             return true;
         case OT_USERDATA:
@@ -2111,6 +2125,7 @@ bool SQVM::Execute(SQObjectPtr& closure, SQInteger nargs, SQInteger stackbase, S
                 }
                 case OT_CLASS:
                     found = classmember = _class(self)->Get(key, tmp);
+                    if (!found) found = InvokeDefaultDelegate(self, key, tmp);
                     break;
                 case OT_ARRAY:
                     if (sqtype(key) == OT_STRING) {

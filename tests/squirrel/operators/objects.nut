@@ -27,6 +27,8 @@ say(1 in [5, 6])
 say(2 in [5, 6])
 say("len" in {})
 say("x" in "abc")
+// a string holds its valid indices
+say((0 in "abc") + " " + (2 in "abc") + " " + (3 in "abc") + " " + (-1 in "abc") + " " + (1.5 in "abc") + " " + (0 in ""))
 
 // instanceof
 say(B() instanceof A)
