@@ -1016,14 +1016,25 @@ SQInteger SQSharedState::CollectGarbage(SQVM*) {
         stack.pop_back();
         c->Traverse(gc_mark, &stack);
     }
-    std::vector<SQCollectable*> garbage;
-    for (SQCollectable* c = _gc_chain; c; c = c->_gcnext)
-        if (!c->_gcmark) garbage.push_back(c);
-    for (SQCollectable* c : garbage) c->_uiRef++;
-    for (SQCollectable* c : garbage) c->Finalize();
-    for (SQCollectable* c : garbage)
+    // The unreachable objects are emptied newest first (the chain's order); emptying one frees
+    // the garbage only it kept, which leaves the chain before the walk reaches it, so the count
+    // is of the objects emptied, not of all that were freed (a cycle of two counts once). The
+    // object reached is held while the one before it is released, so the walk's place stays valid.
+    SQInteger n = 0;
+    SQCollectable* c = _gc_chain;
+    if (c) c->_uiRef++;
+    while (c) {
+        if (!c->_gcmark) {
+            c->_gcmark = true;  // (an object is emptied once, whatever the walk meets again)
+            n++;
+            c->Finalize();
+        }
+        SQCollectable* next = c->_gcnext;
+        if (next) next->_uiRef++;
         if (--c->_uiRef == 0) c->Release();
-    return (SQInteger)garbage.size();
+        c = next;
+    }
+    return n;
 }
 
 // Empties every remaining object (the VM is closing) and frees those nothing else keeps.
