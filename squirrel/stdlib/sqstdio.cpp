@@ -38,7 +38,15 @@ public:
         return sqstd_fseek(m_file, offset, origin);
     }
     bool IsValid() override { return m_file != nullptr; }
-    bool EOS() override { return m_file && sqstd_feof(m_file) != 0; }
+    // At the end when the position is the length, as for a blob: also right after writing or
+    // after reading the last byte, which the C end-of-file flag only notes after a read past the
+    // end. A stream without positions (a pipe, a terminal) has only that flag.
+    bool EOS() override {
+        if (!m_file) return true;
+        const SQInteger pos = Tell();
+        if (pos < 0) return sqstd_feof(m_file) != 0;
+        return pos == Len();
+    }
 
     SQFILE File() const { return m_file; }
 

@@ -24,7 +24,7 @@ p(g.len());
 p(g.readn('i') + " " + g.readn('f'));
 local rb = g.readblob(2);
 p(typeof rb + " " + rb.len() + " " + rb[0] + " " + rb[1]);
-p(g.eos() == 1);
+p(g.eos() == 1); // the last byte was read
 err(function() : (g) { g.readn('b'); });
 p(g.eos() == 1);
 g.seek(0);

@@ -35,17 +35,33 @@ p(src.eos());
 err(function() : (src) { return src.readblob(1); });
 err(function() { return blob().readblob(1); });
 
-// a file is at its end once a read has run into it
+// a file is at its end when its position is its length, as a blob: after writing, after reading
+// the last byte, after a read that ran into the end
 local f = file("eos.bin", "wb");
+p(f.eos());
 f.writen(7, 'b');
+f.writen(8, 'b');
+p(f.eos());
+f.seek(0);
+p(f.eos());
+f.seek(0, 'e');
+p(f.eos());
 f = null;
 local g = file("eos.bin", "rb");
+p(g.eos());
+p(g.readn('b'));
 p(g.eos());
 p(g.readn('b'));
 p(g.eos());
 err(function() : (g) { return g.readn('b'); });
 p(g.eos());
 err(function() : (g) { return g.readblob(0); });
+// a file opened for reading takes no writes, and says so
+g.seek(0);
+err(function() : (g) { return g.writen(1, 'b'); });
+err(function() : (g) { local b = blob(); b.writen(1, 'b'); return g.writeblob(b); });
+p(g.len());
+p(g.eos());
 
 // writeblob answers the number of bytes written
 local dst = blob();
