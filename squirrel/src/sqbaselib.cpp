@@ -153,11 +153,9 @@ static SQInteger base_newthread(HSQUIRRELVM v) {
     return 1;
 }
 
+// suspend([v]): the thread's call()/wakeup() answers v, or without one the suspend's own `this`.
 static SQInteger base_suspend(HSQUIRRELVM v) {
-    if (sq_gettop(v) < 2)
-        sq_pushnull(v);
-    else
-        sq_push(v, 2);
+    sq_push(v, sq_gettop(v) < 2 ? 1 : 2);
     return sq_suspendvm(v);
 }
 

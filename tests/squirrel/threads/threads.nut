@@ -23,13 +23,19 @@ say(th.call(5, 5))
 say(th.wakeup(1))
 say(typeof th.wakeup() + " " + th.getstatus())
 
-// suspend() without a value and wakeup() without one
+// suspend() without a value hands over its own `this` (here the root table), and wakeup()
+// without one resumes it with null
 local quiet = newthread(function() {
   local got = suspend()
   return typeof got
 })
-say(quiet.call() == null)
+say(quiet.call() == getroottable())
 say(quiet.wakeup())
+local env = { name = "env" }
+env.pause <- function() { return suspend() }
+local inmethod = newthread(function() : (env) { env.pause(); return "done" })
+say(inmethod.call() == env)
+say(inmethod.wakeup())
 
 // suspension crosses nested script calls
 function deep() { return suspend("deep") + 1 }
