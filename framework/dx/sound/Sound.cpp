@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 namespace My::DX::XAudio2 {
@@ -71,6 +72,28 @@ std::uint32_t PieceBytes(const Audio::SWaveFormat& f) {
 std::uint32_t BlockAlign(const CWaveReader& reader) {
     const Audio::SWaveFormat* f = reader.GetFormat();
     return f && f->nBlockAlign ? f->nBlockAlign : 1;
+}
+
+// The samples static voices hold now, by the path they were read from. Only the main thread
+// loads voices, so no lock is needed.
+std::map<std::wstring, std::weak_ptr<const SStaticSamples>>& SampleCache() {
+    static std::map<std::wstring, std::weak_ptr<const SStaticSamples>> cache;
+    return cache;
+}
+
+// Reads the whole data of an open reader. Throws a failure text.
+std::shared_ptr<const SStaticSamples> ReadSamples(CWaveReader& reader,
+                                                  std::vector<std::uint8_t> format) {
+    auto samples = std::make_shared<SStaticSamples>();
+    samples->Format = std::move(format);
+    samples->DataSize = reader.GetSize();
+    const std::uint32_t size = samples->DataSize;
+    samples->Bytes.reset(new (std::nothrow) std::uint8_t[size ? size : 1]);
+    if (!samples->Bytes) throw L"Not enough memory for the WAV data";
+    std::uint32_t read = 0;
+    if (reader.Read(size, samples->Bytes.get(), &read) < 0) throw L"Failed to read WAV data";
+    samples->AudioBytes = read - read % BlockAlign(reader);
+    return samples;
 }
 
 }  // namespace
@@ -159,13 +182,13 @@ void ISourceVoice2::Load(const std::wstring& file, bool isStatic) {
             Log::Line(L"●" + why + L": \"" + file + L"\"");
             throw L"ファイルが見つかりません";
         }
-        const std::wstring path = L"data/sound/" + name;
-        std::unique_ptr<Platform::IReadStream> stream = Platform::Files().OpenRead(path);
+        m_Path = L"data/sound/" + name;
+        std::unique_ptr<Platform::IReadStream> stream = Platform::Files().OpenRead(m_Path);
         if (!stream) {
             const int why = errno;
             // Only a name that nothing has is missing; a folder, a special file or a file that
             // may not be read is there but cannot be opened. Out of descriptors says so.
-            if (!Platform::Files().Exists(path)) throw L"ファイルが見つかりません";
+            if (!Platform::Files().Exists(m_Path)) throw L"ファイルが見つかりません";
             if (why == EMFILE || why == ENFILE)
                 throw L"ファイルが開けませんでした (ファイル記述子が足りません)";
             throw L"ファイルが開けませんでした";
@@ -209,21 +232,33 @@ CSVStatic::~CSVStatic() {
 }
 
 void CSVStatic::LoadData() {
-    std::uint32_t size = m_Reader.GetSize();
-    m_pData.reset(new (std::nothrow) std::uint8_t[size ? size : 1]);
-    if (!m_pData) throw L"Not enough memory for the WAV data";
-    std::uint32_t read = 0;
-    if (m_Reader.Read(size, m_pData.get(), &read) < 0) throw L"Failed to read WAV data";
+    const auto* record = reinterpret_cast<const std::uint8_t*>(m_Reader.GetFormat());
+    std::vector<std::uint8_t> format(
+        record, record + sizeof(Audio::SWaveFormat) + m_Reader.GetFormat()->cbSize);
+
+    // A file another static voice holds is not read again; one whose format or size changed
+    // since is read anew (the voices holding the old samples keep them).
+    auto& cache = SampleCache();
+    auto found = cache.find(m_Path);
+    std::shared_ptr<const SStaticSamples> samples =
+        found == cache.end() ? nullptr : found->second.lock();
+    if (!samples || samples->Format != format || samples->DataSize != m_Reader.GetSize()) {
+        samples = ReadSamples(m_Reader, std::move(format));
+        for (auto it = cache.begin(); it != cache.end();)
+            it = it->second.expired() ? cache.erase(it) : std::next(it);
+        cache[m_Path] = samples;
+    }
+    m_pSamples = samples;
     m_Buffer.Flags = Audio::kEndOfStream;
-    m_Buffer.AudioBytes = read - read % BlockAlign(m_Reader);
-    m_Buffer.pAudioData = m_pData.get();
+    m_Buffer.AudioBytes = samples->AudioBytes;
+    m_Buffer.pAudioData = samples->Bytes.get();
     // Every sample is in memory now: the file is not needed again, and a game with thousands of
     // effects must not hold a descriptor for each.
     m_Reader.Close();
 }
 
 void CSVStatic::FreeData() {
-    m_pData.reset();
+    m_pSamples.reset();
     m_Buffer.pAudioData = nullptr;
     m_Buffer.AudioBytes = 0;
 }

@@ -2,10 +2,11 @@
 // filed by name.
 //
 // A static voice reads the whole sample data at load and submits it as one buffer with the
-// engine's own play and loop region. A streamed voice reads one-second pieces into two buffers in
-// turn; each time a piece starts playing the engine's callback thread reads the next, and looping
-// is done by that refill. Every voice has a sound type whose category volume multiplies the
-// master volume and the voice's own.
+// engine's own play and loop region; static voices of one file share one copy of its samples
+// (effects cut from one long file with their play regions hold it once). A streamed voice reads
+// one-second pieces into two buffers in turn; each time a piece starts playing the engine's
+// callback thread reads the next, and looping is done by that refill. Every voice has a sound type
+// whose category volume multiplies the master volume and the voice's own.
 //
 // Threads: the main thread runs everything but the refill. A streamed voice's refill and the main
 // thread's Play, Stop and release of that voice are kept apart by the voice's refill lock; the
@@ -23,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace My::DX::XAudio2 {
 
@@ -92,9 +94,19 @@ protected:
     CWaveReader m_Reader;
     SSoundInfo m_Info;
     bool m_RestartPending = false;
+    std::wstring m_Path;  // the file opened, under data/sound/
 
 private:
     std::wstring m_File;
+};
+
+// The sample data of a file as static voices play it, shared by every static voice that holds
+// the file; freed with the last of them.
+struct SStaticSamples {
+    std::vector<std::uint8_t> Format;  // the format record and its extra bytes, as read
+    std::uint32_t DataSize = 0;        // the data chunk's size as found at open
+    std::uint32_t AudioBytes = 0;      // what is played: the data read, on whole blocks
+    std::unique_ptr<std::uint8_t[]> Bytes;
 };
 
 class CSVStatic final : public ISourceVoice2 {
@@ -106,7 +118,7 @@ public:
     void FreeData() override;
 
 private:
-    std::unique_ptr<std::uint8_t[]> m_pData;
+    std::shared_ptr<const SStaticSamples> m_pSamples;
 };
 
 class CSVStream final : public ISourceVoice2 {

@@ -1,6 +1,7 @@
 #include "framework/Log.h"
 #include "framework/Text.h"
 #include "framework/dx/sound/Sound.h"
+#include "platform/File.h"
 #include "platform/fake/FakeAudio.h"
 #include "tests/common/Installed.h"
 #include "tests/common/OpenFiles.h"
@@ -41,6 +42,53 @@ std::vector<std::uint8_t> Repeat(const std::vector<std::uint8_t>& v, int times) 
     for (int i = 0; i < times; ++i) out.insert(out.end(), v.begin(), v.end());
     return out;
 }
+
+// The file layer in force, counting the bytes read through it.
+class CCountingFiles final : public Platform::IFileSystem {
+public:
+    std::unique_ptr<Platform::IReadStream> OpenRead(const std::wstring& path) override {
+        std::unique_ptr<Platform::IReadStream> in = m_Real.OpenRead(path);
+        if (!in) return nullptr;
+        return std::make_unique<CStream>(std::move(in), BytesRead);
+    }
+    bool ReadWhole(const std::wstring& path, std::string& bytes) override {
+        if (!m_Real.ReadWhole(path, bytes)) return false;
+        BytesRead += bytes.size();
+        return true;
+    }
+    bool Exists(const std::wstring& path) override { return m_Real.Exists(path); }
+    bool ListFolder(const std::wstring& path, std::vector<Platform::SFolderEntry>& e) override {
+        return m_Real.ListFolder(path, e);
+    }
+    std::wstring ExecutableFolder() override { return m_Real.ExecutableFolder(); }
+    bool CreateFolder(const std::wstring& path) override { return m_Real.CreateFolder(path); }
+    bool WriteWhole(const std::wstring& path, std::string_view bytes) override {
+        return m_Real.WriteWhole(path, bytes);
+    }
+
+    std::uint64_t BytesRead = 0;
+
+private:
+    class CStream final : public Platform::IReadStream {
+    public:
+        CStream(std::unique_ptr<Platform::IReadStream> in, std::uint64_t& count)
+            : m_In(std::move(in)), m_Count(count) {}
+        size_t Read(void* dst, size_t bytes) override {
+            const size_t n = m_In->Read(dst, bytes);
+            m_Count += n;
+            return n;
+        }
+        bool Seek(std::uint64_t offset) override { return m_In->Seek(offset); }
+        std::uint64_t Tell() override { return m_In->Tell(); }
+        std::uint64_t Size() override { return m_In->Size(); }
+
+    private:
+        std::unique_ptr<Platform::IReadStream> m_In;
+        std::uint64_t& m_Count;
+    };
+
+    Platform::IFileSystem& m_Real = Platform::Files();
+};
 
 // A service on the test double, in a temporary current directory with data/sound/ in it.
 class SoundService : public ::testing::Test {
@@ -167,6 +215,54 @@ TEST_F(SoundService, StaticVoicesKeepNoFileOpen) {
     ASSERT_NE(v, nullptr);
     v->Play();  // plays from memory
     EXPECT_EQ(fake.Voices.front()->Submitted.size(), 1u);
+}
+
+// Effects cut from one long file with their play regions hold its samples once: the file is read
+// once, every voice plays the one buffer, and the buffer goes with the last voice holding it.
+TEST_F(SoundService, StaticVoicesOfOneFileShareItsSamples) {
+    const std::vector<std::uint8_t> data = Write("effects.wav", 44000, 2, 16);
+    CCountingFiles files;
+    QvTest::CInstalled<Platform::IFileSystem, &Platform::SetFiles> counting{files};
+    std::vector<CFakeSourceVoice*> voices;
+    std::uint64_t firstRead = 0;
+    for (int i = 0; i < 11; ++i) {
+        SSoundInfo info = Info(2);
+        info.PlayBegin = i * 1000;
+        info.PlayLength = 1000;
+        voices.push_back(Load("fx" + std::to_string(i), "effects.wav", info, true));
+        ASSERT_NE(voices.back(), nullptr);
+        if (i == 0) firstRead = files.BytesRead;
+    }
+    EXPECT_GE(firstRead, data.size());
+    EXPECT_LT(files.BytesRead - firstRead, data.size()) << "the samples were read again";
+    for (int i = 0; i < 11; ++i) {
+        Find(("fx" + std::to_string(i)).c_str())->Play();
+        const Audio::SBuffer& b = voices[i]->Submitted.at(0);
+        EXPECT_EQ(b.pAudioData, voices[0]->Submitted.at(0).pAudioData) << i;
+        EXPECT_EQ(b.AudioBytes, data.size());
+        EXPECT_EQ(b.PlayBegin, i * 1000u);
+    }
+
+    // A voice released while others hold the file leaves them their samples.
+    ASSERT_NE(Load("fx0", "effects.wav", Info(2), true), nullptr);  // a name in use: released
+    EXPECT_TRUE(fake.Last()->Destroyed);
+    EXPECT_EQ(std::memcmp(voices[0]->Submitted.at(0).pAudioData, data.data(), data.size()), 0);
+
+    // A file changed since is read anew; the voices holding the old samples keep them.
+    const std::vector<std::uint8_t> shorter = Write("effects.wav", 2000, 2, 16);
+    CFakeSourceVoice* changed = Load("changed", "effects.wav", Info(2), true);
+    Find("changed")->Play();
+    EXPECT_EQ(changed->Submitted.at(0).AudioBytes, shorter.size());
+    EXPECT_NE(changed->Submitted.at(0).pAudioData, voices[0]->Submitted.at(0).pAudioData);
+    EXPECT_EQ(std::memcmp(voices[5]->Submitted.at(0).pAudioData, data.data(), data.size()), 0);
+
+    // Once the last voice holding them is gone, nothing holds the samples: a new voice reads
+    // the file again.
+    service.Clear();
+    Write("effects.wav", 44000, 2, 16);
+    const std::uint64_t before = files.BytesRead;
+    ASSERT_NE(Load("again", "effects.wav", Info(2), true), nullptr);
+    EXPECT_GE(files.BytesRead - before, data.size());
 }
 
 TEST_F(SoundService, StaticPlayWhileSoundingRestartsAtTheNextStep) {
