@@ -35,25 +35,6 @@ bool MatchWildcard(std::wstring_view pattern, std::wstring_view name) {
     return p == pattern.size();
 }
 
-std::vector<std::wstring> CollectMatches(std::wstring_view namePattern,
-                                         const std::function<int(std::string&)>& next) {
-    std::vector<std::wstring> names;
-    std::string entry;
-    for (;;) {
-        int got = next(entry);
-        if (got == 0) break;
-        if (got < 0) {
-            Log::Line(L"●My::FileEnumerate() : エラー");
-            return {};
-        }
-        std::wstring name = Utf8ToWide(entry);
-        if (MatchWildcard(namePattern, name)) names.push_back(std::move(name));
-    }
-    // The file system's own order differs between machines; callers get a stable one.
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 }  // namespace Detail
 
 std::vector<std::wstring> FileEnumerate(std::wstring_view pattern) {
@@ -64,31 +45,36 @@ std::vector<std::wstring> FileEnumerate(std::wstring_view pattern) {
     const std::wstring namePattern = slash == std::wstring::npos ? path : path.substr(slash + 1);
     if (namePattern.empty()) return {};
 
+    std::vector<Platform::SFolderEntry> entries;
+    switch (Platform::Files().ListFolder(directory, entries)) {
+        case Platform::EListing::Listed:
+            break;
+        case Platform::EListing::CannotOpen:
+            return {};  // nothing to search: no line
+        case Platform::EListing::FailedPartWay:
+            Log::Line(L"●My::FileEnumerate() : エラー");
+            return {};
+    }
+
     if (namePattern.find_first_of(L"*?") == std::wstring::npos) {
         // A plain name asks whether that one entry exists.
-        std::vector<Platform::SFolderEntry> entries;
-        if (!Platform::Files().ListFolder(directory, entries)) return {};
         for (const Platform::SFolderEntry& e : entries) {
             if (e.Name == namePattern) return {namePattern};
         }
         return {};
     }
 
-    std::vector<Platform::SFolderEntry> entries;
-    if (!Platform::Files().ListFolder(directory, entries)) return {};
-    size_t next = 0;
-    // "." and ".." match "*" as they did when the folder was read entry by entry.
-    const std::wstring dots[] = {L".", L".."};
-    size_t dot = 0;
-    return Detail::CollectMatches(namePattern, [&](std::string& name) {
-        if (dot < std::size(dots)) {
-            name = WideToUtf8(dots[dot++]);
-            return 1;
-        }
-        if (next == entries.size()) return 0;
-        name = WideToUtf8(entries[next++].Name);
-        return 1;
-    });
+    std::vector<std::wstring> names;
+    // "." and ".." match as they do in a search of the folder itself.
+    for (const wchar_t* dots : {L".", L".."}) {
+        if (Detail::MatchWildcard(namePattern, dots)) names.emplace_back(dots);
+    }
+    for (Platform::SFolderEntry& e : entries) {
+        if (Detail::MatchWildcard(namePattern, e.Name)) names.push_back(std::move(e.Name));
+    }
+    // The file system's own order differs between machines; callers get a stable one.
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 namespace {

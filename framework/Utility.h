@@ -5,7 +5,6 @@
 // out stay valid until the next call that writes the same buffer, so use them at once.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,11 +33,7 @@ long StrToL(const std::wstring& text);
 const wchar_t* ToWide(const char* text);
 
 namespace Detail {
-// The matching and listing of FileEnumerate with the directory read abstracted: `next` stores
-// the next entry's name (UTF-8) and answers 1, answers 0 at the end of the listing, -1 on a
-// failure. Lets the failure path be exercised without a broken file system.
-std::vector<std::wstring> CollectMatches(std::wstring_view namePattern,
-                                         const std::function<int(std::string&)>& next);
+// "*" any run of characters (also none), "?" exactly one; every other character itself.
 bool MatchWildcard(std::wstring_view pattern, std::wstring_view name);
 }  // namespace Detail
 

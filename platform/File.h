@@ -20,6 +20,14 @@ struct SFolderEntry {
     bool IsFolder = false;
 };
 
+enum class EListing {
+    Listed,
+    // Missing, not a folder or not readable: nothing was listed.
+    CannotOpen,
+    // The folder opened but reading it failed before its end; the entries are left as they were.
+    FailedPartWay,
+};
+
 class IReadStream {
 public:
     virtual ~IReadStream() = default;
@@ -43,7 +51,7 @@ public:
     // file. Tells a name that is missing from one that cannot be opened.
     virtual bool Exists(const std::wstring& path) = 0;
     // The entries of a folder, "." and ".." left out, in no particular order.
-    virtual bool ListFolder(const std::wstring& path, std::vector<SFolderEntry>& entries) = 0;
+    virtual EListing ListFolder(const std::wstring& path, std::vector<SFolderEntry>& entries) = 0;
     // The folder holding the executable, without a trailing slash; empty when unknown.
     virtual std::wstring ExecutableFolder() = 0;
     // Makes the folder and any missing parents; true if it exists afterwards.

@@ -79,9 +79,10 @@ bool CFileSystem::FolderExists(const std::wstring& key) const {
     return false;
 }
 
-bool CFileSystem::ListFolder(const std::wstring& path, std::vector<SFolderEntry>& entries) {
+EListing CFileSystem::ListFolder(const std::wstring& path, std::vector<SFolderEntry>& entries) {
     const std::wstring key = Key(path);
-    if (!FolderExists(key)) return false;
+    if (!FolderExists(key)) return EListing::CannotOpen;
+    if (FailListing.count(key)) return EListing::FailedPartWay;
     const std::wstring prefix = key.empty() ? key : key + L"/";
     std::map<std::wstring, bool> found;
     auto add = [&](const std::wstring& name, bool isFolder) {
@@ -98,7 +99,7 @@ bool CFileSystem::ListFolder(const std::wstring& path, std::vector<SFolderEntry>
     for (const std::wstring& name : Folders) add(name, true);
     entries.clear();
     for (const auto& [name, isFolder] : found) entries.push_back({name, isFolder});
-    return true;
+    return EListing::Listed;
 }
 
 bool CFileSystem::CreateFolder(const std::wstring& path) {

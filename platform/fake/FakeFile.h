@@ -17,7 +17,7 @@ public:
     std::unique_ptr<IReadStream> OpenRead(const std::wstring& path) override;
     bool ReadWhole(const std::wstring& path, std::string& bytes) override;
     bool Exists(const std::wstring& path) override;
-    bool ListFolder(const std::wstring& path, std::vector<SFolderEntry>& entries) override;
+    EListing ListFolder(const std::wstring& path, std::vector<SFolderEntry>& entries) override;
     std::wstring ExecutableFolder() override { return ExeFolder; }
     bool CreateFolder(const std::wstring& path) override;
     bool WriteWhole(const std::wstring& path, std::string_view bytes) override;
@@ -31,6 +31,8 @@ public:
     std::set<std::wstring> Folders;
     // Named entries that are neither files nor folders (a FIFO, a device): never opened.
     std::set<std::wstring> Specials;
+    // Folders whose listing fails part-way.
+    std::set<std::wstring> FailListing;
     std::wstring ExeFolder = L"/opt/quorvath/bin";
     // The next WriteWhole stops after this many bytes of its temporary file, as a full disk or a
     // crash would: it answers false, the temporary file stays and the old file is untouched.

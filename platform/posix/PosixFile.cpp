@@ -102,10 +102,10 @@ public:
         return ::lstat(SystemPath(path).c_str(), &st) == 0;
     }
 
-    bool ListFolder(const std::wstring& path, std::vector<SFolderEntry>& entries) override {
+    EListing ListFolder(const std::wstring& path, std::vector<SFolderEntry>& entries) override {
         const std::string folder = path.empty() ? std::string(".") : SystemPath(path);
         DIR* dir = ::opendir(folder.c_str());
-        if (!dir) return false;
+        if (!dir) return EListing::CannotOpen;
         std::vector<SFolderEntry> found;
         bool failed = false;
         for (;;) {
@@ -123,9 +123,9 @@ public:
             found.push_back({Utf8ToWide(name), isFolder});
         }
         ::closedir(dir);
-        if (failed) return false;
+        if (failed) return EListing::FailedPartWay;
         entries = std::move(found);
-        return true;
+        return EListing::Listed;
     }
 
     std::wstring ExecutableFolder() override {

@@ -1,5 +1,5 @@
 // Number parsing with its exact failure texts, wide conversion of exception texts, and file
-// enumeration against a scratch directory.
+// enumeration against a scratch directory and the file layer's double.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -12,6 +12,7 @@
 
 #include "framework/Log.h"
 #include "framework/Utility.h"
+#include "platform/fake/FakeFile.h"
 
 namespace {
 
@@ -155,16 +156,23 @@ TEST_F(FileEnumerateTest, RelativeSaveProbeFollowsTheCurrentDirectory) {
     EXPECT_EQ(bare, Names{L"save"});
 }
 
-TEST(FileEnumerateListing, FailurePartWayLogsAndGivesNothing) {
+TEST(FileEnumerateListing, AListingThatFailsPartWayLogsAndGivesNothing) {
+    Platform::Fake::CFileSystem files;
+    files.Folders = {L"data/dat/stage_1", L"data/dat/stage_2", L"save"};
+    files.FailListing = {L"data/dat"};
+    Platform::SetFiles(&files);
     My::Log::CCapture capture;
-    int calls = 0;
-    const Names names = My::Detail::CollectMatches(L"*", [&calls](std::string& name) {
-        if (++calls == 3) return -1;
-        name = "entry" + std::to_string(calls);
-        return 1;
-    });
-    EXPECT_TRUE(names.empty());
-    EXPECT_EQ(capture.Text(), L"●My::FileEnumerate() : エラー\n");
+    for (const wchar_t* pattern : {L"./data/dat/*_*", L"./data/dat/?*", L"data\\dat\\stage_1"}) {
+        capture.Clear();
+        EXPECT_TRUE(My::FileEnumerate(pattern).empty()) << pattern;
+        EXPECT_EQ(capture.Text(), L"●My::FileEnumerate() : エラー\n") << pattern;
+    }
+    // The other folders still list; one that cannot be opened gives nothing without a line.
+    capture.Clear();
+    EXPECT_EQ(My::FileEnumerate(L"./save"), Names{L"save"});
+    EXPECT_TRUE(My::FileEnumerate(L"./none/*").empty());
+    EXPECT_EQ(capture.Text(), L"");
+    Platform::SetFiles(nullptr);
 }
 
 TEST(FileEnumerateListing, MatchWildcard) {

@@ -37,7 +37,7 @@ protected:
     }
     std::vector<std::wstring> Names(const std::wstring& folder) {
         std::vector<SFolderEntry> entries;
-        EXPECT_TRUE(Platform::Files().ListFolder(folder, entries));
+        EXPECT_EQ(Platform::Files().ListFolder(folder, entries), Platform::EListing::Listed);
         std::vector<std::wstring> names;
         for (const SFolderEntry& e : entries) names.push_back(e.Name + (e.IsFolder ? L"/" : L""));
         std::sort(names.begin(), names.end());
@@ -82,7 +82,8 @@ TEST_F(RealFiles, ListsFoldersAndCreatesNestedOnes) {
     EXPECT_EQ(Names(wroot), (std::vector<std::wstring>{L"a.txt", L"x/"}));
     EXPECT_EQ(Names(wroot + L"/x/y"), (std::vector<std::wstring>{L"z/"}));
     std::vector<SFolderEntry> entries;
-    EXPECT_FALSE(Platform::Files().ListFolder(wroot + L"/nothing", entries));
+    EXPECT_EQ(Platform::Files().ListFolder(wroot + L"/nothing", entries),
+              Platform::EListing::CannotOpen);
 }
 
 TEST_F(RealFiles, WriteWholeReplacesTheFileAndLeavesNoTemporaryBehind) {
@@ -105,7 +106,7 @@ TEST(Files, ExecutableFolderHoldsThisProgram) {
     const std::wstring folder = Platform::Files().ExecutableFolder();
     ASSERT_FALSE(folder.empty());
     std::vector<SFolderEntry> entries;
-    ASSERT_TRUE(Platform::Files().ListFolder(folder, entries));
+    ASSERT_EQ(Platform::Files().ListFolder(folder, entries), Platform::EListing::Listed);
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
                             [](const SFolderEntry& e) { return e.Name == L"platform_tests"; }));
 }
@@ -158,10 +159,12 @@ TEST(FakeFiles, AFailedWriteKeepsTheOldFileAndLeavesItsTemporary) {
     files.Specials.insert(L"save/pipe");
     EXPECT_FALSE(Platform::Files().OpenRead(L"save/pipe"));
     std::vector<SFolderEntry> entries;
-    ASSERT_TRUE(Platform::Files().ListFolder(L"./save", entries));
+    ASSERT_EQ(Platform::Files().ListFolder(L"./save", entries), Platform::EListing::Listed);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].Name, L"pipe");
-    ASSERT_TRUE(Platform::Files().ListFolder(L".", entries));
+    files.FailListing.insert(L"save");
+    EXPECT_EQ(Platform::Files().ListFolder(L"./save", entries), Platform::EListing::FailedPartWay);
+    ASSERT_EQ(Platform::Files().ListFolder(L".", entries), Platform::EListing::Listed);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries[0].IsFolder);
     Platform::SetFiles(nullptr);

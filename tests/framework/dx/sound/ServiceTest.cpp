@@ -57,7 +57,8 @@ public:
         return true;
     }
     bool Exists(const std::wstring& path) override { return m_Real.Exists(path); }
-    bool ListFolder(const std::wstring& path, std::vector<Platform::SFolderEntry>& e) override {
+    Platform::EListing ListFolder(const std::wstring& path,
+                                  std::vector<Platform::SFolderEntry>& e) override {
         return m_Real.ListFolder(path, e);
     }
     std::wstring ExecutableFolder() override { return m_Real.ExecutableFolder(); }
