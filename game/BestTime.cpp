@@ -1,6 +1,5 @@
 #include "game/BestTime.h"
 
-#include <sstream>
 #include <string>
 
 #include "framework/Log.h"
@@ -33,13 +32,9 @@ void CBestTime::Reset() {
 }
 
 void CBestTime::Load() {
-    std::string bytes;
-    if (!SaveFile::Read(Path, bytes)) return;
-    std::istringstream in(bytes);
+    SaveFile::CText in(Path);
     for (auto& time : Times) {
-        std::int32_t value = 0;
-        if (!(in >> value)) break;
-        time = value;
+        if (!in.Integer(time)) break;
     }
 }
 

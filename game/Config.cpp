@@ -1,6 +1,6 @@
 #include "game/Config.h"
 
-#include <sstream>
+#include <cstdint>
 #include <string>
 
 #include "framework/Log.h"
@@ -38,16 +38,12 @@ CConfig& Config() {
 }
 
 void CConfig::Load() {
-    std::string bytes;
-    if (SaveFile::Read(Path, bytes)) {
-        std::istringstream in(bytes);
-        while (!in.eof()) {
-            std::string key;
-            int value = 0;
-            if (!(in >> key >> value)) break;
-            const auto found = Values.find(My::Utf8ToWide(key));
-            if (found != Values.end()) found->second = value;
-        }
+    SaveFile::CText in(Path);
+    std::string key;
+    std::int32_t value = 0;
+    while (in.Word(key) && in.Integer(value)) {
+        const auto found = Values.find(My::Utf8ToWide(key));
+        if (found != Values.end()) found->second = value;
     }
     Apply();
 }

@@ -8,7 +8,8 @@ namespace {
 
 class CMemoryStream final : public IReadStream {
 public:
-    CMemoryStream(std::string bytes, int& open) : m_Bytes(std::move(bytes)), m_Open(open) {
+    CMemoryStream(std::string bytes, int& open, std::uint64_t& read)
+        : m_Bytes(std::move(bytes)), m_Open(open), m_Read(read) {
         ++m_Open;
     }
     ~CMemoryStream() override { --m_Open; }
@@ -17,6 +18,7 @@ public:
         const size_t n = std::min<std::uint64_t>(bytes, m_Bytes.size() - m_Pos);
         if (n) std::memcpy(dst, m_Bytes.data() + m_Pos, n);
         m_Pos += n;
+        m_Read += n;
         return n;
     }
     bool Seek(std::uint64_t offset) override {
@@ -31,6 +33,7 @@ private:
     std::string m_Bytes;
     std::uint64_t m_Pos = 0;
     int& m_Open;
+    std::uint64_t& m_Read;
 };
 
 }  // namespace
@@ -50,7 +53,7 @@ std::unique_ptr<IReadStream> CFileSystem::OpenRead(const std::wstring& path) {
     Opened.push_back(path);
     const auto found = Contents.find(Key(path));
     if (found == Contents.end()) return nullptr;
-    return std::make_unique<CMemoryStream>(found->second, OpenStreams);
+    return std::make_unique<CMemoryStream>(found->second, OpenStreams, BytesRead);
 }
 
 bool CFileSystem::ReadWhole(const std::wstring& path, std::string& bytes) {

@@ -2,6 +2,7 @@
 // leading "./" dropped; folders exist when named in Folders or when a file lies inside them.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -39,9 +40,11 @@ public:
     std::optional<size_t> FailWriteAfter;
     bool FailCreateFolder = false;
 
-    // Recorded: every path asked of OpenRead and ReadWhole, as given.
+    // Recorded: every path asked of OpenRead and ReadWhole, as given, and the bytes read
+    // through the streams of OpenRead.
     std::vector<std::wstring> Opened;
     int OpenStreams = 0;
+    std::uint64_t BytesRead = 0;
 
 private:
     bool FolderExists(const std::wstring& key) const;

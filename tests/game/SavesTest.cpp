@@ -1,13 +1,21 @@
-// The settings file and the best-time record: what they read, the bytes they write, the clock
-// format and what an interrupted save leaves behind.
+// The settings file and the best-time record: what they read (and how far), the bytes they write,
+// the clock format and what an interrupted save leaves behind.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 
 #include "framework/Log.h"
 #include "framework/dx/sound/Sound.h"
 #include "game/BestTime.h"
 #include "game/Config.h"
+#include "game/SaveFile.h"
+#include "platform/Utf8.h"
 #include "platform/fake/FakeFile.h"
 #include "tests/common/GameDriver.h"
 
@@ -48,11 +56,13 @@ class BestTime : public ::testing::Test {
 protected:
     void SetUp() override {
         CBestTime::Reset();
+        Config().Reset();
         Platform::SetFiles(&files);
     }
     void TearDown() override {
         Platform::SetFiles(nullptr);
         CBestTime::Reset();
+        Config().Reset();
     }
     Platform::Fake::CFileSystem files;
     My::Log::CCapture log;
@@ -106,6 +116,107 @@ TEST_F(BestTime, AnInterruptedSaveLeavesTheOldFileAndTheTemporaryAndLogsOneLine)
     EXPECT_EQ(files.Contents[L"save/config.ini"], "MASTER_VOL 10\n");
     EXPECT_EQ(log.Text(),
               L"●GameManager::CConfig::Save() : save/config.ini を保存できませんでした\n");
+}
+
+TEST_F(BestTime, ALongSaveFileIsReadOnlyUpToTheLimitAsIfMalformedThere) {
+    constexpr size_t limit = GameManager::SaveFile::CText::ReadLimit;
+    // `head`, blanks up to `at`, then `tail`.
+    auto padded = [](std::string head, size_t at, const std::string& tail) {
+        head.resize(at, ' ');
+        return head + tail;
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        int first[3];
+    } cases[] = {
+        {"beyond the limit", padded(" 1 2", limit, " 3"), {1, 2, -1}},
+        {"across the limit", padded(" 1", limit - 2, "345 6"), {1, -1, -1}},
+        {"ends at the limit", padded(" 1", limit - 2, "34 5"), {1, -1, -1}},
+        {"ends before it", padded(" 1", limit - 3, "42 7"), {1, 42, -1}},
+        {"exactly the limit", padded(" 1", limit - 2, "99"), {1, 99, -1}},
+        {"a sign at the limit", padded(" 1", limit - 1, "-5"), {1, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        CBestTime::Reset();
+        files.Contents = {{L"save/time.dat", c.file}};
+        CBestTime::Load();
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(CBestTime::Times[i], c.first[i]) << c.name << i;
+    }
+
+    // The settings: a key or a value that reaches the limit is not read.
+    const struct {
+        const char* name;
+        std::string file;
+        int master, bgm, se;
+    } settings[] = {
+        {"value beyond", padded("MASTER_VOL 30 SE_VOL", limit, " 10"), 30, 80, 80},
+        {"key across", padded("MASTER_VOL 30", limit - 3, "BGM_VOL 10"), 30, 80, 80},
+        {"pair before", padded("MASTER_VOL 30", limit - 10, "SE_VOL 10 BGM_VOL 5"), 30, 80, 10},
+    };
+    for (const auto& c : settings) {
+        Config().Reset();
+        files.Contents = {{L"save/config.ini", c.file}};
+        Config().Load();
+        EXPECT_EQ(Config().Master, c.master) << c.name;
+        EXPECT_EQ(Config().BGM, c.bgm) << c.name;
+        EXPECT_EQ(Config().SE, c.se) << c.name;
+    }
+
+    // However long the file, no more than the limit is read of it.
+    std::string numbers;
+    for (int i = 0; i < 20; ++i) numbers += " " + std::to_string(i);
+    files.Contents = {{L"save/time.dat", padded(numbers, 4 << 20, "")}};
+    files.BytesRead = 0;
+    CBestTime::Load();
+    EXPECT_EQ(CBestTime::Times[19], 19);
+    EXPECT_LE(files.BytesRead, limit + 1);
+}
+
+// Save files of 1.5 GiB, far more than the process may take, are read as far as a well-formed
+// one goes, in a child process whose address space is capped.
+TEST(SaveFiles, HugeFilesLoadUnderAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizers reserve more address space than the cap allows";
+#endif
+    char name[] = "/tmp/qv_saves_XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    const std::string folder = name;
+    constexpr off_t huge = off_t{3} << 29;
+    // The rest of each file is a hole: it takes no disk and reads as NUL bytes.
+    for (const auto& [file, head] :
+         {std::pair<std::string, std::string>{"time.dat", " 7 8"}, {"config.ini", "SE_VOL 20\n"}}) {
+        const std::string path = folder + "/" + file;
+        std::ofstream(path, std::ios::binary) << head;
+        ASSERT_EQ(::truncate(path.c_str(), huge), 0);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t cap = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (rlim_t{1} << 29);
+        const rlimit limit{cap, cap};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(2);
+        try {
+            CBestTime::Reset();
+            CBestTime::Path = Platform::Utf8ToWide(folder + "/time.dat");
+            CBestTime::Load();
+            Config().Reset();
+            Config().Path = Platform::Utf8ToWide(folder + "/config.ini");
+            Config().Load();
+        } catch (...) {
+            ::_exit(3);  // std::bad_alloc, which would have ended the program
+        }
+        const bool read = CBestTime::Times[0] == 7 && CBestTime::Times[1] == 8 &&
+                          CBestTime::Times[2] == -1 && Config().SE == 20 && Config().BGM == 80;
+        ::_exit(read ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: wrong values, 2: no cap, 3: out of memory";
 }
 
 TEST_F(BestTime, RecordKeepsTheShorterTimeAndAlwaysRestartsTheClock) {
