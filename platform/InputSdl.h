@@ -6,6 +6,9 @@
 //   keys to a window without the focus, and SDL lets every key go when the focus leaves, so there
 //   the background level reads the keys only while the window is in front.) A key pressed and
 //   let go between two reads still reads as down once, so a tap shorter than a frame counts.
+//   After the device is handed a new window, an Enter key that the hand held on through the change
+//   reads as down until it is let go, although SDL let it go with the old window and never
+//   reports its release (the X server is asked, where there is one).
 // - Mouse: motion from the cursor position between reads (the pointer over our window as that
 //   window's events place it, elsewhere SDL's global position), the wheel added up by an event
 //   filter (120 a notch), the buttons likewise; a click shorter than a frame reads as down once.
@@ -49,6 +52,13 @@ public:
     // `count` bytes by scancode, non-zero = down.
     virtual const std::uint8_t* State(int* count) = 0;
     virtual std::uint32_t FocusWindowId() = 0;
+    // Whether the key (a scancode) is down on the keyboard itself, asked through the display of
+    // the given window; false where that cannot be told. Asked only of the Enter keys.
+    virtual bool HeldOnKeyboard(std::uint32_t windowId, int scancode) {
+        (void)windowId;
+        (void)scancode;
+        return false;
+    }
 };
 // Installs a keyboard for the SDL backend to read (null restores SDL's). The caller keeps
 // ownership.

@@ -1,6 +1,7 @@
 // The SDL2 input backend: the input object, the keyboard, mouse and joystick devices, the
 // cursor calls and the event filter that keeps high-rate events out of the window's queue.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +12,9 @@
 
 #include "platform/InputSdl.h"
 #include "platform/sdl/SdlWindow.h"
+
+// Last: the X11 headers it brings define names (None, Status) that ours use.
+#include <SDL_syswm.h>
 
 namespace Platform::Input {
 
@@ -30,12 +34,41 @@ std::atomic<std::uint8_t> g_KeyTapped[SDL_NUM_SCANCODES];
 // Likewise for the mouse buttons (SDL_BUTTON masks); xdotool's clicks, for one, are that short.
 std::atomic<std::uint32_t> g_ButtonTapped{0};
 
+// The X server's own key state: SDL forgets every key when its window loses the focus and
+// takes back only the modifiers when a window gains it.
+bool HeldOnX11Keyboard(std::uint32_t windowId, int scancode) {
+    const unsigned long keysym = scancode == SDL_SCANCODE_RETURN     ? 0xFF0D  // XK_Return
+                                 : scancode == SDL_SCANCODE_KP_ENTER ? 0xFF8D  // XK_KP_Enter
+                                                                     : 0;
+    SDL_Window* window = SDL_GetWindowFromID(windowId);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!keysym || !window || !SDL_GetWindowWMInfo(window, &info) ||
+        info.subsystem != SDL_SYSWM_X11)
+        return false;
+    // Xlib is already loaded by SDL; it is looked up rather than linked.
+    static void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return false;
+    using QueryKeymapFn = int (*)(Display*, char*);
+    using KeysymToKeycodeFn = unsigned char (*)(Display*, unsigned long);
+    static auto queryKeymap = reinterpret_cast<QueryKeymapFn>(dlsym(xlib, "XQueryKeymap"));
+    static auto toKeycode = reinterpret_cast<KeysymToKeycodeFn>(dlsym(xlib, "XKeysymToKeycode"));
+    if (!queryKeymap || !toKeycode) return false;
+    const unsigned code = toKeycode(info.info.x11.display, keysym);
+    char keys[32] = {};
+    if (code == 0 || !queryKeymap(info.info.x11.display, keys)) return false;
+    return (static_cast<unsigned char>(keys[code / 8]) >> (code % 8)) & 1;
+}
+
 class CSdlKeyboardState final : public ISdlKeyboard {
 public:
     const std::uint8_t* State(int* count) override { return SDL_GetKeyboardState(count); }
     std::uint32_t FocusWindowId() override {
         SDL_Window* focus = SDL_GetKeyboardFocus();
         return focus ? SDL_GetWindowID(focus) : 0;
+    }
+    bool HeldOnKeyboard(std::uint32_t windowId, int scancode) override {
+        return HeldOnX11Keyboard(windowId, scancode);
     }
 };
 
@@ -175,6 +208,15 @@ class CSdlKeyboard : public CSdlDevice {
 public:
     CSdlKeyboard() : CSdlDevice(EDataFormat::Keyboard) {}
 
+    HRESULT SetCooperativeLevel(WindowHandle window, std::uint32_t flags) override {
+        // Another window: the old one went and took SDL's key state with it (the screen-mode
+        // switch). So also when the device keeps its level because it is acquired.
+        const std::uint32_t id = window ? SDL_GetWindowID(static_cast<SDL_Window*>(window)) : 0;
+        if (id != 0 && m_NewestWindowId != 0 && id != m_NewestWindowId) m_AskKeyboard = true;
+        if (id != 0) m_NewestWindowId = id;
+        return CSdlDevice::SetCooperativeLevel(window, flags);
+    }
+
     HRESULT Acquire() override {
         HRESULT hr = CSdlDevice::Acquire();
         // Keys pressed for another window are not ours.
@@ -193,9 +235,25 @@ protected:
             merged[i] = static_cast<std::uint8_t>((i < n && state && state[i]) |
                                                   g_KeyTapped[i].exchange(0));
         }
+        if (m_AskKeyboard) {
+            // An Enter key held on through the window change is the Return of the Alt+Enter
+            // that asked for it: it must read as held until it is let go, since the keyboard
+            // service keeps it from the game only until it reads up. Asked until both are up.
+            bool held = false;
+            for (int scancode : {SDL_SCANCODE_RETURN, SDL_SCANCODE_KP_ENTER}) {
+                if (!merged[scancode] && Keyboard().HeldOnKeyboard(m_NewestWindowId, scancode))
+                    merged[scancode] = 1;
+                held = held || merged[scancode];
+            }
+            m_AskKeyboard = held;
+        }
         MapSdlKeyboardState(merged, SDL_NUM_SCANCODES, static_cast<std::uint8_t*>(data));
         return DI_OK;
     }
+
+private:
+    bool m_AskKeyboard = false;
+    std::uint32_t m_NewestWindowId = 0;  // the last window handed over, alive unlike older ones
 };
 
 // A warp shows in SDL's pointer state only once the server's answer comes in. Until the state

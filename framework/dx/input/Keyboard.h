@@ -41,6 +41,18 @@ public:
 
 private:
     static bool Down(const std::uint8_t* keys, int key) { return (keys[key] & 0x80) != 0; }
+    void HoldBackSwitchKeys();
+
+    // An Enter key (Return or the keypad's) that is part of Alt+Enter belongs to the window's
+    // screen-mode switch, not to the game: pressed while an Alt key is down, or held when the
+    // switch comes, it reads as up until it is let go. Otherwise a Return that chose the switch
+    // would also choose the menu row under the cursor.
+    struct SSwitchKey {
+        int Key;
+        bool Down = false;  // down in the last state read, before holding back
+        bool Held = false;  // held back from the queries
+    };
+    SSwitchKey m_SwitchKeys[2];
 
     std::unique_ptr<Platform::Input::IDirectInputDevice8> m_pDevice;
     std::uint8_t m_Keys[Platform::Input::KEYBOARD_STATE_SIZE] = {};

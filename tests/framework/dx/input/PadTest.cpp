@@ -76,6 +76,65 @@ TEST_P(PadFrameTest, StatesFrameByFrame) {
 INSTANTIATE_TEST_SUITE_P(Input, PadFrameTest, ::testing::ValuesIn(kFrameTables),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The Return of Alt+Enter belongs to the screen-mode switch: it never decides, while a plain
+// Return still does. One character per frame: '1' key down; 'S' the switch hands the keyboard
+// its new window before that frame's update.
+struct SSwitchTable {
+    const char* Name;
+    int AltKey;  // which of the two
+    std::string Alt, Return, Switch;
+    std::string Decide;  // as in SFrameTable
+};
+
+void PrintTo(const SSwitchTable& t, std::ostream* os) {
+    *os << t.Name;
+}
+
+const SSwitchTable kSwitchTables[] = {
+    {"AltThenReturnHeldThenLetGo", DIK_LMENU, "11111110", "01111100", "00S00000", "........"},
+    {"RightAltAndReturnInOneFrame", DIK_RMENU, "1111000", "1110000", "0S00000", "......."},
+    {"AltLetGoFirst", DIK_LMENU, "1100000", "0111110", "00S0000", "......."},
+    {"ReturnAlone", DIK_LMENU, "000000", "011100", "000000", ".PHHU."},
+    {"ReturnAfterAltEnter", DIK_LMENU, "110000000", "010001100", "00S000000", ".....PHU."},
+    // Return that decided, then Alt: the switch takes it from the pad until it is let go.
+    {"HeldWhenTheSwitchComes", DIK_LMENU, "0011000000", "1111100110", "000S000000", "PHHU...PHU"},
+};
+
+class PadSwitchTest : public InputTest, public ::testing::WithParamInterface<SSwitchTable> {};
+
+TEST_P(PadSwitchTest, DecideFrameByFrame) {
+    const SSwitchTable& table = GetParam();
+    Start();
+    std::string decide;
+    for (std::size_t frame = 0; frame < table.Return.size(); ++frame) {
+        if (table.Switch[frame] == 'S')
+            Keyboard().SetCooperativeLevel(reinterpret_cast<WindowHandle>(0x5678));
+        System.Keyboard->SetKey(table.AltKey, table.Alt[frame] == '1');
+        System.Keyboard->SetKey(DIK_RETURN, table.Return[frame] == '1');
+        Frame();
+        decide += StateChar(Pad().GetState(PAD_BUTTON_DECIDE));
+        EXPECT_EQ(Keyboard().IsHold(table.AltKey), table.Alt[frame] == '1');
+    }
+    EXPECT_EQ(decide, table.Decide);
+}
+
+INSTANTIATE_TEST_SUITE_P(Input, PadSwitchTest, ::testing::ValuesIn(kSwitchTables),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(InputTest, AltHoldsBackOnlyTheEnterKeys) {
+    Start();
+    System.Keyboard->SetKey(DIK_LMENU, true);
+    System.Keyboard->SetKey(DIK_Z, true);
+    System.Keyboard->SetKey(DIK_NUMPADENTER, true);
+    Frame();
+    EXPECT_TRUE(Pad().IsPush(PAD_BUTTON_DECIDE));  // Alt+Z is no command
+    EXPECT_TRUE(Keyboard().IsPush(DIK_Z));
+    EXPECT_FALSE(Keyboard().IsHold(DIK_NUMPADENTER));
+    System.Keyboard->SetKey(DIK_NUMPADENTER, false);
+    Frame();
+    EXPECT_FALSE(Keyboard().IsPull(DIK_NUMPADENTER));
+}
+
 TEST_F(InputTest, QueriesReadTheStateBits) {
     Start();
     // Frame 1 push, 2..29 hold, 30 hold with repeat, then pull and free.

@@ -191,9 +191,21 @@ protected:
     }
     void Press(SDL_Scancode scancode, bool down) { m_Keys[scancode] = down ? 1 : 0; }
 
+    // The switch: the old window goes, taking the focus and SDL's key state with it, and the
+    // keyboard is handed a new one.
+    void SwitchWindow() {
+        m_Focus = 0;
+        for (auto& key : m_Keys) key = 0;
+        SDL_DestroyWindow(m_pWindow);
+        m_pWindow = SDL_CreateWindow("input test 2", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(m_pWindow, nullptr);
+    }
+
     SDL_Window* m_pWindow = nullptr;
     std::uint8_t m_Keys[SDL_NUM_SCANCODES] = {};
     std::uint32_t m_Focus = 0;
+    bool m_Hand[SDL_NUM_SCANCODES] = {};  // down on the keyboard itself
+    std::vector<std::pair<std::uint32_t, int>> m_HandAsked;
     // The keys and the focus the test sets, in place of SDL's.
     struct SKeyboard final : ISdlKeyboard {
         explicit SKeyboard(SdlInputTest& test) : Test(test) {}
@@ -202,6 +214,10 @@ protected:
             return Test.m_Keys;
         }
         std::uint32_t FocusWindowId() override { return Test.m_Focus; }
+        bool HeldOnKeyboard(std::uint32_t windowId, int scancode) override {
+            Test.m_HandAsked.emplace_back(windowId, scancode);
+            return Test.m_Hand[scancode];
+        }
         SdlInputTest& Test;
     } m_Keyboard{*this};
     std::vector<SDL_Joystick*> m_Virtual;
@@ -279,6 +295,82 @@ TEST_F(SdlInputTest, AfterTheScreenSwitchTheKeyboardReadsWhateverHasTheFocus) {
     m_Focus = 12345;
     Frame();
     EXPECT_TRUE(keyboard.IsHold(DIK_F1));
+}
+
+// SDL lets every key go with the old window and never sees the release of a key held on meanwhile:
+// the device asks the keyboard itself about the Enter keys until they are let go.
+TEST_F(SdlInputTest, EnterHeldOnThroughAWindowChangeReadsDownUntilLetGo) {
+    std::unique_ptr<IDirectInput8> input;
+    ASSERT_EQ(SdlSystem().DirectInput8Create(DIRECTINPUT_VERSION, input), DI_OK);
+    std::unique_ptr<IDirectInputDevice8> device;
+    ASSERT_EQ(input->CreateDevice(GUID_SysKeyboard, device), DI_OK);
+    ASSERT_EQ(device->SetDataFormat(c_dfDIKeyboard), DI_OK);
+    ASSERT_EQ(device->SetCooperativeLevel(m_pWindow, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND), DI_OK);
+    ASSERT_EQ(device->Acquire(), DI_OK);
+    std::uint8_t keys[256];
+    auto read = [&] {
+        EXPECT_EQ(device->GetDeviceState(256, keys), DI_OK);
+        return std::make_pair(keys[DIK_RETURN], keys[DIK_NUMPADENTER]);
+    };
+    using Read = std::pair<std::uint8_t, std::uint8_t>;
+    m_Hand[SDL_SCANCODE_RETURN] = true;
+    EXPECT_EQ(read(), Read(0, 0));  // the window never changed: SDL's state holds
+    EXPECT_TRUE(m_HandAsked.empty());
+
+    SwitchWindow();
+    m_Hand[SDL_SCANCODE_KP_ENTER] = true;
+    m_Hand[SDL_SCANCODE_Z] = true;
+    // Refused while acquired, and still a new window.
+    EXPECT_EQ(device->SetCooperativeLevel(m_pWindow, DISCL_NONEXCLUSIVE | DISCL_BACKGROUND),
+              DIERR_ACQUIRED);
+    EXPECT_EQ(read(), Read(0x80, 0x80));
+    EXPECT_EQ(keys[DIK_Z], 0);
+    ASSERT_FALSE(m_HandAsked.empty());
+    EXPECT_EQ(m_HandAsked.back().first, WindowId());
+    m_Hand[SDL_SCANCODE_KP_ENTER] = false;
+    m_Keys[SDL_SCANCODE_RETURN] = 1;  // SDL sees it again (the key's auto-repeat)
+    EXPECT_EQ(read(), Read(0x80, 0));
+    m_Keys[SDL_SCANCODE_RETURN] = 0;
+    m_Hand[SDL_SCANCODE_RETURN] = false;
+    EXPECT_EQ(read(), Read(0, 0));
+    // Let go: no longer asked.
+    m_HandAsked.clear();
+    m_Hand[SDL_SCANCODE_RETURN] = true;
+    EXPECT_EQ(read(), Read(0, 0));
+    EXPECT_TRUE(m_HandAsked.empty());
+}
+
+// Alt+Enter held on while the window is made anew, Alt let go first, the Return coming back by
+// its auto-repeat: never the pad's Decide. A Return pressed after that decides.
+TEST_F(SdlInputTest, ReturnOfAltEnterNeverDecides) {
+    m_Focus = WindowId();
+    Start();
+    const auto& pad = *DI::Pad::g_pInterface->GetPad(0);
+    std::string decide;
+    auto frame = [&] {
+        Frame();
+        decide += pad.IsPush(DI::Pad::PAD_BUTTON_DECIDE)   ? 'P'
+                  : pad.IsHold(DI::Pad::PAD_BUTTON_DECIDE) ? 'H'
+                                                           : '.';
+    };
+    Press(SDL_SCANCODE_LALT, true);
+    frame();
+    Press(SDL_SCANCODE_RETURN, true);
+    m_Hand[SDL_SCANCODE_RETURN] = true;
+    frame();
+    SwitchWindow();
+    DI::Keyboard::g_pInterface->SetCooperativeLevel(m_pWindow);
+    frame();
+    m_Focus = WindowId();
+    frame();
+    Press(SDL_SCANCODE_RETURN, true);
+    frame();
+    Press(SDL_SCANCODE_RETURN, false);
+    m_Hand[SDL_SCANCODE_RETURN] = false;
+    frame();
+    Press(SDL_SCANCODE_RETURN, true);
+    frame();
+    EXPECT_EQ(decide, "......P");
 }
 
 TEST_F(SdlInputTest, LevelChangeOfAnAcquiredKeyboardIsRefusedSilently) {
