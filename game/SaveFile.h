@@ -48,7 +48,8 @@ private:
 // Makes the folder when `My::FileEnumerate` finds nothing under its name; a failure is left to
 // the write that follows.
 void EnsureFolder(const std::wstring& folder);
-// Writes a temporary file beside the target and renames it over it; false when any of it fails.
+// Saves the bytes as the file's whole content through the file layer: a temporary file renamed
+// over the target where the folder allows it, else in place. False when it cannot be saved.
 bool WriteWhole(const std::wstring& path, std::string_view bytes);
 
 }  // namespace GameManager::SaveFile

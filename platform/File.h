@@ -56,8 +56,18 @@ public:
     virtual std::wstring ExecutableFolder() = 0;
     // Makes the folder and any missing parents; true if it exists afterwards.
     virtual bool CreateFolder(const std::wstring& path) = 0;
-    // Writes a temporary file in the same folder, flushes it to the disk and renames it over the
-    // file, so a crash or a full disk at any moment leaves either the old file or the new one.
+    // Saves the bytes as the file's whole content, writing wherever a plain open for writing
+    // would write: through a symbolic link to its target, which stays a link.
+    //
+    // The bytes go to a temporary file beside the target, which takes the old file's owner and
+    // permission bits, is flushed to the disk and renamed over it: a crash or a full disk at any
+    // moment leaves either the old file or the new one. Where no such temporary file can be
+    // made or renamed over the target (a folder that takes no new file, a sticky folder, a file
+    // mounted on its own, an owner that cannot be given) or the file has other hard links, it is
+    // written in place (truncated, written, flushed) as a plain write would, so that it is saved
+    // whenever a plain write could save it. Temporary files of the same file left by a save
+    // that was killed half-way are removed first. A target that is not a regular file is
+    // refused.
     virtual bool WriteWhole(const std::wstring& path, std::string_view bytes) = 0;
 };
 

@@ -36,6 +36,19 @@ private:
     std::uint64_t& m_Read;
 };
 
+// The folder part of a key ("" for none) and its last name.
+std::wstring FolderOf(const std::wstring& key) {
+    const size_t slash = key.rfind(L'/');
+    return slash == std::wstring::npos ? std::wstring() : key.substr(0, slash);
+}
+std::wstring NameOf(const std::wstring& key) {
+    const size_t slash = key.rfind(L'/');
+    return slash == std::wstring::npos ? key : key.substr(slash + 1);
+}
+std::wstring Join(const std::wstring& folder, const std::wstring& name) {
+    return folder.empty() ? name : folder + L"/" + name;
+}
+
 }  // namespace
 
 std::wstring CFileSystem::Key(std::wstring_view path) {
@@ -49,16 +62,30 @@ std::wstring CFileSystem::Key(std::wstring_view path) {
     return key;
 }
 
+std::wstring CFileSystem::TemporaryOf(std::wstring_view path) {
+    const std::wstring key = Key(path);
+    return Join(FolderOf(key), L"." + NameOf(key) + L".tmp");
+}
+
+std::wstring CFileSystem::Resolve(std::wstring key) const {
+    for (int hop = 0; hop < 40; ++hop) {
+        const auto link = Links.find(key);
+        if (link == Links.end()) break;
+        key = link->second;
+    }
+    return key;
+}
+
 std::unique_ptr<IReadStream> CFileSystem::OpenRead(const std::wstring& path) {
     Opened.push_back(path);
-    const auto found = Contents.find(Key(path));
+    const auto found = Contents.find(Resolve(Key(path)));
     if (found == Contents.end()) return nullptr;
     return std::make_unique<CMemoryStream>(found->second, OpenStreams, BytesRead);
 }
 
 bool CFileSystem::ReadWhole(const std::wstring& path, std::string& bytes) {
     Opened.push_back(path);
-    const auto found = Contents.find(Key(path));
+    const auto found = Contents.find(Resolve(Key(path)));
     if (found == Contents.end()) return false;
     bytes = found->second;
     return true;
@@ -66,7 +93,7 @@ bool CFileSystem::ReadWhole(const std::wstring& path, std::string& bytes) {
 
 bool CFileSystem::Exists(const std::wstring& path) {
     const std::wstring key = Key(path);
-    return Contents.count(key) || Specials.count(key) || FolderExists(key);
+    return Contents.count(key) || Specials.count(key) || Links.count(key) || FolderExists(key);
 }
 
 bool CFileSystem::FolderExists(const std::wstring& key) const {
@@ -78,6 +105,8 @@ bool CFileSystem::FolderExists(const std::wstring& key) const {
     for (const auto& [name, bytes] : Contents)
         if (inside(name)) return true;
     for (const std::wstring& name : Folders)
+        if (inside(name)) return true;
+    for (const auto& [name, target] : Links)
         if (inside(name)) return true;
     return false;
 }
@@ -100,6 +129,7 @@ EListing CFileSystem::ListFolder(const std::wstring& path, std::vector<SFolderEn
     for (const auto& [name, bytes] : Contents) add(name, false);
     for (const std::wstring& name : Specials) add(name, false);
     for (const std::wstring& name : Folders) add(name, true);
+    for (const auto& [name, target] : Links) add(name, FolderExists(Resolve(name)));
     entries.clear();
     for (const auto& [name, isFolder] : found) entries.push_back({name, isFolder});
     return EListing::Listed;
@@ -108,17 +138,27 @@ EListing CFileSystem::ListFolder(const std::wstring& path, std::vector<SFolderEn
 bool CFileSystem::CreateFolder(const std::wstring& path) {
     const std::wstring key = Key(path);
     if (FailCreateFolder || Contents.count(key) || Specials.count(key)) return false;
-    if (!key.empty()) Folders.insert(key);
+    if (FolderExists(key)) return true;
+    if (ReadOnlyFolders.count(FolderOf(key))) return false;
+    Folders.insert(key);
     return true;
 }
 
 bool CFileSystem::WriteWhole(const std::wstring& path, std::string_view bytes) {
-    const std::wstring key = Key(path);
-    const size_t slash = key.rfind(L'/');
+    const std::wstring key = Resolve(Key(path));
+    const std::wstring folder = FolderOf(key);
     if (key.empty() || FolderExists(key) || Specials.count(key)) return false;
-    if (slash != std::wstring::npos && !FolderExists(key.substr(0, slash))) return false;
+    if (!FolderExists(folder)) return false;
+    const bool inPlace = ReadOnlyFolders.count(folder) != 0;
+    if (inPlace && !Contents.count(key)) return false;
+    if (!inPlace) {
+        const std::wstring temporary = TemporaryOf(key);
+        for (auto it = Contents.lower_bound(temporary);
+             it != Contents.end() && it->first.compare(0, temporary.size(), temporary) == 0;)
+            it = Contents.erase(it);
+    }
     if (FailWriteAfter) {
-        Contents[TemporaryOf(key)] =
+        Contents[inPlace ? key : TemporaryOf(key)] =
             std::string(bytes.substr(0, std::min(*FailWriteAfter, bytes.size())));
         FailWriteAfter.reset();
         return false;

@@ -2,12 +2,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "platform/File.h"
 #include "platform/Utf8.h"
@@ -66,6 +69,90 @@ bool WriteAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return true;
+}
+
+// The file a plain open of the path would write: symbolic links in the last component followed
+// (those in the folders are followed by the system on every call). A dangling link gives the
+// missing file it points at; a loop or an unreadable link gives nothing, as the open would fail.
+std::string FollowLinks(std::string path) {
+    constexpr int maxLinks = 40;  // as many as the system follows before it calls it a loop
+    for (int hop = 0; hop < maxLinks; ++hop) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), buffer, sizeof buffer);
+        if (n <= 0 || static_cast<size_t>(n) == sizeof buffer) return {};
+        std::string target(buffer, static_cast<size_t>(n));
+        const size_t slash = path.rfind('/');
+        if (target[0] != '/' && slash != std::string::npos)
+            target = path.substr(0, slash + 1) + target;
+        path = std::move(target);
+    }
+    return {};
+}
+
+// Temporary files are named ".<name>.tmp<process>.<n>".
+constexpr std::string_view TemporaryMark = ".tmp";
+
+// The process number of a temporary file of `name`, 0 when `entry` is not one.
+pid_t TemporaryOwner(std::string_view entry, std::string_view name) {
+    if (entry.size() <= name.size() + 1 + TemporaryMark.size() || entry[0] != '.' ||
+        entry.substr(1, name.size()) != name ||
+        entry.substr(1 + name.size(), TemporaryMark.size()) != TemporaryMark)
+        return 0;
+    entry.remove_prefix(1 + name.size() + TemporaryMark.size());
+    long long pid = 0;
+    size_t at = 0;
+    for (; at < entry.size() && entry[at] >= '0' && entry[at] <= '9'; ++at) {
+        pid = pid * 10 + (entry[at] - '0');
+        if (pid > INT_MAX) return 0;
+    }
+    if (at == 0 || at + 1 >= entry.size() || entry[at] != '.') return 0;
+    for (++at; at < entry.size(); ++at) {
+        if (entry[at] < '0' || entry[at] > '9') return 0;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+// Removes the temporary files of `name` whose process is gone: a save killed half-way left
+// them. Those of another running process are its save in progress; those bearing this process's
+// number were left by an earlier process that had it, as this one saves one file at a time.
+void RemoveLeftTemporaries(const std::string& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> left;
+    while (const dirent* e = ::readdir(dir)) {
+        const pid_t owner = TemporaryOwner(e->d_name, name);
+        if (owner == 0) continue;
+        if (owner != ::getpid() && (::kill(owner, 0) == 0 || errno != ESRCH)) continue;
+        left.emplace_back(e->d_name);
+    }
+    for (const std::string& entry : left) ::unlinkat(::dirfd(dir), entry.c_str(), 0);
+    ::closedir(dir);
+}
+
+// Gives the new file the owner, group and permission bits of the one it replaces.
+bool TakeOwnerAndMode(int fd, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) &&
+        ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    // After the owner: a change of owner clears the set-id bits.
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// What a plain open for writing does: truncate (or create), write, flush to the disk. Refuses
+// anything but a regular file; a FIFO without a reader does not block the open.
+bool WriteInPlace(const std::string& target, std::string_view bytes) {
+    const int fd =
+        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok =
+        ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
 }
 
 class CPosixFiles final : public IFileSystem {
@@ -150,26 +237,44 @@ public:
     }
 
     bool WriteWhole(const std::wstring& path, std::string_view bytes) override {
-        const std::string target = SystemPath(path);
+        const std::string target = FollowLinks(SystemPath(path));
         const size_t slash = target.rfind('/');
         const std::string folder =
             slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1);
         const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
         if (name.empty()) return false;
-        // Made with O_EXCL under a name of this process's own, so the umask gives it the
-        // permissions any new file would have.
+        struct stat old {};
+        const bool replacing = ::stat(target.c_str(), &old) == 0;
+        if (replacing && !S_ISREG(old.st_mode)) return false;
+        RemoveLeftTemporaries(folder, name);
+        // A renamed file would leave the other names with the old content.
+        if (replacing && old.st_nlink > 1) return WriteInPlace(target, bytes);
+
         static std::atomic<unsigned> s_Counter{0};
         const std::string temp = (slash == std::string::npos ? std::string() : folder) + "." +
-                                 name + ".tmp" + std::to_string(::getpid()) + "." +
-                                 std::to_string(s_Counter.fetch_add(1));
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) return false;
+                                 name + std::string(TemporaryMark) + std::to_string(::getpid()) +
+                                 "." + std::to_string(s_Counter.fetch_add(1));
+        // Private until it has the old file's bits; a new file gets what the umask gives.
+        const int fd =
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, replacing ? 0600 : 0666);
+        if (fd < 0) return WriteInPlace(target, bytes);  // a folder that takes no new file
+        if (replacing && !TakeOwnerAndMode(fd, old)) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return WriteInPlace(target, bytes);
+        }
         bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
-        ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
         if (!ok) {
+            // The disk is full or failing: a write in place would lose the old file as well.
             ::unlink(temp.c_str());
             return false;
+        }
+        if (::rename(temp.c_str(), target.c_str()) != 0) {
+            // A sticky folder and another's file, or a file mounted on its own, can still be
+            // written.
+            ::unlink(temp.c_str());
+            return WriteInPlace(target, bytes);
         }
         // The rename itself is made durable by flushing the folder.
         const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

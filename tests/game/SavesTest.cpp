@@ -1,5 +1,5 @@
-// The settings file and the best-time record: what they read (and how far), the bytes they write,
-// the clock format and what an interrupted save leaves behind.
+// The settings file and the best-time record: what they read (and how far), the bytes they write
+// and where, the clock format and what an interrupted save leaves behind.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 
@@ -116,6 +117,51 @@ TEST_F(BestTime, AnInterruptedSaveLeavesTheOldFileAndTheTemporaryAndLogsOneLine)
     EXPECT_EQ(files.Contents[L"save/config.ini"], "MASTER_VOL 10\n");
     EXPECT_EQ(log.Text(),
               L"●GameManager::CConfig::Save() : save/config.ini を保存できませんでした\n");
+
+    // The next save of each file removes what the killed one left.
+    log.Clear();
+    CBestTime::Save();
+    Config().Save();
+    EXPECT_EQ(files.Contents[L"save/time.dat"].substr(0, 4), " 50 ");
+    for (const auto& [name, bytes] : files.Contents) EXPECT_EQ(name.find(L".tmp"), name.npos);
+    EXPECT_EQ(log.Text(), L"");
+}
+
+TEST_F(BestTime, SavesLandWhereverAPlainWriteWouldPutThem) {
+    const std::string defaults = "BGM_VOL 80\nMASTER_VOL 80\nSE_VOL 80\n";
+    CBestTime::Times[0] = 50;
+    std::string times = " 50";
+    for (int i = 1; i < 20; ++i) times += " -1";
+
+    // A folder that takes no new file (read-only, shared): its files are written in place.
+    files.Contents = {{L"save/time.dat", " 1"}, {L"save/config.ini", "MASTER_VOL 10\n"}};
+    files.ReadOnlyFolders = {L"save"};
+    CBestTime::Save();
+    Config().Save();
+    EXPECT_EQ(files.Contents[L"save/time.dat"], times);
+    EXPECT_EQ(files.Contents[L"save/config.ini"], defaults);
+    EXPECT_EQ(log.Text(), L"");
+    // Where there is no file to write, nothing can be saved, and that is logged.
+    files.Contents.erase(L"save/config.ini");
+    Config().Save();
+    EXPECT_FALSE(files.Contents.count(L"save/config.ini"));
+    EXPECT_EQ(log.Text(),
+              L"●GameManager::CConfig::Save() : save/config.ini を保存できませんでした\n");
+
+    // Links: their targets are written, the links stay, a missing target is made.
+    log.Clear();
+    files.ReadOnlyFolders.clear();
+    files.Contents = {{L"shared/times", " 1"}};
+    files.Folders = {L"save"};
+    const std::map<std::wstring, std::wstring> links = {{L"save/time.dat", L"shared/times"},
+                                                        {L"save/config.ini", L"shared/conf"}};
+    files.Links = links;
+    CBestTime::Save();
+    Config().Save();
+    EXPECT_EQ(files.Contents, (std::map<std::wstring, std::string>{{L"shared/conf", defaults},
+                                                                   {L"shared/times", times}}));
+    EXPECT_EQ(files.Links, links);
+    EXPECT_EQ(log.Text(), L"");
 }
 
 TEST_F(BestTime, ALongSaveFileIsReadOnlyUpToTheLimitAsIfMalformedThere) {
