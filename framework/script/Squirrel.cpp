@@ -19,12 +19,36 @@ struct SCloseAtExit {
     ~SCloseAtExit() { CInterface::Close(); }
 } g_CloseAtExit;
 
+bool g_ErrorReported = false;
+
+// The standard report of a run-time error: the error, then the call stack and the locals of the
+// frames above the one writing it.
+void PrintRuntimeError(HSQUIRRELVM v, const SQChar* message) {
+    CInterface::Print(v, L"\nAN ERROR HAS OCCURED [%ls]\n", message ? message : L"unknown");
+    sqstd_printcallstack(v);
+}
+
+// The machine's error handler: the standard report, noted, so that a caller whose call failed
+// can tell whether the machine reported the failure.
+SQInteger ReportRuntimeError(HSQUIRRELVM v) {
+    const SQChar* message = nullptr;
+    if (sq_gettop(v) < 2 || sq_gettype(v, 2) != OT_STRING ||
+        SQ_FAILED(sq_getstring(v, 2, &message)))
+        message = nullptr;
+    PrintRuntimeError(v, message);
+    g_ErrorReported = true;
+    return 0;
+}
+
 }  // namespace
 
 void CInterface::Open() {
     Close();
     HSQUIRRELVM v = sqstd_openwithlibs(1024, &CInterface::Print);
     if (!v) return;
+    // Run-time errors get the standard report through a handler that also notes it ran.
+    sq_newclosure(v, &ReportRuntimeError, 0);
+    sq_seterrorhandler(v);
     // The root table stays pushed, as registrations into it expect.
     sq_pushroottable(v);
     s_VM = v;
@@ -55,6 +79,24 @@ bool CInterface::RunFile(const std::wstring& path) {
         Log::Write(Log::Format(L"■Squirrel エラー\ninfo: %ls\n", e.Message().c_str()));
         return false;
     }
+}
+
+bool CInterface::ErrorReported() {
+    return g_ErrorReported;
+}
+
+void CInterface::ForgetErrorReport() {
+    g_ErrorReported = false;
+}
+
+void CInterface::ReportLastError(HSQUIRRELVM v) {
+    sq_getlasterror(v);
+    const SQChar* message = nullptr;
+    if (sq_gettype(v, -1) != OT_STRING || SQ_FAILED(sq_getstring(v, -1, &message)))
+        message = nullptr;
+    // The machine keeps its last error, and with it the text, after the pop.
+    sq_pop(v, 1);
+    PrintRuntimeError(v, message);
 }
 
 void CInterface::Print(HSQUIRRELVM, const SQChar* format, ...) {

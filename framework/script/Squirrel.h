@@ -32,6 +32,16 @@ public:
     // The machine's print function: printf-style (wide strings as %ls), onto the log.
     static void Print(HSQUIRRELVM v, const SQChar* format, ...);
 
+    // Run-time errors are reported by the machine's error handler, with the error, the call
+    // stack and the locals. The machine cannot run the handler at its nesting limit and does
+    // not run it for a callee that never started inside a running script, so a caller whose
+    // call failed forgets the last report before the call, asks after it whether the handler
+    // ran, and otherwise writes the report itself.
+    static bool ErrorReported();
+    static void ForgetErrorReport();
+    // Writes the handler's report of the machine's last error.
+    static void ReportLastError(HSQUIRRELVM v);
+
     // The open machine, null when none.
     static HSQUIRRELVM VM() { return s_VM; }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/dx/graphics/Texture.h"
+#include "framework/script/Squirrel.h"
 #include "game/objects/Register.h"
 #include "game/objects/Task.h"
 
@@ -527,8 +528,15 @@ void Invoke(const CFunction& f, PushArgs&& pushArgs) {
     else
         f.Environment().Push(v);
     const SQInteger n = pushArgs(v);
-    // the machine's error handler has reported a failure; the step goes on
-    sq_call(v, n + 1, SQFalse, SQTrue);
+    // A failure is reported once, by the machine's error handler or, where that could not run,
+    // here; the step goes on. The report is forgotten afterwards, so that a call further out,
+    // which this one ran inside, does not take it for a report of its own failure.
+    My::Squirrel::CInterface::ForgetErrorReport();
+    if (SQ_FAILED(sq_call(v, n + 1, SQFalse, SQTrue)) &&
+        !My::Squirrel::CInterface::ErrorReported()) {
+        My::Squirrel::CInterface::ReportLastError(v);
+    }
+    My::Squirrel::CInterface::ForgetErrorReport();
     sq_settop(v, top);
 }
 
