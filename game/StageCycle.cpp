@@ -207,6 +207,9 @@ void RunStageFrame() {
 
     const bool cleared = IsStageCleared();
     const bool dead = !player || !player->Valid;
+    // An end fade that has run out without ending the stage (a clear taken back before the
+    // screen was dark) is no longer under way: a later clear or death starts one again.
+    if (!flow.EndFadeNotStarted && fade && !fade->IsBusy()) flow.EndFadeNotStarted = true;
     if (!cleared && !dead) {
         if (const StageMap::SGate* gate = StageMap::FindGate(*player)) {
             flow.StageToLoad = gate->DestMap;

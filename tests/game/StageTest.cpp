@@ -249,6 +249,45 @@ TEST_F(Stage, AClearAndADeathInOneFrameCountAsAClear) {
     EXPECT_GE(CBestTime::Times[0], 1);
 }
 
+// A clear taken back before the screen is dark lets the end fade run out; the stage can still
+// end afterwards, by a clear or a death, also one that comes while that fade lightens again.
+TEST_F(Stage, AnEndFadeThatRanOutWithoutEndingTheStageCanStartAgain) {
+    const struct {
+        const char* what;
+        const wchar_t* end;
+        int state;  // of the first fade, past opaque, when the stage is to end again
+    } cases[] = {
+        {"a later clear", L"::stageClear <- true;", Fade::CInterface::StateIdle},
+        {"a later death", L"GameObject.GetPlayer().Valid = false;", Fade::CInterface::StateIdle},
+        {"a clear while it lightens", L"::stageClear <- true;", Fade::CInterface::StateClear},
+    };
+    for (const auto& c : cases) {
+        CGameDriver run{Fixture("play")};
+        run.WriteFile("data/sound/clear.wav", Wave());
+        run.Start();
+        ASSERT_TRUE(run.RunUntilScene(GameManager::SceneTitle));
+        ASSERT_TRUE(run.Frames(30));
+        ASSERT_TRUE(run.Frame({DIK_Z}));
+        ASSERT_TRUE(run.RunUntilScene(GameManager::SceneStageFrame));
+        for (int i = 0; i < 200 && !run.Flow().StageStarted; ++i) ASSERT_TRUE(run.Frame());
+
+        run.Eval(L"::stageClear <- true;");
+        ASSERT_TRUE(run.Frame());
+        run.Eval(L"::stageClear <- false;");
+        ASSERT_TRUE(run.Frame());
+        ASSERT_EQ(Fade::g_pInterface->State, Fade::CInterface::StateWaitOut) << c.what;
+        auto reached = [&] {
+            return Fade::g_pInterface->State == c.state && !Fade::g_pInterface->IsOpaque();
+        };
+        for (int i = 0; i < 400 && !reached(); ++i) ASSERT_TRUE(run.Frame());
+        ASSERT_TRUE(reached()) << c.what;
+        EXPECT_EQ(run.Flow().Scene, GameManager::SceneStageFrame) << c.what;
+
+        run.Eval(c.end);
+        EXPECT_TRUE(run.RunUntilScene(GameManager::SceneBackToTitle, 400)) << c.what;
+    }
+}
+
 TEST_F(Stage, StageClearIsReadByTheScriptTruthRule) {
     Play();
     const struct {
