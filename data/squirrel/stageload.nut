@@ -238,25 +238,50 @@ function PlayerDetails(o, swinging) {
     col.InvincibleFrame = inv;
 }
 
+// Frames the player blinks, safe from further hits, after a hit. Every turret waits longer
+// than this between its shots, so one turret takes one heart at a time.
+const INVINCIBLE_FRAMES = 120;
+// Frames the burst of a lost last heart stays on screen, with "MISS" over it, before the
+// stage ends.
+const DOWN_FRAMES = 60;
+
 function PlayerInit(o) {
     o.Dir = DIR_RIGHT;
     o.Flag = 1;   // falling out of the map is handled below, not by the alive area
-    o.SqParam = {run = 0, swing = 0, hurt = 0, shotWait = 0};
+    o.SqParam = {run = 0, swing = 0, hurt = 0, shotWait = 0, down = 0};
     ::PlayerDetails(o, false);
 }
 
+// A hit never throws the player: on the ground he flinches where he stands (a throw could carry
+// him over the edge of a pit), in the air he goes on the way he was going.
 function PlayerHurt(o) {
     ::G.lives -= 1;
     ::Play("hurt");
     o.HP = o.MaxHP;
-    o.Col.InvincibleFrame = 120;
+    o.Col.InvincibleFrame = INVINCIBLE_FRAMES;
     o.SqParam.hurt = 20;
-    o.Speed.Set(-3.0 * ::Facing(o), -5.0);
+    if (o.ColDir & DIR_DOWN) {
+        o.Speed.X = 0.0;
+        // a lift moves on under a hop, so on a lift he only flinches
+        if (::G.onLift == 0) o.Speed.Y = -3.0;
+    }
     ::Sparks(o.Pos, 6, "Ember");
     if (::G.lives <= 0) {
         ::Sparks(o.Pos, 16, "Spark");
-        o.Valid = false;
+        ::PlayerDown(o);
     }
+}
+
+// The last heart is gone: the player bursts and is gone from play; the stage ends when the
+// burst is over.
+function PlayerDown(o) {
+    local s = o.SqParam;
+    s.down = DOWN_FRAMES;
+    s.swing = 0;
+    o.Col.Clear();   // nothing touches him any more, nor does he reach a gate or the Goal
+    o.Speed.Set(0.0);
+    o.Color.a = 0.0;
+    ::Se.charge.Stop();
 }
 
 function PlayerMove(o) {
@@ -264,15 +289,21 @@ function PlayerMove(o) {
     local s = o.SqParam;
     local grounded = (o.ColDir & DIR_DOWN) != 0;
 
+    if (s.down > 0) {
+        o.Speed.Set(0.0);
+        if (--s.down == 0) o.Valid = false;
+        return;
+    }
     // Hits empty HP; each one costs a life.
     if (o.HP <= 0) ::PlayerHurt(o);
-    if (o.Pos.Y > ::G.mapHeight + 48) {
+    if (s.down == 0 && o.Pos.Y > ::G.mapHeight + 48) {
         ::PlayerHurt(o);
-        if (o.Valid && ::G.safe != null) {
+        if (s.down == 0 && ::G.safe != null) {
             o.Pos.Set(::G.safe.X, ::G.safe.Y - 8);
             o.Speed.Set(0.0);
         }
     }
+    if (s.down > 0) return;
     // A lift moves on, so only the ground is a safe place to come back to.
     if (::G.onLift > 0) ::G.onLift -= 1;
     else if (grounded && o.Speed.Y >= 0) ::G.safe = ::Pt(o.Pos.X, o.Pos.Y);
@@ -477,11 +508,23 @@ function MoteMove(o) {
 
 // ---------------------------------------------------------------- enemies
 
-// Walkers patrol until a wall turns them. Landing on one (its solid detail pushes the player
-// up) flattens it; touching it from the side hurts.
+// Walkers patrol their floor: a wall, the edge of the floor or the player turns them. Landing
+// on one (its solid detail pushes the player up) flattens it; touching it from the side hurts.
 function WalkerInit(o) {
     if (o.Dir == 0) o.Dir = DIR_LEFT;
     o.SqParam = {t = 0, killed = false};
+}
+
+function WalkerTurn(o) {
+    o.Dir = (o.Dir & DIR_LEFT) ? DIR_RIGHT : DIR_LEFT;
+}
+
+// The map's push-out marks where the floor under a walker lies (cells below-left 1, below 2,
+// below-right 4): a floor that is only behind it means its front has passed the edge.
+function WalkerAtEdge(o) {
+    if (!(o.ColDir & DIR_DOWN)) return false;
+    local below = o.ColMat & 7;
+    return (o.Dir & DIR_LEFT) ? below == 4 : below == 1;
 }
 
 function WalkerMove(o) {
@@ -491,7 +534,8 @@ function WalkerMove(o) {
         o.Valid = false;
         return;
     }
-    if (o.ColDir & (DIR_LEFT | DIR_RIGHT)) o.Dir = (o.Dir & DIR_LEFT) ? DIR_RIGHT : DIR_LEFT;
+    local wall = o.ColDir & ((o.Dir & DIR_LEFT) ? DIR_LEFT : DIR_RIGHT);
+    if (wall || ::WalkerAtEdge(o)) ::WalkerTurn(o);
     o.Speed.X = 0.8 * ::Facing(o);
     if (o.ColDir & DIR_DOWN) o.Speed.Y = 1.0;
     else o.Speed.Y = (o.Speed.Y + 0.5 < 6) ? o.Speed.Y + 0.5 : 6.0;
@@ -500,15 +544,27 @@ function WalkerMove(o) {
     o.Turn.X = (o.Dir & DIR_RIGHT) != 0;
 }
 
+// The walker is a solid: it stands in the player's way. It turns from him rather than shove him
+// along, towards the edge of a pit.
 function WalkerTreat(me, mover, sides) {
-    if ((sides & DIR_DOWN) && mover.ObjectType == T_PLAYER && !me.SqParam.killed) {
+    if (mover.ObjectType != T_PLAYER || me.SqParam.killed) return;
+    if (sides & DIR_DOWN) {
         me.SqParam.killed = true;
         me.Col.Valid = false;   // a flattened walker strikes no more in this frame
         me.Valid = false;
         mover.Speed.Y = -7.0;
         ::G.stomps += 1;
         ::Play("stomp");
+    } else if (sides & (DIR_LEFT | DIR_RIGHT)) {
+        local ahead = (me.Dir & DIR_LEFT) ? mover.Pos.X < me.Pos.X : mover.Pos.X > me.Pos.X;
+        if (ahead) ::WalkerTurn(me);
     }
+}
+
+// Its sting turns it too, so that it walks away from the one it stung.
+function WalkerCol(me, victim, mine, theirs) {
+    local ahead = (me.Dir & DIR_LEFT) ? victim.Pos.X < me.Pos.X : victim.Pos.X > me.Pos.X;
+    if (ahead) ::WalkerTurn(me);
 }
 
 function WalkerDead(o) {
@@ -521,7 +577,7 @@ function WalkerDead(o) {
            [::Rect(-13, -8, 13, 16, ColFlag.TreatMap, 0, 0),
             ::Rect(-11, -10, 11, 16, ColFlag.ColMap | ColFlag.ColObj, 0, 0),
             ::Rect(-10, -2, 10, 14, 0, T_PLAYER, 1)],
-           {Init = WalkerInit, Move = WalkerMove, Dead = WalkerDead, ColTreatMap = WalkerTreat});
+           {Init = WalkerInit, Move = WalkerMove, Dead = WalkerDead, Col = WalkerCol, ColTreatMap = WalkerTreat});
 
 // What is left of a flattened walker, for a moment.
 function SplatInit(o) {
@@ -537,7 +593,8 @@ function SplatMove(o) {
 
 ::Template("Splat", 0, "walker", [], {Init = SplatInit, Move = SplatMove});
 
-// Turrets fire at the player when it comes near, every L0 frames (90 without).
+// Turrets fire at the player when it comes near, every L0 frames (150 without); no turret fires
+// again while the player still blinks from its last hit.
 function TurretInit(o) {
     o.SqParam = {t = 30, killed = false};
 }
@@ -548,7 +605,7 @@ function TurretMove(o) {
         o.Valid = false;
         return;
     }
-    local wait = o.FreeParam.L0 > 0 ? o.FreeParam.L0 : 90;
+    local wait = o.FreeParam.L0 > INVINCIBLE_FRAMES ? o.FreeParam.L0 : 150;
     local p = GameObject.GetPlayer();
     o.SqParam.t -= 1;
     if (o.SqParam.t <= 0) {
@@ -597,6 +654,7 @@ function HudInit(o) {
         panel = ::Tex.Find("hud_panel"), bar = ::Tex.Find("hud_bar"), cell = ::Tex.Find("hud_bar_cell"),
         one = ::Pt(1.0, 1.0), white = SColor.ctor(1, 1, 1, 1), shadow = SColor.ctor(0, 0, 0, 0.6),
         names = ["", "THE FIELD", "THE TOWER", "THE ARENA"],
+        clear = SColor.ctor(1.0, 0.85, 0.3, 1.0), miss = SColor.ctor(1.0, 0.4, 0.35, 1.0),
         t = 0,
     };
 }
@@ -621,6 +679,21 @@ function HudDraw(o) {
         local name = h.names[::mapID < 4 ? ::mapID : 0];
         ::G.big.Draw(name, ::Pt(222, 202), 80500, h.shadow, AB_BLEND);
         ::G.big.Draw(name, ::Pt(220, 200), 80600, SColor.ctor(1, 0.95, 0.7, h.t < 120 ? 1 : (150 - h.t) / 30.0), AB_BLEND);
+    }
+    // How the stage ended, over the scene until the end fade has covered it.
+    local ending = null, colour = null, x = 0;
+    if (::stageClear) {
+        ending = "STAGE CLEAR";
+        colour = h.clear;
+        x = 221;
+    } else if (::G.lives <= 0) {
+        ending = "MISS";
+        colour = h.miss;
+        x = 284;
+    }
+    if (ending != null) {
+        ::G.big.Draw(ending, ::Pt(x + 2, 222), 80500, h.shadow, AB_BLEND);
+        ::G.big.Draw(ending, ::Pt(x, 220), 80600, colour, AB_BLEND);
     }
     if (::G.bossHits > 0) {
         h.bar.Draw(h.bar.Src, ::Pt(220, 450), h.bar.Priority, h.one, h.white, AB_BLEND);
@@ -761,10 +834,16 @@ function ShutterMove(o) {
 
 // The boss floats over the arena with four orbiters linked to it as its children. It takes
 // eight hits; each one empties its HP, which it fills again while it flashes. Beaten, it
-// leaves the Goal.
+// leaves the Goal. It floats low enough that a shot from the top of a jump off either plank
+// meets it wherever it is, and it holds its fire until the player has found his feet.
+const BOSS_ENTRANCE = 160;   // frames it takes to come down from above the screen
+const BOSS_BOB = 20.0;       // how far it rises and sinks about its home
+const BOSS_FIRST_VOLLEY = 180;   // frames after the entrance, counted once the player stands
+const BOSS_VOLLEYS = 100;        // frames between volleys
+
 function BossInit(o) {
     o.Flag = 1;
-    o.SqParam = {t = 0, home = ::Pt(o.Pos.X, o.Pos.Y), hits = ::G.bossMaxHits, flash = 0};
+    o.SqParam = {t = 0, home = ::Pt(o.Pos.X, o.Pos.Y), hits = ::G.bossMaxHits, flash = 0, calm = 0};
     ::G.bossHits = ::G.bossMaxHits;
     o.Pos.Y = -80.0;
     for (local i = 0; i < 4; ++i) {
@@ -788,13 +867,16 @@ function BossMove(o) {
             return;
         }
     }
-    if (s.t < 160) {
+    if (s.t < BOSS_ENTRANCE) {
         // the entrance: down from above the screen
-        o.Pos.Set(s.home.X, -80.0 + (s.home.Y + 80.0) * s.t / 160.0);
+        o.Pos.Set(s.home.X, -80.0 + (s.home.Y + 80.0) * s.t / BOSS_ENTRANCE);
     } else {
-        local u = s.t - 160;
-        o.Pos.Set(s.home.X + 180.0 * sin(u * 0.015), s.home.Y + 30.0 * sin(u * 0.043));
-        if (u > 240 && u % 100 == 0) {
+        local u = s.t - BOSS_ENTRANCE;
+        o.Pos.Set(s.home.X + 180.0 * sin(u * 0.015), s.home.Y + BOSS_BOB * sin(u * 0.043));
+        // The player's push-outs of this frame come later: his last ones tell whether he stands.
+        local p = GameObject.GetPlayer();
+        if (s.calm > 0 || (p.Valid && (p.OldColDir & DIR_DOWN))) s.calm += 1;
+        if (s.calm >= BOSS_FIRST_VOLLEY && (s.calm - BOSS_FIRST_VOLLEY) % BOSS_VOLLEYS == 0) {
             for (local i = -1; i <= 1; ++i)
                 GameObject.CreateObjectFromName("Bullet", ::Pt(o.Pos.X + i * 30, o.Pos.Y + 30), 0);
             ::Play("enemy_shot");

@@ -13,36 +13,11 @@
 #include "game/stage/StageMap.h"
 #include "platform/InputKeys.h"
 #include "tests/common/GameDriver.h"
+#include "tests/content/StageDriving.h"
 
 namespace {
 
-using TestCommon::CGameDriver;
-
-// From the title, chooses the stage row and waits until the stage runs.
-bool EnterStage(CGameDriver& game, int stage) {
-    if (!game.RunUntilScene(GameManager::SceneTitle, 60)) return false;
-    game.Frames(30);  // the title fades in first
-    for (int i = 1; i < stage; ++i) game.Tap(Platform::Input::DIK_DOWN);
-    game.Tap(Platform::Input::DIK_Z);
-    return game.RunUntilScene(GameManager::SceneStageFrame, 200) &&
-           game.Flow().StageToLoad == stage;
-}
-
-// The log lines of a failure: a script error, or any of the engine's "●" lines.
-std::wstring Failures(const std::wstring& log) {
-    std::wstring out;
-    std::size_t at = 0;
-    while (at < log.size()) {
-        std::size_t end = log.find(L'\n', at);
-        if (end == std::wstring::npos) end = log.size();
-        std::wstring line = log.substr(at, end - at);
-        if (line.find(L"\u25CF") != std::wstring::npos ||
-            line.find(L"\u25A0") != std::wstring::npos || line.find(L"ERROR") != std::wstring::npos)
-            out += line + L"\n";
-        at = end + 1;
-    }
-    return out;
-}
+using namespace ContentPlay;
 
 TEST(Stages, EachLoadsCleanlyAndItsPlayerComesToRestOnTheGround) {
     for (int stage = 1; stage <= 3; ++stage) {
@@ -210,51 +185,6 @@ public:
     float LiftX = 0;
 };
 
-bool FrameWith(CGameDriver& game, const std::vector<int>& keys) {
-    switch (keys.size()) {
-        case 0:
-            return game.Frame();
-        case 1:
-            return game.Frame({keys[0]});
-        case 2:
-            return game.Frame({keys[0], keys[1]});
-        case 3:
-            return game.Frame({keys[0], keys[1], keys[2]});
-        default:
-            return game.Frame({keys[0], keys[1], keys[2], keys[3]});
-    }
-}
-
-// The numbers the stage script keeps, read from the live machine.
-struct SStats {
-    int Lives = 0, Coins = 0, Stomps = 0;
-    bool Clear = false;
-};
-
-SStats Stats(CGameDriver& game) {
-    std::wstring t = game.Eval(
-        L"print(::G.lives + \" \" + ::G.coins + \" \" + ::G.stomps + \" \" + (::stageClear ? 1 : "
-        L"0));");
-    SStats s;
-    int clear = 0;
-    if (std::swscanf(t.c_str(), L"%d %d %d %d", &s.Lives, &s.Coins, &s.Stomps, &clear) == 4)
-        s.Clear = clear != 0;
-    return s;
-}
-
-// The first number of save/time.dat and the rest, as the game wrote them.
-std::vector<int> BestTimes(CGameDriver& game) {
-    std::vector<int> out;
-    std::string text = game.ReadFile("save/time.dat");
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t used = 0;
-        out.push_back(std::stoi(text.substr(at), &used));
-        at += used;
-    }
-    return out;
-}
-
 // Plays stage 1 from the title with the keys of `next`, until the stage ends; answers the keys
 // pressed, frame by frame, and the last stats seen in the stage.
 template <class FNext>
@@ -270,12 +200,6 @@ std::vector<std::vector<int>> PlayStageOne(CGameDriver& game, FNext next, SStats
         }
     }
     return pressed;
-}
-
-// Puts the player at a place of the stage through the object API.
-void PutPlayer(CGameDriver& game, float x, float y) {
-    game.Eval(L"GameObject.GetPlayer().Pos.Set(" + std::to_wstring(x) + L", " + std::to_wstring(y) +
-              L");");
 }
 
 TEST(StageOne, APlayedRunReachesTheGoalAndItsRecordedKeysRepeatIt) {
