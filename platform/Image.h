@@ -7,8 +7,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/File.h"
 #include "platform/Render.h"
 
 namespace Platform {
@@ -33,14 +35,31 @@ enum class EImageFilter {
 // 5 box; the default value -1 means triangle; higher bits such as dithering are ignored).
 EImageFilter ImageFilterFromFlags(std::uint32_t flags);
 
-// Decodes an image file (PNG, BMP, JPEG, TGA, GIF and whatever else the decoder reads) into
-// straight-alpha ARGB, through the process's decoder. The path may use backslashes. False when
-// the file cannot be read.
-bool DecodeImageFile(const std::wstring& path, SImage& image);
+// The image formats the loader reads. Each has its size read from its header before it is
+// decoded, and a file is decoded only as the format its header was read as; every other format
+// (TIFF, WebP, SVG, QOI, PCX, XPM, XCF, ICO and the rest the image library knows) is refused.
+enum class EImageFormat { None, Png, Bmp, Gif, Jpeg, Tga, Pnm /* PBM, PGM, PPM */ };
 
-// The width and height an image file declares in its header (PNG, BMP, GIF and JPEG), read
-// without decoding it. False for other formats and unreadable files: the caller decodes then.
-bool ReadImageSize(const std::wstring& path, int& width, int& height);
+struct SImageHeader {
+    EImageFormat Format = EImageFormat::None;  // None: no image the loader reads
+    int Width = 0;                             // as declared, at most INT_MAX
+    int Height = 0;
+};
+
+// The largest width or height of an image that is decoded at all; the device may take less.
+inline constexpr int MaxImageExtent = 8192;
+
+// The format and size an image file declares, read from its header without decoding it. Format
+// None for other formats and for headers that are cut short or broken.
+SImageHeader ReadImageHeader(IReadStream& file);
+SImageHeader ReadImageHeader(std::string_view bytes);
+// The same for a file through the file layer; false when the file cannot be opened.
+bool ReadImageFileHeader(const std::wstring& path, SImageHeader& header);
+
+// Decodes an image file into straight-alpha ARGB, through the process's decoder. The path may use
+// backslashes. False when the file cannot be read or decoded; the real decoder also refuses a
+// file of no format above and one wider or taller than MaxImageExtent, from its header.
+bool DecodeImageFile(const std::wstring& path, SImage& image);
 
 // Every texel whose full 32-bit value equals key becomes 0x00000000. A key of 0 keys nothing
 // out (transparent black stays what it is).

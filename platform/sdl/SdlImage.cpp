@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstring>
 
@@ -18,20 +19,101 @@
 namespace Platform {
 namespace {
 
+// An SDL stream over a file of the file layer, so the decoder reads the file that was opened and
+// whose header was read, without a copy of it in memory.
+IReadStream& FileOf(SDL_RWops* rw) {
+    return *static_cast<IReadStream*>(rw->hidden.unknown.data1);
+}
+
+Sint64 StreamSize(SDL_RWops* rw) {
+    return static_cast<Sint64>(FileOf(rw).Size());
+}
+
+Sint64 StreamSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    IReadStream& file = FileOf(rw);
+    const Sint64 base = whence == RW_SEEK_SET   ? 0
+                        : whence == RW_SEEK_CUR ? static_cast<Sint64>(file.Tell())
+                                                : static_cast<Sint64>(file.Size());
+    const Sint64 target = base + offset;
+    if (target < 0 || !file.Seek(static_cast<std::uint64_t>(target))) {
+        SDL_SetError("seek outside the file");
+        return -1;
+    }
+    return target;
+}
+
+size_t StreamRead(SDL_RWops* rw, void* out, size_t size, size_t count) {
+    if (size == 0 || count > SIZE_MAX / size) return 0;
+    return FileOf(rw).Read(out, size * count) / size;
+}
+
+size_t StreamWrite(SDL_RWops*, const void*, size_t, size_t) {
+    return 0;
+}
+
+int StreamClose(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+SDL_RWops* StreamSource(IReadStream& file) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (rw == nullptr) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &file;
+    rw->size = StreamSize;
+    rw->seek = StreamSeek;
+    rw->read = StreamRead;
+    rw->write = StreamWrite;
+    rw->close = StreamClose;
+    return rw;
+}
+
+SDL_Surface* LoadAs(EImageFormat format, SDL_RWops* source) {
+    switch (format) {
+        case EImageFormat::Png:
+            return IMG_LoadPNG_RW(source);
+        case EImageFormat::Bmp:
+            return IMG_LoadBMP_RW(source);
+        case EImageFormat::Gif:
+            return IMG_LoadGIF_RW(source);
+        case EImageFormat::Jpeg:
+            return IMG_LoadJPG_RW(source);
+        case EImageFormat::Tga:
+            return IMG_LoadTGA_RW(source);
+        case EImageFormat::Pnm:
+            return IMG_LoadPNM_RW(source);
+        case EImageFormat::None:
+            break;
+    }
+    return nullptr;
+}
+
 bool DecodeWithSdlImage(const std::wstring& path, SImage& image) {
     static const bool initialised = [] {
-        IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_TIF | IMG_INIT_WEBP);
+        IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
         return true;
     }();
     (void)initialised;
 
     // Read through the file layer: names are exact, and nothing but a regular file is opened.
-    std::string bytes;
-    if (!Files().ReadWhole(path, bytes) || bytes.size() > INT_MAX) return false;
-    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    std::unique_ptr<IReadStream> file = Files().OpenRead(path);
+    if (!file) return false;
+    // Only a format whose size was read is decoded, and only as that format, so no header the
+    // size reader does not know can make the decoder allocate.
+    const SImageHeader header = ReadImageHeader(*file);
+    if (header.Format == EImageFormat::None || header.Width > MaxImageExtent ||
+        header.Height > MaxImageExtent || !file->Seek(0))
+        return false;
+    SDL_RWops* source = StreamSource(*file);
     if (source == nullptr) return false;
-    SDL_Surface* loaded = IMG_Load_RW(source, 1);
+    SDL_Surface* loaded = LoadAs(header.Format, source);
+    SDL_RWclose(source);
     if (loaded == nullptr) return false;
+    if (loaded->w > header.Width || loaded->h > header.Height) {
+        SDL_FreeSurface(loaded);  // the header was read otherwise than the decoder read it
+        return false;
+    }
     // A palette image's transparent index (colour key) becomes alpha 0 in the conversion.
     SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(loaded);

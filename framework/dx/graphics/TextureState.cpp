@@ -20,7 +20,7 @@ int BlankExtent(std::int32_t requested) {
 
 // The largest texture the device side accepts; a larger request fails like a refused creation
 // instead of exhausting memory.
-constexpr int kMaxExtent = 8192;
+constexpr int kMaxExtent = Platform::MaxImageExtent;
 
 // The Direct3D sprite drawer samples every texture linearly, whatever filter
 // the texture was loaded with.
@@ -53,15 +53,22 @@ std::unique_ptr<Platform::ITexture> STextureState::CreateTexture(
 
 std::unique_ptr<Platform::ITexture> STextureState::CreateTextureFromFile(
     Platform::IRenderDevice& device, const std::wstring& path) const {
-    // Refused before decoding when the header already shows the image too large for the device.
+    // Refused before decoding when the header is of no format the loader reads, or shows the
+    // image too large for the device. A file that cannot be opened is left to the decoder, which
+    // fails on it as well.
     const int most = std::min(kMaxExtent, device.MaxTextureExtent());
-    int declaredWidth = 0, declaredHeight = 0;
-    if (Platform::ReadImageSize(path, declaredWidth, declaredHeight) &&
-        (declaredWidth > most || declaredHeight > most)) {
-        Log::Line(L"●画像が大きすぎます " + std::to_wstring(declaredWidth) + L"x" +
-                  std::to_wstring(declaredHeight) + L" (最大 " + std::to_wstring(most) + L") \"" +
-                  path + L"\"");
-        return nullptr;
+    Platform::SImageHeader header;
+    if (Platform::ReadImageFileHeader(path, header)) {
+        if (header.Format == Platform::EImageFormat::None) {
+            Log::Line(L"●画像の形式か大きさが読めません \"" + path + L"\"");
+            return nullptr;
+        }
+        if (header.Width > most || header.Height > most) {
+            Log::Line(L"●画像が大きすぎます " + std::to_wstring(header.Width) + L"x" +
+                      std::to_wstring(header.Height) + L" (最大 " + std::to_wstring(most) +
+                      L") \"" + path + L"\"");
+            return nullptr;
+        }
     }
     Platform::SImage image;
     if (!Platform::DecodeImageFile(path, image)) return nullptr;

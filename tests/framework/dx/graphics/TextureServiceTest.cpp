@@ -2,6 +2,7 @@
 // and the re-create that regions see without being found again.
 #include <gtest/gtest.h>
 
+#include "tests/common/ImageHeaders.h"
 #include "tests/common/Installed.h"
 
 #include "framework/Log.h"
@@ -175,44 +176,33 @@ TEST_F(TextureServiceTest, NoDeviceLeavesEntriesEmptyUntilARecreate) {
     for (const auto& [key, entry] : textures.Store) EXPECT_NE(entry.Texture, nullptr) << key.size();
 }
 
-// The headers of the common formats give the size before anything is decoded; an image larger
-// than the device takes is refused with a line that says so, and never decoded.
-TEST_F(TextureServiceTest, AnImageTooLargeForTheDeviceIsRefusedFromItsHeader) {
-    auto put32 = [](std::string& b, std::uint32_t v, bool big) {
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (big ? 24 - 8 * i : 8 * i)));
-    };
-    auto png = [&](std::uint32_t w, std::uint32_t h) {
-        std::string b("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
-        put32(b, w, true);
-        put32(b, h, true);
-        return b + std::string(13, '\0');
-    };
-    auto bmp = [&](std::int32_t w, std::int32_t h) {
-        std::string b = "BM" + std::string(12, '\0');
-        put32(b, 40, false);
-        put32(b, static_cast<std::uint32_t>(w), false);
-        put32(b, static_cast<std::uint32_t>(h), false);
-        return b + std::string(28, '\0');
-    };
-    const std::string gif = std::string("GIF89a") + "\x20\x4e\x01\x00" + std::string(8, '\0');
-    // A JPEG with one application segment before its baseline frame header (16 by 9000).
-    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\x00\x04\x00\x00", 8) +
-                             std::string("\xFF\xC0\x00\x11\x08\x23\x28\x00\x10\x03", 10) +
-                             std::string(16, '\0');
+// Every format the loader reads gives its size before anything is decoded: an image larger than
+// the device takes is refused with a line that says so, and never decoded. A file of any other
+// format is refused unread, with a line of its own.
+TEST_F(TextureServiceTest, AnImageIsRefusedFromItsHeader) {
+    using namespace TestCommon::Images;
+    enum EOutcome { Loads, TooLarge, Unread };
     struct SCase {
         const wchar_t* Name;
         std::string Header;
-        bool Loads;
+        EOutcome Outcome;
     } cases[] = {
-        {L"huge.png", png(9000, 9000), false},
-        {L"tall.bmp", bmp(100, -9000), false},  // rows stored top-down
-        {L"wide.gif", gif, false},
-        {L"tall.jpg", jpeg, false},
-        {L"over.png", png(2048, 16), false},  // over this device's 1024
-        {L"fits.png", png(1024, 16), true},
+        {L"huge.png", Png(9000, 9000), TooLarge},
+        {L"tall.bmp", Bmp(100, -9000), TooLarge},  // rows stored top-down
+        {L"wide.gif", Gif(20000, 1, 20000, 1), TooLarge},
+        {L"tall.jpg", Jpeg(16, 9000, JpegApp(2)), TooLarge},
+        {L"huge.ppm", "P6\n30000 30000\n255\n" + std::string(4096, '\0'), TooLarge},
+        {L"huge.tga", Tga(9000, 9000), TooLarge},
+        {L"over.png", Png(2048, 16), TooLarge},  // over this device's 1024
+        {L"huge.svg",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16000\" height=\"16000\"/>", Unread},
+        {L"small.tif", std::string("II*\0\x08\0\0\0", 8) + std::string(64, '\0'), Unread},
+        {L"cut.png", Png(16, 16).substr(0, 20), Unread},
+        {L"fits.png", Png(1024, 16), Loads},
+        {L"fits.ppm", "P6 16 16 255\n", Loads},
     };
     Platform::Fake::CFileSystem disk;
-    Platform::SetFiles(&disk);
+    QvTest::CInstalled<Platform::IFileSystem, &Platform::SetFiles> installedDisk{disk};
     device.MaxExtent = 1024;
     for (const SCase& c : cases) {
         const std::wstring path = L"./data/image/" + std::wstring(c.Name);
@@ -220,14 +210,18 @@ TEST_F(TextureServiceTest, AnImageTooLargeForTheDeviceIsRefusedFromItsHeader) {
         files.Add(path, SolidImage(4, 4, 0xFF000000));
         log.Clear();
         textures.CreateTexture(c.Name, STextureState());
-        EXPECT_EQ(textures.Store.at(c.Name).Texture != nullptr, c.Loads) << c.Name;
-        EXPECT_EQ(files.Decodes(path), c.Loads ? 1 : 0) << c.Name;
-        if (!c.Loads) {
-            EXPECT_NE(log.Text().find(L"●画像が大きすぎます"), std::wstring::npos) << c.Name;
-            EXPECT_NE(log.Text().find(L"(最大 1024)"), std::wstring::npos) << c.Name;
+        const bool loads = c.Outcome == Loads;
+        EXPECT_EQ(textures.Store.at(c.Name).Texture != nullptr, loads) << c.Name;
+        EXPECT_EQ(files.Decodes(path), loads ? 1 : 0) << c.Name;
+        const std::wstring text = log.Text();
+        if (c.Outcome == TooLarge) {
+            EXPECT_EQ(text.find(L"●画像が大きすぎます "), 0u) << c.Name;
+            EXPECT_NE(text.find(L" (最大 1024) \"" + path + L"\"\n"), std::wstring::npos) << c.Name;
+        } else if (c.Outcome == Unread) {
+            EXPECT_EQ(text.find(L"●画像の形式か大きさが読めません \"" + path + L"\"\n"), 0u)
+                << c.Name;
         }
     }
-    Platform::SetFiles(nullptr);
 }
 
 TEST_F(TextureServiceTest, PathKeepsTheNameAsPassed) {
