@@ -143,11 +143,13 @@ void SetOwned(HSQUIRRELVM v, SQInteger idx, COwned* record) {
     sq_getstackobj(v, idx, &record->Instance);
 }
 
-// The "IObject" class: calling it makes a default record, cloning an instance a copy.
+// The "IObject" class: calling it makes a default record, cloning an instance a copy. Both
+// can be called on any `this` (GameObject.IObject.constructor.call(x)): only an instance of the
+// class takes a record.
 struct COwnedAllocator {
     static SQInteger Construct(HSQUIRRELVM v) {
         SQUserPointer up = nullptr;
-        sq_getinstanceup(v, 1, &up, nullptr);
+        if (!Detail::IsInstanceOf<IObjectParam>(v, 1, up)) return sq_throwerror(v, kNotAnInstance);
         if (up) return 0;
         try {
             SetOwned(v, 1, new COwned());
@@ -157,6 +159,8 @@ struct COwnedAllocator {
         return 0;
     }
     static SQInteger Cloned(HSQUIRRELVM v) {
+        SQUserPointer up = nullptr;
+        if (!Detail::IsInstanceOf<IObjectParam>(v, 1, up)) return sq_throwerror(v, kNotAnInstance);
         sq_setinstanceup(v, 1, nullptr);
         IObjectParam* original = nullptr;
         if (SQ_FAILED(Detail::GetObjectAt(v, 2, original))) return SQ_ERROR;
@@ -210,11 +214,13 @@ SQInteger ReleaseMade(SQUserPointer p, SQInteger) {
 }
 
 // Calling the class takes a slot; without one the instance holds nothing and every use fails.
+// Only an instance of the class takes one: the object of another kind would not fit what the
+// instance's members read and write.
 template <class T>
 struct CMadeAllocator {
     static SQInteger Construct(HSQUIRRELVM v) {
         SQUserPointer up = nullptr;
-        sq_getinstanceup(v, 1, &up, nullptr);
+        if (!Detail::IsInstanceOf<T>(v, 1, up)) return sq_throwerror(v, kNotAnInstance);
         if (up) return 0;
         try {
             T* object = MayMake() ? new T() : nullptr;
@@ -235,6 +241,8 @@ struct CMadeAllocator {
         return 0;
     }
     static SQInteger Cloned(HSQUIRRELVM v) {
+        SQUserPointer up = nullptr;
+        if (!Detail::IsInstanceOf<T>(v, 1, up)) return sq_throwerror(v, kNotAnInstance);
         sq_setinstanceup(v, 1, nullptr);
         return sq_throwerror(v, L"the object cannot be cloned");
     }

@@ -66,9 +66,9 @@ void RegisterDriver(HSQUIRRELVM v) {
     CRootTable(v).Bind(L"Test", test);
 }
 
-class ObjectScripts : public testing::TestWithParam<std::string> {
+class ObjectApi : public testing::Test {
 protected:
-    ObjectScripts() : m_Sprite(&m_Device) {}
+    ObjectApi() : m_Sprite(&m_Device) {}
 
     void SetUp() override {
         My::DX::Graphics::Texture::g_pInterface = &m_Textures;
@@ -107,7 +107,13 @@ protected:
     My::DX::Graphics::Texture::CInterface m_Textures;
     My::DX::Graphics::Sprite::CInterface m_Sprite;
     My::Log::CCapture m_Capture;
+
+    std::wstring Run(const std::wstring& source) {
+        return TestCommon::RunScript(m_Capture, My::Squirrel::DefaultVM(), source);
+    }
 };
+
+class ObjectScripts : public ObjectApi, public testing::WithParamInterface<std::string> {};
 
 TEST_P(ObjectScripts, PrintsItsExpectedOutput) {
     const fs::path dir = QV_OBJECTS_SQ_DIR;
@@ -120,5 +126,43 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ObjectScripts,
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param;
                          });
+
+// The constructors of the object classes can be called on any `this`; only an instance of the
+// class itself gets a record or an object. Anything else, an object of another kind among them,
+// is a script error, and the teardown (TearDown) finds nothing of it.
+TEST_F(ObjectApi, ConstructorsTakeOnlyAnInstanceOfTheirOwnClass) {
+    std::wstring out =
+        Run(L"::taken <- GameObject.CPlayer(); ::slotless <- GameObject.CPlayer();"
+            L"::foreign <- { Table = {}, Array = [], String = \"text\", Null = null, Number = 1,"
+            L"  Point = ::SPoint2DF(), Reference = GameObject.IObject().Pos,"
+            L"  Action = GameObject.SAction(), IObject = GameObject.IObject(),"
+            L"  CObject = GameObject.CObject(), CPlayer = ::taken, Slotless = ::slotless };");
+    ASSERT_EQ(out.find(L"<error"), std::wstring::npos) << out;
+    for (const wchar_t* cls : {L"IObject", L"CObject", L"CPlayer"}) {
+        for (const wchar_t* value :
+             {L"Table", L"Array", L"String", L"Null", L"Number", L"Point", L"Reference", L"Action",
+              L"IObject", L"CObject", L"CPlayer", L"Slotless"}) {
+            if (std::wstring(cls) == value ||
+                (std::wstring(cls) == L"CPlayer" && std::wstring(value) == L"Slotless"))
+                continue;
+            const std::wstring call = std::wstring(L"GameObject.") + cls +
+                                      L".constructor.pcall(::foreign." + value + L")";
+            out = Run(L"try { " + call + L"; print(\"reached\"); } catch (e) print(e);");
+            EXPECT_EQ(out, L"the object is not a class instance") << My::WideToUtf8(call);
+        }
+    }
+    // The slotless player stays without an object; the others keep theirs through a second call.
+    EXPECT_EQ(Run(L"try { ::slotless.MaxHP = 1; } catch (e) print(e + \"; \");"
+                  L"foreach (k in [\"IObject\", \"CObject\", \"CPlayer\"]) {"
+                  L"  local o = ::foreign[k]; o.HP = 5; o.constructor();"
+                  L"  o.getclass().constructor.pcall(o);"
+                  L"  if (o.HP != 5) print(k + \" lost its object; \"); }"
+                  L"print(\"kept\");"),
+              L"the index 'MaxHP' does not exist; kept");
+    // A clone of an object in a pool slot holds nothing; a record's clone is a record of its own.
+    EXPECT_EQ(Run(L"local c = clone ::foreign.CObject; try { c.HP; } catch (e) print(e + \"; \");"
+                  L"local r = clone ::foreign.IObject; r.HP = 2; print(::foreign.IObject.HP);"),
+              L"the index 'HP' does not exist; 5");
+}
 
 }  // namespace
