@@ -170,9 +170,10 @@ void PushInstance(HSQUIRRELVM v, SQUserPointer tag, CBindClassBase* object, bool
     sq_setinstanceup(v, -1, object);
     if (owned) sq_setreleasehook(v, -1, &DeleteOwned);
     if (ownerIndex) {
-        sq_pushstring(v, kOwnerField, -1);
+        // held by the instance itself, out of the scripts' reach: a script that could let go of
+        // it would leave the reference pointing into freed memory
         sq_push(v, ownerIndex);
-        sq_rawset(v, -3);
+        sq_setinstanceowner(v, -2);
     }
 }
 
@@ -386,10 +387,6 @@ bool CreateClass(HSQUIRRELVM v, SQUserPointer tag, SQUserPointer accessorTag, SQ
     sq_pushuserpointer(v, ListKey());
     sq_rawget(v, accessors);
     const SQInteger list = sq_gettop(v);
-
-    sq_pushstring(v, kOwnerField, -1);
-    sq_pushnull(v);
-    sq_newslot(v, cls, SQFalse);
 
     sq_pushstring(v, L"constructor", -1);
     sq_newclosure(v, constructor, 0);

@@ -124,13 +124,11 @@ SQInteger RaiseType(HSQUIRRELVM v, SQInteger idx, const SQChar* expected);
 SQInteger RaiseCurrentException(HSQUIRRELVM v);
 
 // An instance of the registered class at the stack top is made from its class; the object
-// pointer is set and, if owned, the release hook. ownerIndex (absolute, 0 for none) is kept
-// alive by the new instance. Pushes null when the class is not registered in this machine.
+// pointer is set and, if owned, the release hook. The value at ownerIndex (0 for none) is kept
+// alive by the new instance for as long as it lives. Pushes null when the class is not registered
+// in this machine.
 void PushInstance(HSQUIRRELVM v, SQUserPointer tag, CBindClassBase* object, bool owned,
                   SQInteger ownerIndex);
-
-// The hidden field through which a reference instance keeps the instance it points into alive.
-inline constexpr const SQChar* kOwnerField = L"__owner";
 
 inline SQInteger Absolute(HSQUIRRELVM v, SQInteger idx) {
     return idx < 0 ? sq_gettop(v) + idx + 1 : idx;

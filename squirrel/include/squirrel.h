@@ -291,6 +291,10 @@ SQUIRREL_API SQRESULT sq_getclosureinfo(HSQUIRRELVM v, SQInteger idx, SQUnsigned
                                         SQUnsignedInteger* nfreevars);
 SQUIRREL_API SQRESULT sq_setnativeclosurename(HSQUIRRELVM v, SQInteger idx, const SQChar* name);
 SQUIRREL_API SQRESULT sq_setinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer p);
+/* Pops a value that the instance at idx keeps alive for as long as it lives, where no script can
+   read or write it (a clone does not take it): for bindings whose instance points into the object
+   of another instance. */
+SQUIRREL_API SQRESULT sq_setinstanceowner(HSQUIRRELVM v, SQInteger idx);
 SQUIRREL_API SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p,
                                        SQUserPointer typetag);
 /* The user pointer of o when it is an instance of a class tagged typetag (or of one derived from

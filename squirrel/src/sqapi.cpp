@@ -621,6 +621,14 @@ SQRESULT sq_setinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer p) {
     return SQ_OK;
 }
 
+SQRESULT sq_setinstanceowner(HSQUIRRELVM v, SQInteger idx) {
+    SQObjectPtr& o = stack_get(v, idx);
+    if (sqtype(o) != OT_INSTANCE) return sq_throwerror(v, L"the object is not a class instance");
+    _instance(o)->_owner = v->GetUp(-1);
+    v->Pop();
+    return SQ_OK;
+}
+
 SQRESULT sq_getinstanceup(HSQUIRRELVM v, SQInteger idx, SQUserPointer* p, SQUserPointer typetag) {
     SQObjectPtr& o = stack_get(v, idx);
     if (sqtype(o) != OT_INSTANCE) return sq_throwerror(v, L"the object is not a class instance");

@@ -890,9 +890,11 @@ void SQInstance::Traverse(SQGCVisitor visit, void* ud) {
         o._unVal.pClass = _class;
         visit(o, ud);
     }
+    visit(_owner, ud);
     for (SQUnsignedInteger i = 0; i < _nvalues; i++) visit(_values[i], ud);
 }
 void SQInstance::Finalize() {
+    _owner.Null();
     for (SQUnsignedInteger i = 0; i < _nvalues; i++) _values[i].Null();
     if (_class) {
         SQClass* c = _class;

@@ -786,6 +786,8 @@ struct SQInstance : public SQDelegable {
     SQClass* _class;  // counted
     SQUserPointer _userpointer = nullptr;
     SQRELEASEHOOK _hook = nullptr;
+    // kept alive with the instance, out of the scripts' reach (sq_setinstanceowner)
+    SQObjectPtr _owner;
     SQUnsignedInteger _nvalues = 0;
     bool _finalized = false;
     SQObjectPtr _values[1];

@@ -70,6 +70,11 @@ SWidget MakeWidget(int count) {
     return w;
 }
 
+// A record holding a bound member that scripts read as a reference.
+struct SHolder : SLife {
+    SWidget Inner;
+};
+
 // Only C++ makes these; scripts get copies.
 struct SToken : SLife {
     explicit SToken(int v) : Value(v) {}
@@ -136,6 +141,8 @@ protected:
             .Func(L"Sum", &SDerived::Sum)
             .Func(L"Take", &TakeDerived)
             .Clone();
+        CClass<SHolder> holder;
+        holder.RefVar(L"Inner", &SHolder::Inner);
         CClass<SToken, CCopyOnly<SToken>> token;
         token.ConstVar(L"Value", &SToken::Value);
         CClass<SService, CNoConstructor<SService>> service;
@@ -168,6 +175,7 @@ protected:
         CRootTable()
             .Bind(L"Widget", widget)
             .Bind(L"Derived", derived)
+            .Bind(L"Holder", holder)
             .Bind(L"Token", token)
             .Bind(L"Service", service)
             .Bind(L"Lib", lib)
@@ -220,6 +228,28 @@ TEST_F(Bind, ReferencesAndNullResults) {
               L"9 true");
     g_pService = nullptr;
     EXPECT_EQ(Run(L"print(Lib.GetService() == null);"), L"true");
+}
+
+// A reference into an object keeps the object's instance alive for as long as it lives, and
+// scripts cannot reach what it holds to let go of it early.
+TEST_F(Bind, AReferenceKeepsItsOwnerOutOfTheScriptsReach) {
+    EXPECT_EQ(
+        Run(L"local r = Holder().Inner; collectgarbage(); r.Count = 5;"
+            L"try { print(r.__owner); } catch (e) print(e + \"; \");"
+            L"try { r.__owner = null; } catch (e) print(e + \"; \");"
+            L"foreach (k, v in Holder) print(k + \"; \");"
+            L"foreach (k, v in Widget) if (k == \"__owner\") print(\"listed; \");"
+            L"local made = Holder(); collectgarbage(); print(made.Inner.Count + \" \" + r.Count);"),
+        L"the index '__owner' does not exist; the index '__owner' does not exist; "
+        L"constructor; 0 5");
+    EXPECT_EQ(SLife::Alive, 0);
+    // (holder and its member count two; a clone of the reference is an object of its own)
+    EXPECT_EQ(
+        Run(L"kept <- Holder().Inner; copy <- clone kept; copy.Count = 3; print(kept.Count);"),
+        L"0");
+    EXPECT_EQ(SLife::Alive, 3);
+    EXPECT_EQ(Run(L"kept = null; collectgarbage(); print(copy.Count);"), L"3");
+    EXPECT_EQ(SLife::Alive, 1);
 }
 
 TEST_F(Bind, ConstructorlessClassesRefuseScripts) {

@@ -66,3 +66,13 @@ print("Parent " + made.Link.Parent.Pos.X + " HasParent " + made.Link.HasParent +
       "\n");
 made.Link.Parent = 5;
 print("Parent after 5: " + made.Link.Parent + "\n");
+
+// A member read from a record the script owns keeps that record alive, and no script can reach
+// what holds it: the next record made is not the one the reference points into.
+local p = GameObject.IObject().Pos;
+try { print(p.__owner); } catch (e) { print("reading the owner: " + e + "\n"); }
+try { p.__owner = null; } catch (e) { print("writing the owner: " + e + "\n"); }
+collectgarbage();
+local next = GameObject.IObject();
+p.X = 7;
+print("held X " + p.X + ", next record's X " + next.Pos.X + "\n");
