@@ -97,6 +97,23 @@ unsigned Generation() {
     return g_Generation;
 }
 
+namespace {
+
+// The registry table: one per machine, shared by its threads.
+const void* RegistryOf(HSQUIRRELVM v) {
+    sq_pushregistrytable(v);
+    const void* registry = StackObject(v, -1)._unVal.pRaw;
+    sq_pop(v, 1);
+    return registry;
+}
+
+}  // namespace
+
+HSQUIRRELVM MachineOf(HSQUIRRELVM v) {
+    if (!v || !g_DefaultVM || v == g_DefaultVM) return v;
+    return RegistryOf(v) == RegistryOf(g_DefaultVM) ? g_DefaultVM : v;
+}
+
 bool PushRegistered(HSQUIRRELVM v, SQUserPointer key) {
     sq_pushregistrytable(v);
     sq_pushuserpointer(v, key);
@@ -431,6 +448,7 @@ CObjectRef::CObjectRef(HSQUIRRELVM v, SQInteger idx) {
     sq_resetobject(&m_Object);
     if (!v) return;
     sq_getstackobj(v, idx, &m_Object);
+    v = Detail::MachineOf(v);
     sq_addref(v, &m_Object);
     m_VM = v;
     m_Generation = Detail::Generation();
@@ -441,6 +459,7 @@ CObjectRef::CObjectRef(HSQUIRRELVM v, const HSQOBJECT& object) : m_Object(object
         sq_resetobject(&m_Object);
         return;
     }
+    v = Detail::MachineOf(v);
     sq_addref(v, &m_Object);
     m_VM = v;
     m_Generation = Detail::Generation();

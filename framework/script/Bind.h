@@ -95,6 +95,10 @@ namespace Detail {
 
 unsigned Generation();
 
+// The machine that v runs in: v itself, or the binding machine when v is one of its threads.
+// Held references keep the machine, not a thread, which may be gone when they are let go.
+HSQUIRRELVM MachineOf(HSQUIRRELVM v);
+
 // One address per bound C++ class: [0] tags the script class (and keys it in the registry),
 // [1] keys the class's member accessor table in the registry.
 template <class C>
@@ -1007,9 +1011,10 @@ public:
     const HSQOBJECT& GetObject() const { return m_Object; }
     // Pushes the object onto its own machine (nothing when it has none or is stale).
     void Push() const;
-    // Pushes the object onto v, or null when it is stale or of another machine.
+    // Pushes the object onto v (the machine or one of its threads), or null when it is stale or
+    // of another machine.
     void Push(HSQUIRRELVM v) const {
-        if (Alive() && v == m_VM)
+        if (Alive() && (v == m_VM || Detail::MachineOf(v) == m_VM))
             sq_pushobject(v, m_Object);
         else
             sq_pushnull(v);

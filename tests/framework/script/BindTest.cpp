@@ -152,6 +152,8 @@ protected:
         lib.Func(L"MakeToken", &MakeToken)
             .Func(L"GetService", &GetService)
             .Func(L"Store", &Store)
+            .Func(
+                L"Stored", +[] { return g_Stored; })
             .Func(L"Fail", &Fail)
             .Func(L"Bump", &Bump)
             .Func(L"CountOf", &CountOf)
@@ -418,6 +420,13 @@ TEST_F(Bind, FunctionObjects) {
     ASSERT_FALSE(g_Stored.IsNull());
     EXPECT_EQ(g_Stored.Evaluate<int>(5), 15);
     EXPECT_EQ(SLife::Alive, 1);  // w
+    // Handed over inside a thread that is gone by the time C++ calls or lets go of it.
+    Run(L"local t = newthread(function() { Lib.Store(function(x) { return x + 1; }); });"
+        L"t.call(); t = null; collectgarbage();");
+    EXPECT_EQ(g_Stored.Evaluate<int>(5), 6);
+    EXPECT_EQ(Run(L"local t = newthread(function() { Lib.Store(function(x) { return x; }); });"
+                  L"t.call(); t = null; collectgarbage(); print(Lib.Stored()(4));"),
+              L"4");
     // Held past the machine's close, it is null and its release touches nothing.
     My::Squirrel::CInterface::Close();
     EXPECT_TRUE(g_Stored.IsNull());
