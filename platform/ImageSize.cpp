@@ -31,18 +31,21 @@ std::uint32_t Little32(const unsigned char* p) {
     return Little16(p + 2) << 16 | Little16(p);
 }
 
-// The bytes of a stream by offset, through a small window: the readers below step through
-// headers a few bytes at a time, and some (a JPEG's segments, a GIF's blocks) far into the file.
+// The bytes of a file by offset: the readers below step through headers a few bytes at a time,
+// and some (a JPEG's segments, a GIF's blocks) far into the file. A stream is read through a
+// small window; bytes already in memory are read in place.
 class CBytes {
 public:
-    explicit CBytes(IReadStream& file) : m_File(file) {}
+    explicit CBytes(IReadStream& file) : m_File(&file) {}
+    explicit CBytes(std::string_view bytes)
+        : m_Window(reinterpret_cast<const unsigned char*>(bytes.data())), m_Filled(bytes.size()) {}
 
     // n bytes (at most the window) at offset; false where the file has fewer.
     bool At(std::uint64_t offset, unsigned char* out, std::size_t n) {
         if (offset < m_Start || offset + n > m_Start + m_Filled) {
-            if (!m_File.Seek(offset)) return false;
+            if (m_File == nullptr || !m_File->Seek(offset)) return false;
             m_Start = offset;
-            m_Filled = m_File.Read(m_Window, sizeof m_Window);
+            m_Filled = m_File->Read(m_Buffer, sizeof m_Buffer);
             if (n > m_Filled) return false;
         }
         std::memcpy(out, m_Window + (offset - m_Start), n);
@@ -55,8 +58,9 @@ public:
     }
 
 private:
-    IReadStream& m_File;
-    unsigned char m_Window[4096];
+    IReadStream* m_File = nullptr;
+    unsigned char m_Buffer[4096];
+    const unsigned char* m_Window = m_Buffer;
     std::uint64_t m_Start = 0;
     std::size_t m_Filled = 0;
 };
@@ -202,33 +206,8 @@ bool TgaSize(CBytes& b, SSize& s) {
     return true;
 }
 
-// A stream over bytes in memory.
-class CMemoryStream final : public IReadStream {
-public:
-    explicit CMemoryStream(std::string_view bytes) : m_Bytes(bytes) {}
-    size_t Read(void* dst, size_t bytes) override {
-        const size_t n = std::min<std::uint64_t>(bytes, m_Bytes.size() - m_Pos);
-        if (n) std::memcpy(dst, m_Bytes.data() + m_Pos, n);
-        m_Pos += n;
-        return n;
-    }
-    bool Seek(std::uint64_t offset) override {
-        if (offset > m_Bytes.size()) return false;
-        m_Pos = offset;
-        return true;
-    }
-    std::uint64_t Tell() override { return m_Pos; }
-    std::uint64_t Size() override { return m_Bytes.size(); }
-
-private:
-    std::string_view m_Bytes;
-    std::uint64_t m_Pos = 0;
-};
-
-}  // namespace
-
-SImageHeader ReadImageHeader(IReadStream& file) {
-    CBytes b(file);
+// Which reader a file's first bytes call for, and what it read.
+SImageHeader ReadHeader(CBytes& b) {
     unsigned char m[8];
     for (int i = 0; i < 8; ++i) m[i] = static_cast<unsigned char>(std::max(b.Byte(i), 0));
     EImageFormat format;
@@ -261,9 +240,16 @@ SImageHeader ReadImageHeader(IReadStream& file) {
     return header;
 }
 
+}  // namespace
+
+SImageHeader ReadImageHeader(IReadStream& file) {
+    CBytes b(file);
+    return ReadHeader(b);
+}
+
 SImageHeader ReadImageHeader(std::string_view bytes) {
-    CMemoryStream stream(bytes);
-    return ReadImageHeader(stream);
+    CBytes b(bytes);
+    return ReadHeader(b);
 }
 
 bool ReadImageFileHeader(const std::wstring& path, SImageHeader& header) {

@@ -21,23 +21,8 @@ using namespace TestCommon::Images;
 using Platform::EImageFormat;
 
 const char* Name(EImageFormat f) {
-    switch (f) {
-        case EImageFormat::None:
-            return "none";
-        case EImageFormat::Png:
-            return "png";
-        case EImageFormat::Bmp:
-            return "bmp";
-        case EImageFormat::Gif:
-            return "gif";
-        case EImageFormat::Jpeg:
-            return "jpeg";
-        case EImageFormat::Tga:
-            return "tga";
-        case EImageFormat::Pnm:
-            return "pnm";
-    }
-    return "?";
+    static const char* const names[] = {"none", "png", "bmp", "gif", "jpeg", "tga", "pnm"};
+    return names[static_cast<int>(f)];
 }
 
 TEST(ImageHeader, EveryFormatTheLoaderReadsGivesItsSize) {
