@@ -23,9 +23,10 @@ bool Initialize() {
     // The C run time and the standard library both speak UTF-8 here; the log is UTF-8 too.
     ApplyLocale("japanese");
 
-    // Every relative path of the program (./data/..., save/...) starts at the executable's folder.
+    // Every relative path of the program (./data/..., save/...) starts at the executable's folder,
+    // however long its path.
     const std::wstring folder = Platform::Files().ExecutableFolder();
-    if (!folder.empty() && folder.size() < 512) Platform::System().SetCurrentDirectory(folder);
+    if (!folder.empty()) Platform::System().SetCurrentDirectory(folder);
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -400,6 +401,18 @@ TEST_F(Window, MinimisedOrHiddenSkipsTheGameFrame) {
 
 namespace {
 
+// "/opt/quorvath/qqq…/qqq…" in names of up to 99 characters, `length` characters in all.
+const std::wstring& LongFolder(std::size_t length) {
+    static std::map<std::size_t, std::wstring> made;
+    std::wstring& path = made[length];
+    if (path.empty()) {
+        path = L"/opt/quorvath";
+        while (path.size() < length)
+            path += L"/" + std::wstring(std::min<std::size_t>(99, length - path.size() - 1), L'q');
+    }
+    return path;
+}
+
 TEST(Run, InitializeMovesToTheExecutablesFolderBeforeAnythingIsRead) {
     struct {
         const wchar_t* exe;
@@ -408,6 +421,9 @@ TEST(Run, InitializeMovesToTheExecutablesFolderBeforeAnythingIsRead) {
         {L"/opt/quorvath/bin", {L"/opt/quorvath/bin"}},
         {L"/", {L"/"}},
         {L"", {}},  // unknown: the current directory stays
+        // Deep installs: a path of any length the system gives.
+        {LongFolder(600).c_str(), {LongFolder(600)}},
+        {LongFolder(4000).c_str(), {LongFolder(4000)}},
     };
     for (const auto& c : cases) {
         Platform::Fake::CSystem system;
