@@ -49,6 +49,9 @@ public:
     // Position and size may be UseDefault. Null when it cannot be made.
     virtual IWindow* CreateWindow(std::wstring_view className, std::wstring_view title,
                                   EWindowStyle style, int x, int y, int width, int height) = 0;
+    // Why the last window that could not be made was refused, in the backend's words (empty
+    // when it gave no reason).
+    virtual std::wstring CreateWindowError() const = 0;
     // Calls the window's procedure with EMessage::Destroy, then frees the window.
     virtual bool DestroyWindow(IWindow* window) = 0;
     // The window that has the keyboard focus, or null.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwchar>
 #include <exception>
+#include <string>
 
 #include "framework/Log.h"
 #include "framework/Utility.h"
@@ -20,6 +21,15 @@ namespace {
 
 constexpr const wchar_t* WindowTitle = L"DX Application";
 constexpr int DIK_F1 = 0x3B;
+
+// The raised text of a window that could not be made, with the system's reason when it gave
+// one; it is read before the next window is made.
+const wchar_t* WindowFailure(const std::wstring& reason) {
+    static std::wstring text;
+    text = L"ウィンドウの作成に失敗";
+    if (!reason.empty()) text += L": " + reason;
+    return text.c_str();
+}
 
 }  // namespace
 
@@ -76,7 +86,7 @@ void CInterface::CreateAppWindow() {
             WindowClass, WindowTitle, Platform::EWindowStyle::Popup, Platform::UseDefault,
             Platform::UseDefault, static_cast<int>(ClientSize.X), static_cast<int>(ClientSize.Y));
     }
-    if (!Window) throw L"ウィンドウの作成に失敗";
+    if (!Window) throw WindowFailure(system.CreateWindowError());
     Window->Show(ShowCommand);
     if (!Window->ValidateClient()) throw L"Windows標準の描画ルーチン無効化失敗";
 }

@@ -71,6 +71,7 @@ public:
     bool UnregisterClass(std::wstring_view name) override;
     IWindow* CreateWindow(std::wstring_view className, std::wstring_view title, EWindowStyle style,
                           int x, int y, int width, int height) override;
+    std::wstring CreateWindowError() const override { return WindowError; }
     bool DestroyWindow(IWindow* window) override;
     IWindow* ActiveWindow() override;
     bool PeekMessage(SMessage& message) override;
@@ -110,8 +111,9 @@ public:
     // Injected.
     bool FailRegister = false;
     bool FailCreateWindow = false;
-    int FrameWidth = 6, FrameHeight = 28;   // given to new framed windows
-    std::deque<EMessageBoxResult> Answers;  // empty: Unavailable
+    std::wstring WindowError = L"refused by the test";  // the reason of a refused window
+    int FrameWidth = 6, FrameHeight = 28;               // given to new framed windows
+    std::deque<EMessageBoxResult> Answers;              // empty: Unavailable
     std::uint32_t Now = 1000000;
     std::uint32_t StepPerRead = 0;  // added after every clock read
     bool DisplayAdapter = true;

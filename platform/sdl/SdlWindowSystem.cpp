@@ -14,6 +14,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/System.h"
@@ -253,6 +254,10 @@ void InstallEventFilter() {
     SDL_SetEventFilter(DropBurstEvents, nullptr);
 }
 
+namespace {
+std::string g_VideoStartError;  // SDL's reason when the video start failed
+}  // namespace
+
 bool EnsureVideo() {
     static int state = 0;  // 0 not tried, 1 running, -1 failed
     if (state == 0) {
@@ -271,6 +276,7 @@ bool EnsureVideo() {
             }
         } else {
             state = -1;
+            g_VideoStartError = SDL_GetError();
         }
     }
     return state == 1;
@@ -321,7 +327,15 @@ public:
 
     IWindow* CreateWindow(std::wstring_view className, std::wstring_view title, EWindowStyle style,
                           int x, int y, int width, int height) override {
-        if (!m_Classes.contains(std::wstring(className)) || !EnsureVideo()) return nullptr;
+        if (!m_Classes.contains(std::wstring(className))) {
+            m_CreateWindowError = L"no window class \"" + std::wstring(className) + L"\"";
+            return nullptr;
+        }
+        if (!EnsureVideo()) {
+            m_CreateWindowError =
+                L"SDL_InitSubSystem(SDL_INIT_VIDEO): " + FromUtf8(g_VideoStartError.c_str());
+            return nullptr;
+        }
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
         const bool full = style == EWindowStyle::Popup;
         if (full) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -335,11 +349,16 @@ public:
             px = desktop.x, py = desktop.y, w = desktop.w, h = desktop.h;
         }
         SDL_Window* handle = SDL_CreateWindow(ToUtf8(title).c_str(), px, py, w, h, flags);
-        if (!handle) return nullptr;
+        if (!handle) {
+            m_CreateWindowError = L"SDL_CreateWindow: " + FromUtf8(SDL_GetError());
+            return nullptr;
+        }
         auto* window = new CWindow(handle, std::wstring(className), full);
         m_Windows.push_back(window);
         return window;
     }
+
+    std::wstring CreateWindowError() const override { return m_CreateWindowError; }
 
     bool DestroyWindow(IWindow* window) override {
         auto* w = Find(window);
@@ -524,6 +543,7 @@ private:
     std::map<std::wstring, WindowProc> m_Classes;
     std::vector<CWindow*> m_Windows;
     std::deque<SMessage> m_Posted;
+    std::wstring m_CreateWindowError;
 };
 
 }  // namespace

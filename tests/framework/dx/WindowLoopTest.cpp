@@ -157,17 +157,22 @@ TEST_F(Window, AFramedWindowGetsA640By480ClientWhateverItsFrame) {
 }
 
 TEST_F(Window, CreationFailuresRaiseTheirTexts) {
+    // A window the system refuses carries the system's reason, when it gives one.
     struct {
         const char* name;
         bool failRegister, failCreate, failResize, failValidate;
         int frameWidth;
+        const wchar_t* reason;
         const wchar_t* raised;
     } cases[] = {
-        {"class", true, false, false, false, 6, L"ウィンドウクラス登録失敗"},
-        {"window", false, true, false, false, 6, L"ウィンドウの作成に失敗"},
-        {"resize", false, false, true, false, 6, L"ウィンドウサイズの再設定失敗"},
-        {"validate", false, false, false, true, 6, L"Windows標準の描画ルーチン無効化失敗"},
-        {"frame measured negative", false, false, false, false, -2,
+        {"class", true, false, false, false, 6, L"", L"ウィンドウクラス登録失敗"},
+        {"window", false, true, false, false, 6,
+         L"SDL_CreateWindow: Couldn't find matching GLX visual",
+         L"ウィンドウの作成に失敗: SDL_CreateWindow: Couldn't find matching GLX visual"},
+        {"window, no reason", false, true, false, false, 6, L"", L"ウィンドウの作成に失敗"},
+        {"resize", false, false, true, false, 6, L"", L"ウィンドウサイズの再設定失敗"},
+        {"validate", false, false, false, true, 6, L"", L"Windows標準の描画ルーチン無効化失敗"},
+        {"frame measured negative", false, false, false, false, -2, L"",
          L"んなとこでミスるとは思わんかった"},
     };
     for (const auto& c : cases) {
@@ -175,6 +180,7 @@ TEST_F(Window, CreationFailuresRaiseTheirTexts) {
         system.FrameWidth = c.frameWidth;
         system.FailRegister = c.failRegister;
         system.FailCreateWindow = c.failCreate;
+        system.WindowError = c.reason;
         system.SetUpWindow = [&](Platform::Fake::CWindow& w) {
             w.FailSetOuterSize = c.failResize;
             w.FailValidate = c.failValidate;
@@ -359,7 +365,7 @@ TEST_F(Window, AFailedSwitchIsShownAndEndsTheProgram) {
     system.Send(app->Window, EMessage::SysKeyDown, Platform::Key::Return);
     EXPECT_TRUE(app->UpdateMessage());
     ASSERT_EQ(system.Boxes.size(), 1u);
-    EXPECT_EQ(system.Boxes[0].Text, L"ウィンドウの作成に失敗");
+    EXPECT_EQ(system.Boxes[0].Text, L"ウィンドウの作成に失敗: refused by the test");
     EXPECT_EQ(system.Boxes[0].Caption, L"Error");
     EXPECT_EQ(system.Boxes[0].Kind, Platform::EMessageBoxKind::Error);
     EXPECT_FALSE(app->UpdateMessage());

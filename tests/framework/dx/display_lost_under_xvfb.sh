@@ -3,15 +3,16 @@
 # or a dropped remote display would: the game must end within seconds, with exit code 0 and the
 # log line of a lost display, instead of spinning on the dead connection.
 set -u
-. "$(dirname "$0")/../../common/wait.sh"
+here=$(dirname "$0")
+. "$here/../../common/wait.sh"
+. "$here/../../common/xserver.sh"
 game="$1"
 log=$(mktemp)
 away=$(mktemp -d)
-xpid=
 pid=
 cleanup() {
     [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    [ -n "$xpid" ] && kill -9 "$xpid" 2>/dev/null
+    stop_display
     rm -rf "$log" "$away"
 }
 trap cleanup EXIT
@@ -22,26 +23,17 @@ fail() {
     exit 1
 }
 
-# The server picks a free display itself and writes its number.
-number="$away/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" >/dev/null 2>&1 &
-xpid=$!
-has_number() { [ -s "$number" ]; }
-within 100 has_number || fail "the X server did not start"
-display=":$(head -n 1 "$number")"
-server_up() { DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1; }
-within 100 server_up || fail "the X server did not start"
-
+start_display "$away" || fail "the X server did not start"
 cd "$away" || exit 1
-DISPLAY="$display" SDL_VIDEODRIVER=x11 "$game" >"$log" 2>&1 &
-pid=$!
-has_window() { [ -n "$(DISPLAY="$display" xdotool search --class quorvath 2>/dev/null | head -n 1)" ]; }
-within 150 has_window || fail "no window"
+# A game that makes no window has its reason printed; one the server was not ready for is
+# started again.
+export SDL_VIDEODRIVER=x11
+start_game "$log" "$game" || fail "no window"
 sleep 1
 
-kill -9 "$xpid"
-wait "$xpid" 2>/dev/null
-xpid=
+kill -9 "$xserver"
+wait "$xserver" 2>/dev/null
+xserver=
 # A server killed outright leaves its lock and socket behind.
 rm -f "/tmp/.X${display#:}-lock" "/tmp/.X11-unix/X${display#:}"
 ended() { ! kill -0 "$pid" 2>/dev/null; }
