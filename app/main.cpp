@@ -6,8 +6,8 @@
 
 namespace {
 
-// SIGTERM and SIGINT end the program as a close does, even while a script loops; a second one
-// ends it the default way.
+// SIGTERM and SIGINT end the program as a close does, its saves written, even while a script
+// loops or a message box is open; every later one stops the scripts of the teardown again.
 extern "C" void OnStopSignal(int) {
     My::DX::RequestQuit();
 }
@@ -15,7 +15,7 @@ extern "C" void OnStopSignal(int) {
 void HandleStopSignals() {
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;
-    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);

@@ -8,7 +8,8 @@
 
 namespace Platform {
 
-ISystem& SdlSystem();  // platform/sdl/SdlWindowSystem.cpp
+ISystem& SdlSystem();       // platform/sdl/SdlWindowSystem.cpp
+void CloseSdlMessageBox();  // platform/sdl/SdlWindowSystem.cpp
 
 namespace {
 ISystem* g_Installed = nullptr;
@@ -35,6 +36,24 @@ void DisplayLost() {
         _exit(0);
     }
     for (;;) pause();
+}
+
+namespace {
+std::atomic<bool> g_MessageBoxesClosed{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from signal handlers");
+}  // namespace
+
+void CloseMessageBoxes() {
+    g_MessageBoxesClosed = true;
+    CloseSdlMessageBox();
+}
+
+void ReopenMessageBoxes() {
+    g_MessageBoxesClosed = false;
+}
+
+bool MessageBoxesClosed() {
+    return g_MessageBoxesClosed;
 }
 
 void SetSystem(ISystem* system) {

@@ -33,6 +33,7 @@ enum class EMessageBoxResult {
     Yes,
     No,
     Unavailable,  // no display to show it on: the caller decides what it means
+    Closed,       // closed unanswered by CloseMessageBoxes (a stop request)
 };
 
 class ISystem {
@@ -67,7 +68,7 @@ public:
     // Queues EMessage::Quit with the exit code.
     virtual void PostQuit(int exitCode) = 0;
 
-    // Modal: no frame runs while it is open.
+    // Modal: no frame runs while it is open. After CloseMessageBoxes it answers Closed.
     virtual EMessageBoxResult MessageBox(IWindow* owner, std::wstring_view text,
                                          std::wstring_view caption, EMessageBoxKind kind) = 0;
 
@@ -100,6 +101,14 @@ using DisplayLostHandler = void (*)();
 void SetDisplayLostHandler(DisplayLostHandler handler);
 // What the backend calls on a lost display: the handler, then the end of the process.
 [[noreturn]] void DisplayLost();
+
+// A program asked to stop (a signal) must not wait on a message box. After CloseMessageBoxes the
+// box that is open closes, its process ended, and answers EMessageBoxResult::Closed, and every
+// box opened later answers Closed at once without showing, until ReopenMessageBoxes. Both are
+// safe in a signal handler.
+void CloseMessageBoxes();
+void ReopenMessageBoxes();
+bool MessageBoxesClosed();
 
 // The process's system: the SDL2 one unless a test installed its own.
 ISystem& System();

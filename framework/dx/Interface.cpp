@@ -40,7 +40,10 @@ CInterface* Application() {
 Platform::EMessageBoxResult ShowMessageBox(Platform::IWindow* owner, const wchar_t* text,
                                            const wchar_t* caption, Platform::EMessageBoxKind kind) {
     auto answer = Platform::System().MessageBox(owner, text, caption, kind);
-    if (answer != Platform::EMessageBoxResult::Unavailable) return answer;
+    if (answer != Platform::EMessageBoxResult::Unavailable &&
+        answer != Platform::EMessageBoxResult::Closed)
+        return answer;
+    // Not shown, or closed by a stop request before anyone answered: the text stays in the log.
     Log::Line(text);
     return kind == Platform::EMessageBoxKind::YesNo ? Platform::EMessageBoxResult::No
                                                     : Platform::EMessageBoxResult::Ok;

@@ -75,8 +75,8 @@ extern SLoopState g_Loop;
 // The application object as the DX layer knows it (null when there is none).
 CInterface* Application();
 
-// A message box; with no display the text goes to the log and the answer is No (OK for an
-// error box).
+// A message box; with no display, or closed by a stop request, the text goes to the log and
+// the answer is No (OK for an error box).
 Platform::EMessageBoxResult ShowMessageBox(Platform::IWindow* owner, const wchar_t* text,
                                            const wchar_t* caption, Platform::EMessageBoxKind kind);
 

@@ -67,16 +67,26 @@ volatile std::sig_atomic_t g_QuitRequested = 0;
 void RequestQuit() {
     g_QuitRequested = 1;
     sq_interrupt();
+    Platform::CloseMessageBoxes();
 }
 
 void ClearQuitRequest() {
     g_QuitRequested = 0;
     sq_clearinterrupt();
+    Platform::ReopenMessageBoxes();
+}
+
+void FinishRun(const SGame& game) {
+    // A stop request that stands, or comes now, stops the scripts the teardown runs (each
+    // callback fails with its error and the teardown goes on), so that the saves are written.
+    if (game.Finish) game.Finish();
+    if (game.Save) game.Save();
 }
 
 bool RunFrame(CInterface& app, const SGame& game) {
     if (g_QuitRequested) return false;
-    if (!app.UpdateMessage()) return false;
+    // A stop request that came while the message was handled (a box it opened) ends the turn too.
+    if (!app.UpdateMessage() || g_QuitRequested) return false;
     if (!app.IsWindowHidden()) {
         auto* device = Graphics::Direct3D::g_pInterface;
         if (device && device->BeginFrame(SColor(0.5f, 0.5f, 0.5f, 1.0f))) {
@@ -104,11 +114,7 @@ int Run(void* instance, void* previousInstance, const wchar_t* commandLine, int 
         if (game.Start) game.Start();
 
         while (RunFrame(*app, game)) {}
-        // The scripts the teardown runs get their normal run; a second request stops them again.
-        sq_clearinterrupt();
-
-        if (game.Finish) game.Finish();
-        if (game.Save) game.Save();
+        FinishRun(game);
     }
 
     if (My::g_pApplication) {

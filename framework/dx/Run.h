@@ -20,8 +20,10 @@ struct SGame {
 };
 
 // Asks the run to end as after a close: the frame loop stops at its next turn (before anything
-// else), then the game's teardown and saves run. A script running at the time stops at once with
-// an error. Only sets flags, so a signal handler may call it.
+// else), then the game's teardown and saves run. A script running at the time, and every script
+// the teardown runs, stops at once with an error; a message box that is open closes with its
+// default answer (OK, or No), and no other opens. Safe in a signal handler, and as often as
+// asked.
 void RequestQuit();
 // Forgets a request made earlier (the run does it when it ends).
 void ClearQuitRequest();
@@ -31,6 +33,8 @@ void ClearQuitRequest();
 // pacing and the frame end. False when the loop ends: a quit request or message (before anything
 // else), or the game's false answer (at once, with no pacing and no frame end).
 bool RunFrame(CInterface& app, const SGame& game);
+// After the loop: the game's teardown, then its saves.
+void FinishRun(const SGame& game);
 
 // Start-up, the loop and the shutdown, in their fixed order; answers the exit code (0). When the
 // display goes away under the running program, the game's saves are written, a log line says

@@ -139,6 +139,10 @@ void CSystem::PostQuit(int exitCode) {
 EMessageBoxResult CSystem::MessageBox(IWindow* owner, std::wstring_view text,
                                       std::wstring_view caption, EMessageBoxKind kind) {
     Boxes.push_back(SMessageBoxCall{owner, std::wstring(text), std::wstring(caption), kind});
+    if (MessageBoxesClosed()) return EMessageBoxResult::Closed;
+    if (WhileBoxOpen) WhileBoxOpen(SMessageBoxCall(Boxes.back()));
+    // Closed while it was open: the answer it was to get is never taken.
+    if (MessageBoxesClosed()) return EMessageBoxResult::Closed;
     if (Answers.empty()) return EMessageBoxResult::Unavailable;
     auto r = Answers.front();
     Answers.pop_front();

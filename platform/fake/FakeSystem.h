@@ -114,6 +114,8 @@ public:
     std::wstring WindowError = L"refused by the test";  // the reason of a refused window
     int FrameWidth = 6, FrameHeight = 28;               // given to new framed windows
     std::deque<EMessageBoxResult> Answers;              // empty: Unavailable
+    // Runs while a box is open, before it takes its answer (a stop request may come then).
+    std::function<void(const SMessageBoxCall&)> WhileBoxOpen;
     std::uint32_t Now = 1000000;
     std::uint32_t StepPerRead = 0;  // added after every clock read
     bool DisplayAdapter = true;

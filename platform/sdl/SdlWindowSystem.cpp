@@ -5,6 +5,10 @@
 // dropped as they arrive: their state (cursor position, axes, buttons) stays readable directly.
 #include <SDL.h>
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -282,6 +287,65 @@ bool EnsureVideo() {
     return state == 1;
 }
 
+// ---- message boxes -------------------------------------------------------------------------
+//
+// SDL shows a message box from a child process that it forks for the box and waits for while
+// the box is open, signals or not. So that a stop request can end the box, every fork made while
+// SDL shows one is the box's: the child first writes its id into a page it shares with the
+// program, or ends at once when the box is already to close. Closing marks the page and kills
+// the process it names; SDL then reaps it and answers a failure.
+
+namespace {
+
+struct SBoxProcess {
+    std::atomic<pid_t> Pid{0};  // the box's process, once it has started
+    std::atomic<bool> Close{false};
+};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "used by signal handlers and across processes");
+
+std::atomic<SBoxProcess*> g_pBoxProcess{nullptr};  // in the shared page
+std::atomic<bool> g_ShowingBox{false};
+pid_t g_BoxParent = 0;
+
+// In the child of every fork; acts only in the box's. Async-signal-safe calls only: the program
+// has other threads.
+void OnForkInChild() {
+    SBoxProcess* box = g_pBoxProcess.load();
+    if (!box || !g_ShowingBox.load()) return;
+    // The box answers to its window, not to the program's stop requests (those reach it through
+    // the page), and it goes when the program goes, however that ends.
+    struct sigaction standard = {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGTERM, &standard, nullptr);
+    sigaction(SIGINT, &standard, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != g_BoxParent) _exit(1);
+    box->Pid.store(getpid());
+    if (box->Close.load()) _exit(1);
+}
+
+// The shared page and the fork hook, made with the first box; null when either cannot be had
+// (the boxes then show as before, and a stop request waits for the answer).
+SBoxProcess* BoxProcess() {
+    static SBoxProcess* const box = []() -> SBoxProcess* {
+        void* page = mmap(nullptr, sizeof(SBoxProcess), PROT_READ | PROT_WRITE,
+                          MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (page == MAP_FAILED) return nullptr;
+        if (pthread_atfork(nullptr, nullptr, &OnForkInChild) != 0) {
+            munmap(page, sizeof(SBoxProcess));
+            return nullptr;
+        }
+        auto* made = new (page) SBoxProcess;
+        g_pBoxProcess = made;
+        return made;
+    }();
+    return box;
+}
+
+}  // namespace
+
 // ---- system --------------------------------------------------------------------------------
 
 namespace {
@@ -406,6 +470,7 @@ public:
 
     EMessageBoxResult MessageBox(IWindow* owner, std::wstring_view text, std::wstring_view caption,
                                  EMessageBoxKind kind) override {
+        if (MessageBoxesClosed()) return EMessageBoxResult::Closed;
         if (!EnsureVideo()) return EMessageBoxResult::Unavailable;
         const char* driver = SDL_GetCurrentVideoDriver();
         if (!driver || SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)
@@ -432,7 +497,19 @@ public:
         data.numbuttons = okOnly ? 1 : 2;
         data.buttons = okOnly ? ok : yesNo;
         int pressed = -1;
-        if (SDL_ShowMessageBox(&data, &pressed) != 0) return EMessageBoxResult::Unavailable;
+        // Opening, then the test for a close asked meanwhile: a close asked after the test finds
+        // the box showing (see CloseSdlMessageBox).
+        SBoxProcess* box = BoxProcess();
+        if (box) {
+            box->Pid = 0;
+            box->Close = false;
+        }
+        g_BoxParent = getpid();
+        g_ShowingBox = true;
+        const int shown = MessageBoxesClosed() ? -1 : SDL_ShowMessageBox(&data, &pressed);
+        g_ShowingBox = false;
+        if (MessageBoxesClosed() || (box && box->Close)) return EMessageBoxResult::Closed;
+        if (shown != 0) return EMessageBoxResult::Unavailable;
         if (okOnly) return EMessageBoxResult::Ok;
         return pressed == 1 ? EMessageBoxResult::Yes : EMessageBoxResult::No;
     }
@@ -554,6 +631,13 @@ namespace Platform {
 ISystem& SdlSystem() {
     static Sdl::CSystem system;
     return system;
+}
+
+void CloseSdlMessageBox() {
+    Sdl::SBoxProcess* box = Sdl::g_pBoxProcess.load();
+    if (!box || !Sdl::g_ShowingBox.load()) return;
+    box->Close = true;
+    if (const pid_t pid = box->Pid; pid > 0) kill(pid, SIGKILL);
 }
 
 }  // namespace Platform

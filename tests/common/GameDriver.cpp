@@ -125,6 +125,7 @@ CGameDriver::~CGameDriver() {
         Platform::Input::SetSystem(nullptr);
         Platform::Audio::SetSystem(nullptr);
         Platform::SetFonts(nullptr);
+        DX::ClearQuitRequest();  // as the run does when it ends
     }
     std::error_code ignored;
     std::filesystem::current_path(m_Previous, ignored);
@@ -209,8 +210,10 @@ bool CGameDriver::RunUntilScene(int scene, int limit) {
 void CGameDriver::Finish() {
     if (!m_Started || m_Finished) return;
     m_Finished = true;
-    GameManager::Finalize();
-    GameManager::CBestTime::Save();
+    DX::SGame game;
+    game.Finish = [] { GameManager::Finalize(); };
+    game.Save = [] { GameManager::CBestTime::Save(); };
+    DX::FinishRun(game);
 }
 
 std::wstring CGameDriver::Eval(const std::wstring& code) {

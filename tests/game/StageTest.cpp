@@ -5,17 +5,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "framework/Text.h"
+#include "framework/dx/Run.h"
 #include "framework/dx/graphics/Fade.h"
 #include "framework/dx/graphics/Texture.h"
 #include "framework/dx/sound/Sound.h"
+#include "framework/script/Squirrel.h"
 #include "game/Camera.h"
 #include "game/objects/Object.h"
 #include "platform/InputKeys.h"
@@ -462,6 +466,101 @@ TEST(ProgramExit, ReleasesTheObjectListsAndTheTemplatesOnceMore) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(text, "○オブジェクトリスト解放 ... 終了\n○登録オブジェクト解放 ... 終了\n");
+}
+
+// ---- stop requests (SIGTERM, SIGINT): the load's box, a looping stage script, the teardown
+
+// A script function that makes a stop request, as a signal coming at that moment would.
+void DefineStopNow() {
+    HSQUIRRELVM v = My::Squirrel::CInterface::VM();
+    sq_pushroottable(v);
+    sq_pushstring(v, L"stopNow", -1);
+    sq_newclosure(
+        v,
+        [](HSQUIRRELVM) -> SQInteger {
+            My::DX::RequestQuit();
+            return 0;
+        },
+        0);
+    sq_newslot(v, -3, SQFalse);
+    sq_pop(v, 1);
+}
+
+// What every stop request ends with: the loop over, the teardown done, the saves written.
+void ExpectEndedWithTheSaves(CGameDriver& run) {
+    EXPECT_FALSE(run.Frame());
+    run.Finish();
+    EXPECT_TRUE(run.Exists("save/time.dat"));
+    EXPECT_NE(run.Log().find(L"○テクスチャ解放 ... 終了\n"), std::wstring::npos);
+}
+
+TEST_F(Stage, AStopRequestWhileTheLoadErrorBoxIsOpenClosesItAndEndsTheRun) {
+    game.WriteFile("data/squirrel/stageload.nut", "this is not a script (");
+    game.System().Answers = {Platform::EMessageBoxResult::Ok};
+    game.System().WhileBoxOpen = [](const Platform::Fake::SMessageBoxCall&) {
+        My::DX::RequestQuit();
+    };
+    Enter();
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneLoadError);
+    EXPECT_EQ(game.System().Boxes.size(), 1u);
+    EXPECT_EQ(game.System().Answers.size(), 1u);  // closed unanswered
+    EXPECT_NE(game.Log().find(L"nutファイルの読み込みに失敗\n"), std::wstring::npos);
+    ExpectEndedWithTheSaves(game);
+}
+
+// The stop comes from another thread once the script loops, as a signal would; the box of the
+// failed load then answers at once.
+TEST_F(Stage, AStageScriptThatLoopsForEverIsStoppedAndItsLoadEndsTheRun) {
+    game.WriteFile("data/squirrel/stageload.nut", "file(\"looping\", \"w\"); while (true) {}");
+    game.System().WhileBoxOpen = [](const Platform::Fake::SMessageBoxCall&) {
+        ADD_FAILURE() << "a box opened after the stop request";
+    };
+    game.Start();
+    ASSERT_TRUE(game.RunUntilScene(GameManager::SceneTitle));
+    ASSERT_TRUE(game.Frame({DIK_Z}));
+    ASSERT_TRUE(game.RunUntilScene(GameManager::SceneStageLoad));
+    std::thread stopper([folder = game.Folder()] {
+        while (!std::filesystem::exists(folder / "looping"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        My::DX::RequestQuit();
+    });
+    EXPECT_TRUE(game.Frame());
+    stopper.join();
+    EXPECT_EQ(game.Flow().Scene, GameManager::SceneLoadError);
+    EXPECT_EQ(game.System().Boxes.size(), 1u);
+    EXPECT_NE(game.Log().find(L"script interrupted"), std::wstring::npos);
+    EXPECT_NE(game.Log().find(L"nutファイルの読み込みに失敗\n"), std::wstring::npos);
+    ExpectEndedWithTheSaves(game);
+}
+
+// A Dead callback that never ends, in the final teardown: a request that stands from the loop,
+// or one that comes while the callback runs, stops it with its error, and the teardown goes on.
+TEST_F(Stage, ADeadCallbackThatLoopsInTheFinalTeardownIsStoppedAndTheTeardownGoesOn) {
+    for (const bool standing : {true, false}) {
+        CGameDriver run{Fixture("play")};
+        run.Start();
+        ASSERT_TRUE(run.RunUntilScene(GameManager::SceneTitle));
+        ASSERT_TRUE(run.Frame({DIK_Z}));
+        ASSERT_TRUE(run.RunUntilScene(GameManager::SceneStageFrame));
+        DefineStopNow();
+        run.Eval(
+            L"::held <- GameObject.CObject(); ::held.Action.Dead = function(o) { "
+            L"print(\"dead\\n\"); ::stopNow(); while (true) {} };");
+        run.ClearLog();
+        if (standing) {
+            My::DX::RequestQuit();
+            ExpectEndedWithTheSaves(run);
+        } else {
+            run.Finish();  // after a quit of the loop's own
+            EXPECT_TRUE(run.Exists("save/time.dat"));
+        }
+        const std::wstring log = run.Log();
+        const size_t stopped = log.find(L"AN ERROR HAS OCCURED [script interrupted]");
+        EXPECT_NE(stopped, std::wstring::npos) << standing;
+        EXPECT_EQ(log.find(L"dead\n") != std::wstring::npos, !standing) << standing;
+        EXPECT_LT(stopped, log.find(L"○オブジェクトリスト解放 ... 終了")) << standing;
+        EXPECT_NE(log.find(L"○テクスチャ解放 ... 終了\n"), std::wstring::npos) << standing;
+    }
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ protected:
         My::g_pApplication = app;
     }
     void TearDown() override {
+        DX::ClearQuitRequest();
         delete app;
         My::g_pApplication = nullptr;
         Platform::SetSystem(nullptr);
@@ -135,6 +136,38 @@ TEST_F(Window, AQuitRequestEndsTheLoopBeforeTheGameAndStopsScripts) {
     DX::ClearQuitRequest();
     EXPECT_FALSE(sq_isinterrupted());
     EXPECT_TRUE(DX::RunFrame(*app, game));
+}
+
+// A stop request that comes while a box is open closes it with its default answer, unasked;
+// one that stands keeps every later box from opening.
+TEST_F(Window, AStopRequestClosesTheOpenQuestionAsNoAndEndsTheLoop) {
+    Open();
+    Win().Show(10);
+    Log::CCapture log;
+    system.Answers = {EMessageBoxResult::Yes};
+    system.WhileBoxOpen = [](const Platform::Fake::SMessageBoxCall&) { DX::RequestQuit(); };
+    system.Send(app->Window, EMessage::KeyDown, Platform::Key::Escape);
+    int frames = 0;
+    DX::SGame game;
+    game.Update = [&frames] { return ++frames > 0; };
+    EXPECT_FALSE(DX::RunFrame(*app, game));
+    EXPECT_EQ(frames, 0);
+    ASSERT_EQ(system.Boxes.size(), 1u);
+    EXPECT_EQ(system.Answers.size(), 1u);  // the Yes was never given
+    EXPECT_NE(app->Window, nullptr);
+    EXPECT_NE(log.Text().find(L"本当に終了しますか？"), std::wstring::npos);
+
+    system.WhileBoxOpen = [](const Platform::Fake::SMessageBoxCall&) {
+        ADD_FAILURE() << "a box opened after the stop request";
+    };
+    EXPECT_EQ(DX::ShowMessageBox(nullptr, L"later", L"Error", Platform::EMessageBoxKind::Error),
+              EMessageBoxResult::Ok);
+    EXPECT_EQ(DX::ShowMessageBox(nullptr, L"later", L"終了確認", Platform::EMessageBoxKind::YesNo),
+              EMessageBoxResult::No);
+    DX::ClearQuitRequest();
+    system.WhileBoxOpen = nullptr;
+    EXPECT_EQ(DX::ShowMessageBox(nullptr, L"again", L"終了確認", Platform::EMessageBoxKind::YesNo),
+              EMessageBoxResult::Yes);
 }
 
 TEST_F(Window, AFramedWindowGetsA640By480ClientWhateverItsFrame) {
@@ -481,6 +514,42 @@ TEST(Run, TheGameIsStartedRunAndFinishedInOrderWithTheStartupFontsMade) {
     EXPECT_EQ(fonts, startup);
     EXPECT_EQ(files.Opened, (std::vector<std::wstring>{L"./data/squirrel/init.nut"}));
     EXPECT_EQ(My::g_pApplication, nullptr);
+    Platform::Input::SetSystem(nullptr);
+    Platform::SetFiles(nullptr);
+    Platform::SetSystem(nullptr);
+}
+
+// The load of a stage fails and shows its box; a stop request comes while it is open. The run
+// ends after that frame with the teardown, whose scripts the standing request stops, and the
+// saves; the next run starts with nothing of the request left.
+TEST(Run, AStopRequestWhileABoxIsOpenEndsTheRunWithTheTeardownAndTheSaves) {
+    Platform::Fake::CSystem system;
+    Platform::SetSystem(&system);
+    Platform::Fake::CFileSystem files;
+    Platform::SetFiles(&files);
+    Platform::Fake::CFakeSystem input;
+    Platform::Input::SetSystem(&input);
+    Log::CCapture log;
+    system.Answers = {EMessageBoxResult::Ok};
+    system.WhileBoxOpen = [](const Platform::Fake::SMessageBoxCall&) { DX::RequestQuit(); };
+    std::vector<std::string> calls;
+    DX::SGame game;
+    game.Update = [&] {
+        calls.push_back("update");
+        DX::ShowMessageBox(system.ActiveWindow(), L"nutファイルの読み込みに失敗", L"Error",
+                           Platform::EMessageBoxKind::Ok);
+        return true;
+    };
+    game.Finish = [&] {
+        calls.push_back(sq_isinterrupted() ? "finish, scripts stopped" : "finish");
+    };
+    game.Save = [&] { calls.push_back("save"); };
+    EXPECT_EQ(DX::Run(nullptr, nullptr, L"", 10, game), 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"update", "finish, scripts stopped", "save"}));
+    EXPECT_EQ(system.Boxes.size(), 1u);
+    EXPECT_NE(log.Text().find(L"nutファイルの読み込みに失敗\n"), std::wstring::npos);
+    EXPECT_FALSE(sq_isinterrupted());
+    EXPECT_FALSE(Platform::MessageBoxesClosed());
     Platform::Input::SetSystem(nullptr);
     Platform::SetFiles(nullptr);
     Platform::SetSystem(nullptr);

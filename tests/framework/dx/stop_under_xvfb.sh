@@ -1,0 +1,121 @@
+#!/bin/sh
+# The real game on a virtual X server of its own, sent SIGTERM where it waits on something other
+# than its frame loop: the "Error" box of a failed stage load, the Esc question, a stage script
+# that never ends, and a Dead callback that never ends in the final teardown after the close
+# button. Each time the game must end within seconds with exit code 0 and its saves written, and
+# leave no process behind, the box's own included.
+set -u
+here=$(dirname "$0")
+. "$here/../../common/wait.sh"
+. "$here/../../common/xserver.sh"
+game="$1"
+xprobe="$2"
+stages="$3"  # a data/dat folder of stages the scripts below can run
+work=$(mktemp -d)
+pid=
+case=
+cleanup() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    stop_display
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL ($case): $*"
+    cat "$work/log"
+    exit 1
+}
+
+start_display "$work" || { echo "FAIL: the X server did not start"; exit 1; }
+export DISPLAY="$display"
+
+mkdir -p "$work/game/data/squirrel" "$work/caller"
+cp "$game" "$work/game/quorvath" || exit 1
+cp -R "$stages" "$work/game/data/dat" || exit 1
+
+# A player that stays where it is put, and whose Dead never ends.
+cat >"$work/player.nut" <<'EOF'
+StageMap().NewCollsionData();
+local player = GameObject.IObject();
+player.Flag = 1;
+player.HP = 10.0;
+player.Col.PushDetail(GameObject.SColDetail.ctorRect(0.0, 0.0, 16.0, 16.0));
+player.Action.Dead = function(o) {
+    print("dead: looping\n");
+    while (true) {}
+};
+GameObject.CRegister().Regist("PlayerVesker", player, 1);
+print("stage ready\n");
+EOF
+
+# start STAGE_SCRIPT: the game with that stage script, started from another folder, its window
+# focused.
+start() {
+    cp "$1" "$work/game/data/squirrel/stageload.nut"
+    rm -rf "$work/game/save"
+    cd "$work/caller" || exit 1
+    start_game "$work/log" "$work/game/quorvath" || fail "no window"
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    sleep 1
+}
+
+logged() { grep -q "$1" "$work/log"; }
+box_open() { "$xprobe" names | grep -q "	$1\$"; }
+boxes() { ps -o pid= --ppid "$pid"; }
+
+# stop_and_check: SIGTERM, then the end with 0, the saves, and no box process left.
+stop_and_check() {
+    left=$(boxes)
+    kill -TERM "$pid"
+    within 50 game_ended || fail "still running five seconds after SIGTERM"
+    wait "$pid"
+    code=$?
+    pid=
+    [ "$code" -eq 0 ] || fail "exit code $code"
+    [ -f "$work/game/save/time.dat" ] || fail "no saves written"
+    [ ! -e "$work/caller/save" ] || fail "saves written in the caller's folder"
+    for p in $left; do
+        [ -z "$(ps -o stat= -p "$p")" ] || fail "the box's process $p is left: $(ps -o stat=,args= -p "$p")"
+    done
+    box_open "$1" && fail "the box is still shown"
+    echo "PASS ($case)"
+}
+
+case="the Error box of a failed stage load"
+printf 'print("broken\\n"); this is not a script (\n' >"$work/broken.nut"
+start "$work/broken.nut"
+xdotool key Return
+box_is_error() { box_open Error; }
+eventually box_is_error || fail "no Error box"
+[ -n "$(boxes)" ] || fail "no process of its own for the box"
+stop_and_check Error
+logged "nutファイルの読み込みに失敗" || fail "the box's text is not in the log"
+
+case="the Esc question"
+start "$work/player.nut"
+xdotool key Escape
+box_is_question() { box_open 終了確認; }
+eventually box_is_question || fail "Esc asked nothing"
+stop_and_check 終了確認
+
+case="a stage script that never ends"
+printf 'print("looping\\n");\nwhile (true) {}\n' >"$work/loop.nut"
+start "$work/loop.nut"
+xdotool key Return
+looping() { logged looping; }
+eventually looping || fail "the stage script did not run"
+stop_and_check Error
+logged "script interrupted" || fail "no error line for the stopped script"
+
+case="a Dead callback that never ends in the final teardown"
+start "$work/player.nut"
+xdotool key Return
+ready() { logged "stage ready"; }
+eventually ready || fail "the stage did not load"
+sleep 0.5
+"$xprobe" close "$window"
+dead() { logged "dead: looping"; }
+eventually dead || fail "the teardown did not run the Dead callback"
+stop_and_check Error
+logged "script interrupted" || fail "no error line for the stopped callback"
