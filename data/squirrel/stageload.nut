@@ -232,8 +232,9 @@ function PlayerDetails(o, swinging) {
     col.PushDetail(::Rect(-9, -13, 9, 16, ColFlag.ColMap | ColFlag.ColObj, T_HAZARD, 0));
     // Pickups and the Goal are reached by a detail that does no damage.
     col.PushDetail(::Circle(0, 2, 14, 0, T_ITEM | T_GOAL, 0));
-    // The sword, drawn to the right and mirrored when the player faces left.
-    if (swinging) col.PushDetail(::Rect(6, -14, 40, 12, 0, T_ENEMY | T_BULLET, 1));
+    // The sword, drawn to the right and mirrored when the player faces left; it reaches from
+    // above his head to below his belt, as its slash is drawn.
+    if (swinging) col.PushDetail(::Rect(6, -20, 40, 14, 0, T_ENEMY | T_BULLET, 1));
     col.InversionDir = DIR_LEFT;
     col.InvincibleFrame = inv;
 }

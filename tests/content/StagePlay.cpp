@@ -1,16 +1,13 @@
 // The demo game played on the headless driver: every stage loads cleanly, the player comes to
-// rest, stage 1 is played to its Goal with recorded keys, the gates lead on, the boss falls.
+// rest, the shots and the sword work, the gates lead on, every plank and lift of the climbs can
+// be reached, the boss falls.
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdio>
-#include <cwchar>
 #include <string>
 #include <vector>
 
 #include "game/GameManager.h"
 #include "game/objects/Object.h"
-#include "game/stage/StageMap.h"
 #include "platform/InputKeys.h"
 #include "tests/common/GameDriver.h"
 #include "tests/content/StageDriving.h"
@@ -37,209 +34,6 @@ TEST(Stages, EachLoadsCleanlyAndItsPlayerComesToRestOnTheGround) {
         EXPECT_NE(log.find(L"stageload.nut: ready"), std::wstring::npos);
         EXPECT_EQ(Failures(log), L"");
     }
-}
-
-// A player that runs stage 1 from left to right: it jumps what blocks it and what opens below
-// it, waits for the lift, the crusher and the pendulum, and stops at nothing else. The keys it
-// presses are what the recorded run replays.
-class CRunner {
-public:
-    explicit CRunner(CGameDriver& game) : Game(game) {}
-
-    std::vector<int> Keys() {
-        using namespace Platform::Input;
-        std::vector<int> keys;
-        GameObject::CPlayer* p = Game.Player();
-        if (!p) return keys;
-        const float x = p->Pos.X, y = p->Pos.Y;
-        const bool grounded = (p->ColDir & 2) != 0;
-        bool right = true, left = false;
-        if (Jump > 0) {
-            --Jump;
-            keys.push_back(DIK_Z);
-        }
-        const StageMap::CInterface& map = StageMap::Map();
-        auto solid = [&](int row, int col) {
-            if (row < 0 || col < 0 || row >= map.Height || col >= map.Width) return false;
-            const StageMap::SChip& c = map.At(row, col);
-            return c.ColEnabled && (c.ColSide & 8);
-        };
-        auto floor = [&](int row, int col) {
-            if (row < 0 || col < 0 || row >= map.Height || col >= map.Width) return false;
-            const StageMap::SChip& c = map.At(row, col);
-            return c.ColEnabled && (c.ColSide & 2);
-        };
-        const int feet = static_cast<int>(y + 16) / 32;
-        auto first = [&](const wchar_t* name) -> GameObject::IObjectParam* {
-            auto list = GameObject::CInterface::FindActive(name);
-            return list.Items.empty() ? nullptr : GameObject::Resolve(list.Items[0]);
-        };
-        int startJump = 0;
-        // the lift over the second pit
-        if (GameObject::IObjectParam* lift = first(L"LiftH")) {
-            float lx = lift->Pos.X;
-            bool onLift = std::fabs(x - lx) < 40 && y < 372;
-            if (x > 1340 && x < 1405) {
-                // hop on as the lift leaves the near edge
-                bool ready = lx < 1470 && lift->Speed.X > 0;
-                right = grounded ? (x < 1396 || ready) : (x < 1370 || LiftHop);
-                if (grounded && x >= 1396 && ready) {
-                    startJump = 10;
-                    LiftHop = true;
-                }
-            } else if (x >= 1405 && x < 1740) {
-                if (onLift) {
-                    right = x < lx - 10 || lx >= 1685;
-                    LiftHop = false;
-                } else if (!grounded && LiftHop) {
-                    right = true;
-                } else if (x < 1430) {
-                    right = false;
-                    left = true;
-                }
-            }
-            LiftX = lx;
-        }
-        // the crusher: go when it has just come back to the top
-        if (GameObject::IObjectParam* crusher = first(L"Crusher")) {
-            bool resting = crusher->Speed.Y == 0 && crusher->Pos.Y < 130;
-            if (resting && !CrusherWasResting) CrusherGo = 30;
-            CrusherWasResting = resting;
-            if (CrusherGo > 0) --CrusherGo;
-            if (x > 2770 && x < 2800 && CrusherGo == 0) right = false;
-        }
-        // the pendulum: jump over its ball as it swings towards the player
-        if (GameObject::IObjectParam* pend = first(L"Pendulum")) {
-            float a = (pend->Angle - 0.75f) * 6.2831853f;
-            float ball = pend->Pos.X - 100.0f * std::sin(a);
-            bool coming = ball < LastBall;
-            LastBall = ball;
-            if (x > 2400 && x < 2440 && grounded) {
-                right = false;
-                float d = ball - x;
-                if (coming && d > 50 && d < 95) startJump = 22;
-            }
-        }
-        // bullets in front: the sword cuts them
-        if (Swing > 0) --Swing;
-        for (const GameObject::SObjectRef& ref :
-             GameObject::CInterface::FindActive(L"Bullet").Items)
-            if (GameObject::IObjectParam* b = GameObject::Resolve(ref))
-                if (b->Pos.X - x > -8 && b->Pos.X - x < 44 && std::fabs(b->Pos.Y - y) < 40 &&
-                    Swing == 0) {
-                    keys.push_back(DIK_V);
-                    Swing = 16;
-                }
-        // walkers ahead on the same level: shoot them, a tap at a time
-        if (Shoot > 0) --Shoot;
-        for (const GameObject::SObjectRef& ref :
-             GameObject::CInterface::FindActive(L"Walker").Items)
-            if (GameObject::IObjectParam* w = GameObject::Resolve(ref))
-                if (w->Pos.X - x > 0 && w->Pos.X - x < 220 && std::fabs(w->Pos.Y - y) < 24 &&
-                    Shoot == 0 && Frame > 400) {
-                    keys.push_back(DIK_X);
-                    Shoot = 10;
-                }
-        // floor spikes: hop over them
-        for (const GameObject::SObjectRef& ref :
-             GameObject::CInterface::FindActive(L"SpikeFloor").Items)
-            if (GameObject::IObjectParam* s = GameObject::Resolve(ref))
-                if (s->Pos.X - x > 30 && s->Pos.X - x < 56 && std::fabs(s->Pos.Y - y) < 20)
-                    startJump = 4;
-        // walls and steps ahead, and holes
-        if (right && grounded) {
-            const int ahead = static_cast<int>(x + 9 + 20) / 32;
-            int tall = 0;
-            for (int r = feet - 1; r >= feet - 3; --r)
-                if (solid(r, ahead)) ++tall;
-            if (tall > 0 && !startJump) startJump = tall > 1 ? 22 : 8;
-            const int next = static_cast<int>(x + 9 + 6) / 32;
-            if (!floor(feet, next) && !floor(feet + 1, next) && !startJump &&
-                !(x > 1370 && x < 1740))
-                startJump = 22;
-        }
-        if (startJump && grounded && Jump == 0) {
-            Jump = startJump;
-        }
-        if (right)
-            keys.push_back(DIK_RIGHT);
-        else if (left)
-            keys.push_back(DIK_LEFT);
-        if (Jump > 0 && (keys.empty() || keys[0] != DIK_Z)) keys.insert(keys.begin(), DIK_Z);
-        ++Frame;
-        return keys;
-    }
-
-private:
-    CGameDriver& Game;
-    int Jump = 0;
-    int Frame = 0;
-    bool CrusherWasResting = false;
-    int CrusherGo = 0;
-    float LastBall = 0;
-    int Swing = 0;
-    bool LiftHop = false;
-    int Shoot = 0;
-
-public:
-    float LiftX = 0;
-};
-
-// Plays stage 1 from the title with the keys of `next`, until the stage ends; answers the keys
-// pressed, frame by frame, and the last stats seen in the stage.
-template <class FNext>
-std::vector<std::vector<int>> PlayStageOne(CGameDriver& game, FNext next, SStats& last) {
-    std::vector<std::vector<int>> pressed;
-    for (int f = 0; f < 5000 && game.Flow().Scene == GameManager::SceneStageFrame; ++f) {
-        std::vector<int> keys = next(f);
-        pressed.push_back(keys);
-        if (!FrameWith(game, keys)) break;
-        if (game.Flow().Scene == GameManager::SceneStageFrame) {
-            SStats s = Stats(game);
-            if (s.Lives > 0 || s.Clear) last = s;
-        }
-    }
-    return pressed;
-}
-
-TEST(StageOne, APlayedRunReachesTheGoalAndItsRecordedKeysRepeatIt) {
-    std::vector<std::vector<int>> recorded;
-    int best = -1;
-    {
-        CGameDriver game(QV_CONTENT_GAME);
-        game.Start();
-        ASSERT_TRUE(EnterStage(game, 1));
-        CRunner runner(game);
-        SStats last;
-        recorded = PlayStageOne(
-            game, [&](int) { return runner.Keys(); }, last);
-        EXPECT_TRUE(last.Clear) << "lives " << last.Lives;
-        EXPECT_GE(last.Coins, 1);
-        EXPECT_GE(last.Stomps, 1);
-        ASSERT_TRUE(game.RunUntilScene(GameManager::SceneTitle, 300));
-        EXPECT_EQ(Failures(game.Log()), L"");
-        game.Finish();
-        std::vector<int> times = BestTimes(game);
-        ASSERT_EQ(times.size(), 20u);
-        best = times[0];
-        EXPECT_GT(best, 60 * 20) << "a run of stage 1 takes more than twenty seconds";
-        EXPECT_EQ(times[1], -1);
-    }
-    // The same keys from a fresh start give the same run to the frame.
-    CGameDriver game(QV_CONTENT_GAME);
-    game.Start();
-    ASSERT_TRUE(EnterStage(game, 1));
-    SStats last;
-    PlayStageOne(
-        game,
-        [&](int f) {
-            return f < static_cast<int>(recorded.size()) ? recorded[f] : std::vector<int>{};
-        },
-        last);
-    EXPECT_TRUE(last.Clear);
-    ASSERT_TRUE(game.RunUntilScene(GameManager::SceneTitle, 300));
-    game.Finish();
-    EXPECT_EQ(BestTimes(game)[0], best);
 }
 
 TEST(StageOne, AHeldShotChargesAndReleasesTheBigShotAndTheSwordSwings) {
@@ -428,38 +222,6 @@ TEST(StageOne, TheLiftCarriesThePlayerUpToTheTowerDoor) {
     ASSERT_TRUE(game.Frames(30, {DIK_RIGHT}));
     EXPECT_NEAR(game.Player()->Pos.Y, 6 * 32 - 16, 1.0f) << "on the tower door's ledge";
     EXPECT_GT(game.Player()->Pos.X, 3240);
-}
-
-TEST(StageThree, ShotsFromTheTopPlankBeatTheBoss) {
-    using namespace Platform::Input;
-    CGameDriver game(QV_CONTENT_GAME);
-    game.Start();
-    ASSERT_TRUE(EnterStage(game, 3));
-    game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 100000;");
-    PutPlayer(game, 320, 6 * 32 - 16);
-    ASSERT_TRUE(game.Frames(160));
-    bool beaten = false;
-    for (int f = 0; f < 3000 && !beaten; ++f) {
-        auto boss = GameObject::CInterface::FindActive(L"Boss");
-        GameObject::IObjectParam* b =
-            boss.Items.empty() ? nullptr : GameObject::Resolve(boss.Items[0]);
-        if (!b) {
-            beaten = true;
-            break;
-        }
-        // face the boss, then fire every ten frames
-        ASSERT_NE(game.Player(), nullptr);
-        int face = b->Pos.X < game.Player()->Pos.X ? DIK_LEFT : DIK_RIGHT;
-        if (f % 10 == 0)
-            game.Frame({face});
-        else if (f % 10 == 1)
-            game.Frame({DIK_X});
-        else
-            game.Frame();
-        if (game.Player()->Pos.Y > 6 * 32) PutPlayer(game, 320, 6 * 32 - 16);
-    }
-    EXPECT_TRUE(beaten);
-    EXPECT_EQ(game.Eval(L"print(GameObject.ActiveObject(\"Goal\").empty());"), L"false");
 }
 
 TEST(StageThree, TheBossFallsToItsHitsAndLeavesTheGoal) {

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <set>
-#include <utility>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/Camera.h"
