@@ -15,3 +15,14 @@ within() {
 
 # eventually COMMAND...: within ten seconds.
 eventually() { within 100 "$@"; }
+
+# stop_game SIGNAL: sends the signal to the game ($pid) and waits up to five seconds for its end;
+# then code is its exit status and pid empty. Fails, leaving both, if it still runs.
+stop_game() {
+    kill -"$1" "$pid"
+    game_gone() { ! kill -0 "$pid" 2>/dev/null; }
+    within 50 game_gone || return 1
+    wait "$pid"
+    code=$?
+    pid=
+}

@@ -37,13 +37,8 @@ for length in 600 4000; do
     "$home/quorvath" >"$work/log" 2>&1 &
     pid=$!
     started() { grep -q "started in its own folder" "$work/log"; }
-    ended() { ! kill -0 "$pid" 2>/dev/null; }
     eventually started || fail "the start script did not run"
-    kill -TERM "$pid"
-    within 50 ended || fail "still running five seconds after SIGTERM"
-    wait "$pid"
-    code=$?
-    pid=
+    stop_game TERM || fail "still running five seconds after SIGTERM"
     [ "$code" -eq 0 ] || fail "exit code $code"
     [ -f "$home/save/time.dat" ] || fail "no saves in the game's folder"
     [ ! -e "$work/caller/save" ] || fail "saves made in the caller's folder"

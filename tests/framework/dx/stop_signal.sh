@@ -31,12 +31,7 @@ for sig in TERM INT; do
     pid=$!
     started() { grep -q looping log; }
     within 100 started || fail "the start script did not run"
-    kill -"$sig" "$pid"
-    ended() { ! kill -0 "$pid" 2>/dev/null; }
-    within 50 ended || fail "still running five seconds after SIG$sig"
-    wait "$pid"
-    code=$?
-    pid=
+    stop_game "$sig" || fail "still running five seconds after SIG$sig"
     [ "$code" -eq 0 ] || fail "exit code $code after SIG$sig"
     grep -q "script interrupted" log || fail "no error line for the stopped script (SIG$sig)"
     [ -f save/time.dat ] || fail "no saves written after SIG$sig"
@@ -63,6 +58,7 @@ for sig in TERM INT; do
     cat big/out >>log 3<&- &
     reader=$!
     exec 3<&-
+    ended() { ! kill -0 "$pid" 2>/dev/null; }
     within 100 ended || fail "still running ten seconds after two SIG$sig"
     wait "$pid"
     code=$?

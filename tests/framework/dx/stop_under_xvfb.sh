@@ -67,11 +67,7 @@ boxes() { ps -o pid= --ppid "$pid"; }
 # stop_and_check: SIGTERM, then the end with 0, the saves, and no box process left.
 stop_and_check() {
     left=$(boxes)
-    kill -TERM "$pid"
-    within 50 game_ended || fail "still running five seconds after SIGTERM"
-    wait "$pid"
-    code=$?
-    pid=
+    stop_game TERM || fail "still running five seconds after SIGTERM"
     [ "$code" -eq 0 ] || fail "exit code $code"
     [ -f "$work/game/save/time.dat" ] || fail "no saves written"
     [ ! -e "$work/caller/save" ] || fail "saves written in the caller's folder"
@@ -82,37 +78,42 @@ stop_and_check() {
     echo "PASS ($case)"
 }
 
+# press KEY READY: the key pressed in the game, then READY awaited (fails with the rest).
+press() {
+    key=$1
+    ready=$2
+    shift 2
+    xdotool key "$key"
+    eventually "$ready" || fail "$*"
+}
+
 case="the Error box of a failed stage load"
 printf 'print("broken\\n"); this is not a script (\n' >"$work/broken.nut"
 start "$work/broken.nut"
-xdotool key Return
 box_is_error() { box_open Error; }
-eventually box_is_error || fail "no Error box"
+press Return box_is_error "no Error box"
 [ -n "$(boxes)" ] || fail "no process of its own for the box"
 stop_and_check Error
 logged "nutファイルの読み込みに失敗" || fail "the box's text is not in the log"
 
 case="the Esc question"
 start "$work/player.nut"
-xdotool key Escape
 box_is_question() { box_open 終了確認; }
-eventually box_is_question || fail "Esc asked nothing"
+press Escape box_is_question "Esc asked nothing"
 stop_and_check 終了確認
 
 case="a stage script that never ends"
 printf 'print("looping\\n");\nwhile (true) {}\n' >"$work/loop.nut"
 start "$work/loop.nut"
-xdotool key Return
 looping() { logged looping; }
-eventually looping || fail "the stage script did not run"
+press Return looping "the stage script did not run"
 stop_and_check Error
 logged "script interrupted" || fail "no error line for the stopped script"
 
 case="a Dead callback that never ends in the final teardown"
 start "$work/player.nut"
-xdotool key Return
 ready() { logged "stage ready"; }
-eventually ready || fail "the stage did not load"
+press Return ready "the stage did not load"
 sleep 0.5
 "$xprobe" close "$window"
 dead() { logged "dead: looping"; }
