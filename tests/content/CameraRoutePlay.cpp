@@ -118,9 +118,8 @@ TEST(CameraRoute, ThePlayerStaysInViewAlongEveryStagesRoute) {
     for (const SRoute& route : Routes) {
         SCOPED_TRACE("stage " + std::to_string(route.Stage));
         CGameDriver game(QV_CONTENT_GAME);
-        game.Start();
-        ASSERT_TRUE(EnterStage(game, route.Stage));
-        game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 1000000;");
+        ASSERT_TRUE(StartStage(game, route.Stage));
+        MakeInvincible(game);
         ASSERT_TRUE(game.Frames(60));
         EXPECT_EQ(WalkRoute(game, route.Points), "");
         EXPECT_EQ(Failures(game.Log()), L"");

@@ -24,17 +24,6 @@ namespace {
 using namespace ContentPlay;
 using namespace Platform::Input;
 
-GameObject::IObjectParam* First(const wchar_t* name) {
-    auto list = GameObject::CInterface::FindActive(name);
-    return list.Items.empty() ? nullptr : GameObject::Resolve(list.Items[0]);
-}
-
-template <class FVisit>
-void EachActive(const wchar_t* name, FVisit visit) {
-    for (const GameObject::SObjectRef& ref : GameObject::CInterface::FindActive(name).Items)
-        if (GameObject::IObjectParam* o = GameObject::Resolve(ref)) visit(*o);
-}
-
 // What every runner does: it holds keys frame by frame, cuts the bullets in front of the
 // player with the sword, shoots the walkers in front of him, walks to a place and stops there,
 // and hops (the jump held for some frames, a direction for some of them).
@@ -420,8 +409,7 @@ TEST(RecordedRuns, EachStageIsPlayedToItsGoalWithKeysAndTheRecordedKeysRepeatThe
         int best = -1;
         {
             CGameDriver game(QV_CONTENT_GAME);
-            game.Start();
-            ASSERT_TRUE(EnterStage(game, run.Stage));
+            ASSERT_TRUE(StartStage(game, run.Stage));
             std::unique_ptr<CRunner> runner = run.Make(game);
             SStats last;
             recorded = PlayStage(
@@ -443,8 +431,7 @@ TEST(RecordedRuns, EachStageIsPlayedToItsGoalWithKeysAndTheRecordedKeysRepeatThe
         }
         // The same keys from a fresh start give the same run to the frame.
         CGameDriver game(QV_CONTENT_GAME);
-        game.Start();
-        ASSERT_TRUE(EnterStage(game, run.Stage));
+        ASSERT_TRUE(StartStage(game, run.Stage));
         SStats last;
         PlayStage(
             game,

@@ -1,5 +1,6 @@
-// What the content play tests share: entering a stage from the title, the log's failure lines,
-// the stage script's numbers, the best times the game saved, and putting the player somewhere.
+// What the content play tests share: entering a stage from the title, finding the stage's
+// objects, the log's failure lines, the stage script's numbers, the best times the game saved,
+// and putting the player somewhere.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "game/GameManager.h"
+#include "game/objects/Object.h"
 #include "platform/InputKeys.h"
 #include "tests/common/GameDriver.h"
 
@@ -23,6 +25,30 @@ inline bool EnterStage(CGameDriver& game, int stage) {
     game.Tap(Platform::Input::DIK_Z);
     return game.RunUntilScene(GameManager::SceneStageFrame, 200) &&
            game.Flow().StageToLoad == stage;
+}
+
+// Starts the game and enters the stage from the title.
+inline bool StartStage(CGameDriver& game, int stage) {
+    game.Start();
+    return EnterStage(game, stage);
+}
+
+// Hits do the player no harm for the rest of the stage.
+inline void MakeInvincible(CGameDriver& game) {
+    game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 1000000;");
+}
+
+// The first live object of a template, or none.
+inline GameObject::IObjectParam* First(const wchar_t* name) {
+    auto list = GameObject::CInterface::FindActive(name);
+    return list.Items.empty() ? nullptr : GameObject::Resolve(list.Items[0]);
+}
+
+// Every live object of a template.
+template <class FVisit>
+void EachActive(const wchar_t* name, FVisit visit) {
+    for (const GameObject::SObjectRef& ref : GameObject::CInterface::FindActive(name).Items)
+        if (GameObject::IObjectParam* o = GameObject::Resolve(ref)) visit(*o);
 }
 
 // The log lines of a failure: a script error, or any of the engine's "●" lines.

@@ -20,8 +20,7 @@ TEST(Stages, EachLoadsCleanlyAndItsPlayerComesToRestOnTheGround) {
     for (int stage = 1; stage <= 3; ++stage) {
         SCOPED_TRACE("stage " + std::to_string(stage));
         CGameDriver game(QV_CONTENT_GAME);
-        game.Start();
-        ASSERT_TRUE(EnterStage(game, stage));
+        ASSERT_TRUE(StartStage(game, stage));
         ASSERT_TRUE(game.Frames(290));
         ASSERT_NE(game.Player(), nullptr);
         float y = game.Player()->Pos.Y;
@@ -39,8 +38,7 @@ TEST(Stages, EachLoadsCleanlyAndItsPlayerComesToRestOnTheGround) {
 TEST(StageOne, AHeldShotChargesAndReleasesTheBigShotAndTheSwordSwings) {
     using namespace Platform::Input;
     CGameDriver game(QV_CONTENT_GAME);
-    game.Start();
-    ASSERT_TRUE(EnterStage(game, 1));
+    ASSERT_TRUE(StartStage(game, 1));
     ASSERT_TRUE(game.Frames(60));
     ASSERT_TRUE(game.Frames(50, {DIK_X}));
     EXPECT_EQ(game.Eval(L"print(::G.charge);"), L"50");
@@ -74,8 +72,7 @@ TEST(StageOne, ItsGatesLeadToTheTowerAndToTheArena) {
     for (const auto& g : gates) {
         SCOPED_TRACE("gate to stage " + std::to_string(g.Stage));
         CGameDriver game(QV_CONTENT_GAME);
-        game.Start();
-        ASSERT_TRUE(EnterStage(game, 1));
+        ASSERT_TRUE(StartStage(game, 1));
         ASSERT_TRUE(game.Frames(60));
         PutPlayer(game, g.X, g.Y);
         bool arrived = false;
@@ -106,9 +103,8 @@ struct SHop {
 
 void Climb(int stage, const std::vector<SHop>& hops) {
     CGameDriver game(QV_CONTENT_GAME);
-    game.Start();
-    ASSERT_TRUE(EnterStage(game, stage));
-    game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 100000;");
+    ASSERT_TRUE(StartStage(game, stage));
+    MakeInvincible(game);
     ASSERT_TRUE(game.Frames(60));
     for (const SHop& h : hops) {
         SCOPED_TRACE("from row " + std::to_string(h.FromRow) + " at x " + std::to_string(h.X));
@@ -155,18 +151,14 @@ TEST(StageTwo, EveryPlankOfTheTowerIsAJumpFromTheOneBelow) {
 TEST(StageTwo, TheLiftCarriesThePlayerFromTheLastPlankToTheTopRoom) {
     using namespace Platform::Input;
     CGameDriver game(QV_CONTENT_GAME);
-    game.Start();
-    ASSERT_TRUE(EnterStage(game, 2));
-    game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 100000;");
+    ASSERT_TRUE(StartStage(game, 2));
+    MakeInvincible(game);
     ASSERT_TRUE(game.Frames(60));
     PutPlayer(game, 520, 18 * 32 - 16);
     game.Eval(L"GameObject.GetPlayer().Speed.Set(0.0);");
     ASSERT_TRUE(game.Frames(8));
     ASSERT_NEAR(game.Player()->Pos.Y, 18 * 32 - 16, 1.0f);
-    auto lift = [] {
-        auto list = GameObject::CInterface::FindActive(L"LiftV");
-        return list.Items.empty() ? nullptr : GameObject::Resolve(list.Items[0]);
-    };
+    auto lift = [] { return First(L"LiftV"); };
     ASSERT_NE(lift(), nullptr);
     int waited = 0;
     while (!(lift()->Pos.Y > 590 && lift()->Speed.Y < 0) && waited++ < 600) {
@@ -196,17 +188,13 @@ TEST(StageThree, TheArenaPlanksAreJumpsFromTheFloor) {
 TEST(StageOne, TheLiftCarriesThePlayerUpToTheTowerDoor) {
     using namespace Platform::Input;
     CGameDriver game(QV_CONTENT_GAME);
-    game.Start();
-    ASSERT_TRUE(EnterStage(game, 1));
-    game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 100000;");
+    ASSERT_TRUE(StartStage(game, 1));
+    MakeInvincible(game);
     ASSERT_TRUE(game.Frames(60));
     PutPlayer(game, 3150, 12 * 32 - 16);
     game.Eval(L"GameObject.GetPlayer().Speed.Set(0.0);");
     ASSERT_TRUE(game.Frames(8));
-    auto lift = [] {
-        auto list = GameObject::CInterface::FindActive(L"LiftV");
-        return list.Items.empty() ? nullptr : GameObject::Resolve(list.Items[0]);
-    };
+    auto lift = [] { return First(L"LiftV"); };
     ASSERT_NE(lift(), nullptr);
     int waited = 0;
     while (!(lift()->Pos.Y > 370 && lift()->Speed.Y == 0) && waited++ < 900)
@@ -226,8 +214,7 @@ TEST(StageOne, TheLiftCarriesThePlayerUpToTheTowerDoor) {
 
 TEST(StageThree, TheBossFallsToItsHitsAndLeavesTheGoal) {
     CGameDriver game(QV_CONTENT_GAME);
-    game.Start();
-    ASSERT_TRUE(EnterStage(game, 3));
+    ASSERT_TRUE(StartStage(game, 3));
     // The player stays out of the fight: only the boss is under test.
     game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 5000;");
     ASSERT_TRUE(game.Frames(200));

@@ -21,11 +21,6 @@ namespace {
 using namespace ContentPlay;
 using namespace Platform::Input;
 
-GameObject::IObjectParam* First(const wchar_t* name) {
-    auto list = GameObject::CInterface::FindActive(name);
-    return list.Items.empty() ? nullptr : GameObject::Resolve(list.Items[0]);
-}
-
 // Holds the player at one place (in the air if need be) for a number of frames.
 void Hold(CGameDriver& game, float x, float y, int frames) {
     for (int f = 0; f < frames; ++f) {
@@ -80,9 +75,8 @@ TEST(Walkers, KeepToTheirFloorTurningAtItsEdgesAndAtWalls) {
             SCOPED_TRACE("stage " + std::to_string(stage) + ", the walker from x " +
                          std::to_string(static_cast<int>(w.X)));
             CGameDriver game(QV_CONTENT_GAME);
-            game.Start();
-            ASSERT_TRUE(EnterStage(game, stage));
-            game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 1000000;");
+            ASSERT_TRUE(StartStage(game, stage));
+            MakeInvincible(game);
             // stage 2's walkers are in its held rooms: the player floats in the same room
             const float above = stage == 2 ? w.Y - 300 : 40;
             Teleport(game, w.X, above);
@@ -123,8 +117,7 @@ TEST(Hits, OnAPitsEdgeLeaveThePlayerOnItAndCostOneHeart) {
     for (const auto& e : edges) {
         SCOPED_TRACE("the player at x " + std::to_string(static_cast<int>(e.X)));
         CGameDriver game(QV_CONTENT_GAME);
-        game.Start();
-        ASSERT_TRUE(EnterStage(game, 1));
+        ASSERT_TRUE(StartStage(game, 1));
         ASSERT_TRUE(game.Frames(60));
         // dropped onto the ledge from above, as a landing comes
         PutPlayer(game, e.X, 350);
@@ -149,8 +142,7 @@ TEST(Hits, InTheAirLeaveTheJumpAsItWasGoing) {
     float landed[2] = {0, 0};
     for (int hit = 0; hit < 2; ++hit) {
         CGameDriver game(QV_CONTENT_GAME);
-        game.Start();
-        ASSERT_TRUE(EnterStage(game, 1));
+        ASSERT_TRUE(StartStage(game, 1));
         ASSERT_TRUE(game.Frames(60));
         PutPlayer(game, 150, 350);
         ASSERT_TRUE(game.Frames(20));
@@ -172,8 +164,7 @@ TEST(Hits, InTheAirLeaveTheJumpAsItWasGoing) {
 TEST(Turrets, FireLessOftenThanAHitKeepsThePlayerSafe) {
     for (int stage = 1; stage <= 3; ++stage) {
         CGameDriver game(QV_CONTENT_GAME);
-        game.Start();
-        ASSERT_TRUE(EnterStage(game, stage));
+        ASSERT_TRUE(StartStage(game, stage));
         ASSERT_TRUE(game.Frames(60));
         game.Eval(L"GameObject.GetPlayer().HP = 0;");
         ASSERT_TRUE(game.Frame());
@@ -185,7 +176,7 @@ TEST(Turrets, FireLessOftenThanAHitKeepsThePlayerSafe) {
             SCOPED_TRACE("stage " + std::to_string(stage) + ", the turret at (" +
                          std::to_string(static_cast<int>(t.X)) + ", " +
                          std::to_string(static_cast<int>(t.Y)) + ")");
-            game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 1000000;");
+            MakeInvincible(game);
             Teleport(game, t.X + 120, t.Y - 100);
             std::vector<int> shots;
             std::set<std::pair<const void*, std::uint32_t>> seen;  // a bullet: its slot, its stamp
@@ -224,9 +215,8 @@ SEnd WatchTheEnd(CGameDriver& game, const std::wstring& text) {
 
 TEST(StageEnds, AClearSaysStageClearUntilTheFadeHasCoveredIt) {
     CGameDriver game(QV_CONTENT_GAME);
-    game.Start();
-    ASSERT_TRUE(EnterStage(game, 1));
-    game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 1000000;");
+    ASSERT_TRUE(StartStage(game, 1));
+    MakeInvincible(game);
     ASSERT_TRUE(game.Frames(60));
     Hold(game, 3960, 368, 60);
     ASSERT_TRUE(game.Frames(30, {DIK_RIGHT}));
@@ -241,8 +231,7 @@ TEST(StageEnds, TheLastHeartLostSaysMissBeforeAndDuringTheFade) {
     for (bool pit : {false, true}) {
         SCOPED_TRACE(pit ? "a fall into a pit" : "a hit");
         CGameDriver game(QV_CONTENT_GAME);
-        game.Start();
-        ASSERT_TRUE(EnterStage(game, 1));
+        ASSERT_TRUE(StartStage(game, 1));
         ASSERT_TRUE(game.Frames(60));
         game.Eval(L"::G.lives = 1;");
         if (pit)
@@ -264,9 +253,8 @@ TEST(StageEnds, TheLastHeartLostSaysMissBeforeAndDuringTheFade) {
 // player meets it wherever it is (a shot is 10 pixels high, the boss's body a circle of 38).
 TEST(Boss, ShotsFromTheTopOfAJumpOffEitherPlankMeetItWhereverItFloats) {
     CGameDriver game(QV_CONTENT_GAME);
-    game.Start();
-    ASSERT_TRUE(EnterStage(game, 3));
-    game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 1000000;");
+    ASSERT_TRUE(StartStage(game, 3));
+    MakeInvincible(game);
     ASSERT_TRUE(game.Frames(200));
     float high = 1e9f, low = -1e9f;
     for (int f = 0; f < 600; ++f) {
@@ -306,9 +294,8 @@ TEST(Boss, HoldsItsFireUntilThePlayerHasLanded) {
     for (bool landed : {false, true}) {
         SCOPED_TRACE(landed ? "standing" : "kept in the air");
         CGameDriver game(QV_CONTENT_GAME);
-        game.Start();
-        ASSERT_TRUE(EnterStage(game, 3));
-        game.Eval(L"GameObject.GetPlayer().Col.InvincibleFrame = 1000000;");
+        ASSERT_TRUE(StartStage(game, 3));
+        MakeInvincible(game);
         int first = -1;
         for (int f = 0; f < 900 && first < 0; ++f) {
             if (landed)
