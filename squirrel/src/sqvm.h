@@ -142,7 +142,9 @@ struct SQVM : public SQCollectable {
     void CallDebugHook(SQInteger type, SQInteger forcedline = 0);
     void CallErrorHandler(SQObjectPtr& e);
 
-    // object operations
+    // object operations: slots in sqvm_member.cpp, operators in sqvm_ops.cpp (== and
+    // instanceof, which the loop inlines, in sqvm.cpp), text in sqvm_string.cpp, classes in
+    // sqvm_class.cpp, foreach in sqvm_foreach.cpp
     bool Get(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectPtr& dest, bool raw,
              bool fetchroot);
     bool Set(const SQObjectPtr& self, const SQObjectPtr& key, const SQObjectPtr& val,
@@ -280,6 +282,26 @@ SQ_INLINE SQObject PlainValue(const SQObject& o) {
             break;
     }
     return r;
+}
+
+// ------------------------------------------------------------------------------------------------
+// comparisons shared by the loop's inline paths and the operators (sqvm_ops.cpp)
+
+// -1, 0 or 1: a subtraction would wrap for operands far apart (2147483647 against -1).
+SQ_INLINE SQInteger CompareIntegers(SQInteger a, SQInteger b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+// Numbers in IEEE order: a nan is unordered with everything, itself included.
+template <typename T>
+SQ_INLINE SQInteger NumberOrder(T a, T b) {
+    return a < b ? -1 : a > b ? 1 : a == b ? 0 : SQ_CMP_UNORDERED;
+}
+
+// An integer against a float compares their exact values (16777217 is not 16777216.0, which a
+// float conversion of the integer would make it): a double holds both exactly.
+SQ_INLINE double ExactNumber(const SQObject& o) {
+    return sqtype(o) == OT_INTEGER ? (double)_integer(o) : (double)_float(o);
 }
 
 // inline: every native function reads its arguments through this
