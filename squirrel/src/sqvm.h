@@ -304,6 +304,12 @@ SQ_INLINE double ExactNumber(const SQObject& o) {
     return sqtype(o) == OT_INTEGER ? (double)_integer(o) : (double)_float(o);
 }
 
+// The metamethod mm of a table or userdata (from its delegate) or of an instance (its class).
+SQ_INLINE bool MetaMethodOf(SQVM* v, const SQObject& o, SQMetaMethod mm, SQObjectPtr& closure) {
+    return sqtype(o) == OT_INSTANCE ? _instance(o)->GetMetaMethod(mm, closure)
+                                    : _delegable(o)->GetMetaMethod(v, mm, closure);
+}
+
 // inline: every native function reads its arguments through this
 SQ_INLINE SQObjectPtr& stack_get(HSQUIRRELVM v, SQInteger idx) {
     return idx >= 0 ? v->GetAt(idx + v->_stackbase - 1) : v->GetUp(idx);

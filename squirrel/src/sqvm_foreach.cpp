@@ -69,9 +69,7 @@ bool SQVM::FOREACH_OP(SQObjectPtr& o1, SQObjectPtr& o2, SQObjectPtr& o3, SQObjec
         case OT_USERDATA:
         case OT_INSTANCE: {
             SQObjectPtr closure;
-            bool has = sqtype(o1) == OT_INSTANCE
-                           ? _instance(o1)->GetMetaMethod(MT_NEXTI, closure)
-                           : _delegable(o1)->GetMetaMethod(this, MT_NEXTI, closure);
+            bool has = MetaMethodOf(this, o1, MT_NEXTI, closure);
             if (has) {
                 SQObjectPtr self = o1, prev = o4, itr;
                 Push(self);

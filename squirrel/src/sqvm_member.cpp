@@ -319,9 +319,7 @@ bool SQVM::DeleteSlot(const SQObjectPtr& self, const SQObjectPtr& key, SQObjectP
         case OT_INSTANCE:
         case OT_USERDATA: {
             SQObjectPtr t, closure;
-            bool has = sqtype(self) == OT_INSTANCE
-                           ? _instance(self)->GetMetaMethod(MT_DELSLOT, closure)
-                           : _delegable(self)->GetMetaMethod(this, MT_DELSLOT, closure);
+            bool has = MetaMethodOf(this, self, MT_DELSLOT, closure);
             if (has) {
                 SQObjectPtr saved = _lasterror;
                 Push(self);

@@ -37,8 +37,7 @@ bool SQVM::ArithMetaMethod(SQInteger op, const SQObjectPtr& o1, const SQObjectPt
     }
     if (sqtype(o1) == OT_TABLE || sqtype(o1) == OT_INSTANCE || sqtype(o1) == OT_USERDATA) {
         SQObjectPtr closure;
-        bool has = sqtype(o1) == OT_INSTANCE ? _instance(o1)->GetMetaMethod(mm, closure)
-                                             : _delegable(o1)->GetMetaMethod(this, mm, closure);
+        bool has = MetaMethodOf(this, o1, mm, closure);
         if (has) {
             Push(o1);
             Push(o2);
@@ -163,9 +162,7 @@ bool SQVM::NEG_OP(SQObjectPtr& trg, const SQObjectPtr& o) {
         case OT_USERDATA:
         case OT_INSTANCE: {
             SQObjectPtr closure;
-            bool has = sqtype(o) == OT_INSTANCE
-                           ? _instance(o)->GetMetaMethod(MT_UNM, closure)
-                           : _delegable(o)->GetMetaMethod(this, MT_UNM, closure);
+            bool has = MetaMethodOf(this, o, MT_UNM, closure);
             if (has) {
                 Push(o);
                 return CallMetaMethodV(closure, 1, trg);
@@ -210,8 +207,7 @@ bool SQVM::ObjCmp(const SQObjectPtr& o1, const SQObjectPtr& o2, SQInteger& resul
             case OT_USERDATA:
             case OT_INSTANCE: {
                 SQObjectPtr closure;
-                bool has = t1 == OT_INSTANCE ? _instance(o1)->GetMetaMethod(MT_CMP, closure)
-                                             : _delegable(o1)->GetMetaMethod(this, MT_CMP, closure);
+                bool has = MetaMethodOf(this, o1, MT_CMP, closure);
                 if (has) {
                     SQObjectPtr res, saved = _lasterror;
                     Push(o1);
@@ -274,9 +270,7 @@ bool SQVM::CMP_OP(SQInteger op, const SQObjectPtr& o1, const SQObjectPtr& o2, bo
 bool SQVM::TypeOf(const SQObjectPtr& obj1, SQObjectPtr& dest) {
     if (sqtype(obj1) == OT_TABLE || sqtype(obj1) == OT_INSTANCE || sqtype(obj1) == OT_USERDATA) {
         SQObjectPtr mm;
-        bool has = sqtype(obj1) == OT_INSTANCE
-                       ? _instance(obj1)->GetMetaMethod(MT_TYPEOF, mm)
-                       : _delegable(obj1)->GetMetaMethod(this, MT_TYPEOF, mm);
+        bool has = MetaMethodOf(this, obj1, MT_TYPEOF, mm);
         if (has) {
             // a _typeof that throws is as if there were none: its error is dropped
             SQObjectPtr saved = _lasterror;
@@ -306,9 +300,7 @@ bool SQVM::Clone(const SQObjectPtr& self, SQObjectPtr& target) {
             return false;
     }
     SQObjectPtr closure;
-    bool has = sqtype(newobj) == OT_INSTANCE
-                   ? _instance(newobj)->GetMetaMethod(MT_CLONED, closure)
-                   : _delegable(newobj)->GetMetaMethod(this, MT_CLONED, closure);
+    bool has = MetaMethodOf(this, newobj, MT_CLONED, closure);
     if (has) {
         // a _cloned that throws leaves the copy as it is; its error is dropped
         SQObjectPtr res, saved = _lasterror;

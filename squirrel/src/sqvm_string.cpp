@@ -91,9 +91,7 @@ bool SQVM::ToString(const SQObjectPtr& o, SQObjectPtr& res) {
         case OT_USERDATA:
         case OT_INSTANCE: {
             SQObjectPtr mm;
-            bool has = sqtype(o) == OT_INSTANCE
-                           ? _instance(o)->GetMetaMethod(MT_TOSTRING, mm)
-                           : _delegable(o)->GetMetaMethod(this, MT_TOSTRING, mm);
+            bool has = MetaMethodOf(this, o, MT_TOSTRING, mm);
             if (has) {
                 SQObjectPtr self = o, out, saved = _lasterror;
                 Push(self);
