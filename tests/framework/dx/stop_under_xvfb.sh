@@ -67,7 +67,9 @@ boxes() { ps -o pid= --ppid "$pid"; }
 # stop_and_check: SIGTERM, then the end with 0, the saves, and no box process left.
 stop_and_check() {
     left=$(boxes)
-    stop_game TERM || fail "still running five seconds after SIGTERM"
+    stop_game TERM || fail "still running five seconds after SIGTERM;" \
+        "its signals: $(grep -E '^(SigPnd|ShdPnd|SigBlk|SigCgt)' "/proc/$pid/status" | tr '\n\t' '  ')," \
+        "its processes: $(ps -o pid=,stat=,wchan=,args= --ppid "$pid" | tr '\n' ';')"
     [ "$code" -eq 0 ] || fail "exit code $code"
     [ -f "$work/game/save/time.dat" ] || fail "no saves written"
     [ ! -e "$work/caller/save" ] || fail "saves written in the caller's folder"
