@@ -16,6 +16,7 @@ cleanup() {
     rm -rf "$log" "$away"
 }
 trap cleanup EXIT
+trap "exit 1" HUP INT TERM  # a test stopped from outside (a timeout) cleans up too
 
 fail() {
     echo "FAIL: $*"

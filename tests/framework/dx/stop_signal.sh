@@ -13,6 +13,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap "exit 1" HUP INT TERM  # a test stopped from outside (a timeout) cleans up too
 
 fail() {
     echo "FAIL: $*"
