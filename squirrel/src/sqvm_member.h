@@ -94,7 +94,17 @@ static SQ_INLINE bool ReadAccessor(SQVM* v, SQInstance* inst, const SQObject& ke
 static SQ_INLINE bool WriteAccessor(SQVM* v, const SQAccessor* a, SQInstance* inst,
                                     const SQObject& val) {
     if (!a || !a->set || !inst->_userpointer) return false;
-    return RunAccessor(v, a->set, a->data, inst, val, nullptr);
+    // The accessor gets a copy (its pushes may move the stack). A number's copy reads only the
+    // 32 bits of its value: a loop's `i += 1` has just stored those alone, and a read of the whole
+    // slot could not be served from that store, so it would wait until the store was done.
+    SQObject value;
+    value._type = val._type;
+    value._unVal.pRaw = nullptr;
+    if (val._type & SQOBJECT_NUMERIC)
+        value._unVal.nInteger = val._unVal.nInteger;
+    else
+        value._unVal = val._unVal;
+    return RunAccessor(v, a->set, a->data, inst, value, nullptr);
 }
 static SQ_INLINE bool WriteAccessor(SQVM* v, SQInstance* inst, const SQObject& key,
                                     const SQObject& val) {

@@ -248,6 +248,43 @@ TEST_F(Light, MembersComeBeforeAccessorsOfTheirName) {
     EXPECT_EQ(reads, 1);   // b.name alone went to the accessor
 }
 
+// Keeps the value it is given as ::seen, pushing on the stack meanwhile.
+SQInteger KeepWritten(HSQUIRRELVM v, SQUserPointer, HSQOBJECT* value, SQUserPointer) {
+    sq_pushroottable(v);
+    sq_pushstring(v, L"seen", -1);
+    sq_pushobject(v, *value);
+    const SQRESULT r = sq_rawset(v, -3);
+    sq_pop(v, 1);
+    return SQ_SUCCEEDED(r) ? 0 : SQ_ERROR;
+}
+
+// A write accessor is given the assigned value whole, whatever its type, also a loop counter
+// written right after the loop stepped it.
+TEST_F(Light, WriteAccessorsGetTheValueWhole) {
+    ASSERT_EQ(Run(L"class W {} w <- W(); seen <- null;"), L"");
+    SHostObject obj;
+    PushGlobal(L"W");
+    sq_pushstring(v, L"v", -1);
+    ASSERT_TRUE(SQ_SUCCEEDED(sq_setaccessor(v, -2, nullptr, &KeepWritten, nullptr)));
+    sq_settop(v, 0);
+    PushGlobal(L"w");
+    sq_setinstanceup(v, -1, &obj);
+    sq_settop(v, 0);
+    RunCases({
+        {L"w.v = 3; print(typeof seen + \" \" + seen)", L"integer 3"},
+        {L"w.v = -2147483647 - 1; print(seen)", L"-2147483648"},
+        {L"w.v = -2.5; print(typeof seen + \" \" + seen)", L"float -2.5"},
+        {L"w.v = true; print(typeof seen + \" \" + seen)", L"bool true"},
+        {L"w.v = \"text\"; print(typeof seen + \" \" + seen)", L"string text"},
+        {L"w.v = null; print(typeof seen)", L"null"},
+        {L"w.v = w; print(seen == w)", L"true"},
+        {L"w.v = [4, 5]; print(seen[1])", L"5"},
+        {L"local s = \"\"; for (local i = 0; i < 3; i += 1) { w.v = i; s += seen; } print(s)",
+         L"012"},
+        {L"local k = \"v\"; w[k] = 1.5; print(seen)", L"1.5"},
+    });
+}
+
 // Takes anything and answers nothing.
 SQInteger TakeAny(HSQUIRRELVM, const HSQOBJECT*, SQInteger, HSQOBJECT*, SQUserPointer) {
     return 0;
