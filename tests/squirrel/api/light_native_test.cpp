@@ -14,7 +14,15 @@
 
 namespace {
 
-using Light = Vm;
+class Light : public Vm {
+protected:
+    // Puts obj behind the instance held by the global name, as a host does.
+    void HostObjectOf(const SQChar* name, void* obj) {
+        PushGlobal(name);
+        sq_setinstanceup(v, -1, obj);
+        sq_settop(v, 0);
+    }
+};
 
 // The arguments summed with the integer in the data block; the count of stack slots as well.
 // They are read from args and checked against the stack interface's view.
@@ -192,9 +200,7 @@ TEST_F(Light, AccessorsServeMembersBeforeTheMetamethods) {
     EXPECT_EQ(LastError(), L"the target is not a class");
     sq_settop(v, 0);
     // only h has a host object; plain has none, so its accesses go to _get/_set
-    PushGlobal(L"h");
-    sq_setinstanceup(v, -1, &obj);
-    sq_settop(v, 0);
+    HostObjectOf(L"h", &obj);
 
     RunCases({
         {L"print(h.i + \" \" + h.name + \" \" + (h.counted == null))", L"-5 host true"},
@@ -233,11 +239,7 @@ TEST_F(Light, MembersComeBeforeAccessorsOfTheirName) {
     ASSERT_EQ(Run(L"B.i <- 2; class D extends B { name = \"field\" }\n"
                   L"a <- A(); b <- B(); d <- D(); b2 <- B();"),
               L"");
-    for (const wchar_t* name : {L"a", L"b", L"d", L"b2"}) {
-        PushGlobal(name);
-        sq_setinstanceup(v, -1, &obj);
-        sq_settop(v, 0);
-    }
+    for (const wchar_t* name : {L"a", L"b", L"d", L"b2"}) HostObjectOf(name, &obj);
     RunCases({
         {L"a.i = 5; print(a.i + \" \" + a.name())", L"5 method"},
         {L"b.i = 6; print(b.i + \" \" + b.name)", L"6 host"},
@@ -267,9 +269,7 @@ TEST_F(Light, WriteAccessorsGetTheValueWhole) {
     sq_pushstring(v, L"v", -1);
     ASSERT_TRUE(SQ_SUCCEEDED(sq_setaccessor(v, -2, nullptr, &KeepWritten, nullptr)));
     sq_settop(v, 0);
-    PushGlobal(L"w");
-    sq_setinstanceup(v, -1, &obj);
-    sq_settop(v, 0);
+    HostObjectOf(L"w", &obj);
     RunCases({
         {L"w.v = 3; print(typeof seen + \" \" + seen)", L"integer 3"},
         {L"w.v = -2147483647 - 1; print(seen)", L"-2147483648"},
