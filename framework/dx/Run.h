@@ -3,7 +3,9 @@
 // it by name; the executable's entry point puts the two together.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace My::DX {
 
@@ -20,13 +22,28 @@ struct SGame {
 };
 
 // Asks the run to end as after a close: the frame loop stops at its next turn (before anything
-// else), then the game's teardown and saves run. A script running at the time, and every script
-// the teardown runs, stops at once with an error; a message box that is open closes with its
-// default answer (OK, or No), and no other opens. Safe in a signal handler, and as often as
-// asked.
+// else), then the game's teardown and saves run. A message box that is open closes with its
+// default answer (OK, or No), and no other opens. The scripts go on as after a quit: while a
+// CStopGrace watches, a script is interrupted with an error only when it still runs a grace after
+// the request, or when another request comes later (requests a tenth of a second apart or closer
+// are one), and from then on every script, the teardown's included, fails at its first step;
+// without one, at once. Safe in a signal handler, and as often as asked.
 void RequestQuit();
-// Forgets a request made earlier (the run does it when it ends).
+// Forgets the requests made so far, and lets the scripts run again (the run does it when it ends).
 void ClearQuitRequest();
+
+// While one lives, stop requests get their grace (the run makes one over all it runs). One at a
+// time: another made meanwhile does nothing.
+class CStopGrace {
+public:
+    explicit CStopGrace(std::chrono::milliseconds grace = std::chrono::seconds(1));
+    ~CStopGrace();
+    CStopGrace(const CStopGrace&) = delete;
+    CStopGrace& operator=(const CStopGrace&) = delete;
+
+private:
+    std::thread m_Watch;
+};
 
 // One turn of the frame loop: messages, input and sound; then, unless the window is hidden or
 // minimised or the device cannot begin a frame, one frame of the game and the fade; then the

@@ -99,6 +99,7 @@ struct CGameDriver::SDoubles {
     Platform::Fake::CFakeAudio Audio;
     CRecordingFonts Fonts;
     DX::CInterface* App = nullptr;
+    std::unique_ptr<DX::CStopGrace> Grace;  // from Start to the end, as the run keeps it
 };
 
 CGameDriver::CGameDriver(const std::filesystem::path& fixture, unsigned seed) {
@@ -125,6 +126,7 @@ CGameDriver::~CGameDriver() {
         Platform::Input::SetSystem(nullptr);
         Platform::Audio::SetSystem(nullptr);
         Platform::SetFonts(nullptr);
+        m_Doubles->Grace.reset();
         DX::ClearQuitRequest();  // as the run does when it ends
     }
     std::error_code ignored;
@@ -143,6 +145,7 @@ void CGameDriver::RemoveFile(const std::string& path) {
 }
 
 void CGameDriver::Start() {
+    m_Doubles->Grace = std::make_unique<DX::CStopGrace>();
     My::ApplyLocale("japanese");
     GameManager::ResetFlow();
     DX::g_Loop = DX::SLoopState{};

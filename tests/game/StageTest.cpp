@@ -468,7 +468,8 @@ TEST(ProgramExit, ReleasesTheObjectListsAndTheTemplatesOnceMore) {
     EXPECT_EQ(text, "○オブジェクトリスト解放 ... 終了\n○登録オブジェクト解放 ... 終了\n");
 }
 
-// ---- stop requests (SIGTERM, SIGINT): the load's box, a looping stage script, the teardown
+// ---- stop requests (SIGTERM, SIGINT, SIGHUP): the load's box, a looping stage script, the
+// teardown
 
 // A script function that makes a stop request, as a signal coming at that moment would.
 void DefineStopNow() {
@@ -533,34 +534,94 @@ TEST_F(Stage, AStageScriptThatLoopsForEverIsStoppedAndItsLoadEndsTheRun) {
     ExpectEndedWithTheSaves(game);
 }
 
-// A Dead callback that never ends, in the final teardown: a request that stands from the loop,
-// or one that comes while the callback runs, stops it with its error, and the teardown goes on.
-TEST_F(Stage, ADeadCallbackThatLoopsInTheFinalTeardownIsStoppedAndTheTeardownGoesOn) {
-    for (const bool standing : {true, false}) {
-        CGameDriver run{Fixture("play")};
-        run.Start();
-        ASSERT_TRUE(run.RunUntilScene(GameManager::SceneTitle));
-        ASSERT_TRUE(run.Frame({DIK_Z}));
-        ASSERT_TRUE(run.RunUntilScene(GameManager::SceneStageFrame));
-        DefineStopNow();
-        run.Eval(
-            L"::held <- GameObject.CObject(); ::held.Action.Dead = function(o) { "
-            L"print(\"dead\\n\"); ::stopNow(); while (true) {} };");
-        run.ClearLog();
-        if (standing) {
-            My::DX::RequestQuit();
-            ExpectEndedWithTheSaves(run);
-        } else {
-            run.Finish();  // after a quit of the loop's own
-            EXPECT_TRUE(run.Exists("save/time.dat"));
-        }
-        const std::wstring log = run.Log();
-        const size_t stopped = log.find(L"AN ERROR HAS OCCURED [script interrupted]");
-        EXPECT_NE(stopped, std::wstring::npos) << standing;
-        EXPECT_EQ(log.find(L"dead\n") != std::wstring::npos, !standing) << standing;
-        EXPECT_LT(stopped, log.find(L"○オブジェクトリスト解放 ... 終了")) << standing;
-        EXPECT_NE(log.find(L"○テクスチャ解放 ... 終了\n"), std::wstring::npos) << standing;
-    }
+// How often the log holds a text.
+size_t Count(const std::wstring& log, const std::wstring& text) {
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + 1)) ++n;
+    return n;
+}
+
+const wchar_t kInterrupted[] = L"AN ERROR HAS OCCURED [script interrupted]";
+
+// The request lands while a Move callback runs, as a signal may: that callback, the rest of the
+// frame and then every Dead of the final teardown run to their ends, as after a quit.
+TEST_F(Stage, AStopRequestLetsTheFrameAndEveryDeadOfTheTeardownRunToTheirEnds) {
+    Play();
+    DefineStopNow();
+    ASSERT_EQ(game.Eval(L"::deaths <- []; function Mourn(o) { ::deaths.push(o.Pos.X); "
+                        L"print(\"dead \" + ::deaths.len() + \"\\n\"); }"
+                        L"local p = GameObject.IObject(); p.Valid = true; p.Flag = 1; p.HP = 10.0;"
+                        L"p.Action.Dead = Mourn;"
+                        L"for (local i = 0; i < 20; i++) "
+                        L"GameObject.CreateObjectFromParam(p, SPoint2DF.ctor(i * 20.0, 40.0), 0);"
+                        L"p.Action.Move = function(o) { if (::deaths.len() == 0) { "
+                        L"::stopNow(); ::deaths.push(-1.0); ::deaths.clear(); "
+                        L"print(\"moved on\\n\"); } };"
+                        L"GameObject.CreateObjectFromParam(p, SPoint2DF.ctor(0.0, 80.0), 0);"),
+              L"");
+    game.ClearLog();
+    EXPECT_TRUE(game.Frame());  // the frame in progress ends as usual
+    EXPECT_EQ(Count(game.Log(), L"moved on\n"), 1u);
+    ExpectEndedWithTheSaves(game);
+    const std::wstring log = game.Log();
+    for (int i = 1; i <= 21; ++i)
+        EXPECT_EQ(Count(log, L"dead " + std::to_wstring(i) + L"\n"), 1u) << i;
+    EXPECT_EQ(log.find(L"AN ERROR"), std::wstring::npos) << My::WideToUtf8(log);
+    EXPECT_EQ(log.find(L"interrupted"), std::wstring::npos);
+}
+
+// A Dead that never ends after a stop request: it starts, and once the grace is over it fails
+// with its error, once; the Dead callbacks after it fail the same way at their first step, and
+// the teardown and the saves go on.
+TEST_F(Stage, ADeadThatLoopsAfterAStopRequestIsInterruptedOnceTheGraceIsOver) {
+    Play();
+    ASSERT_EQ(game.Eval(L"::kept <- []; for (local i = 0; i < 3; i++) { "
+                        L"local o = GameObject.CObject(); ::kept.push(o); "
+                        L"o.Action.Dead = function(o) { print(\"dead\\n\"); "
+                        L"if (!(\"looping\" in getroottable())) { ::looping <- true; "
+                        L"print(\"looping\\n\"); while (true) {} } }; }"),
+              L"");
+    game.ClearLog();
+    My::DX::RequestQuit();
+    ExpectEndedWithTheSaves(game);
+    const std::wstring log = game.Log();
+    EXPECT_EQ(Count(log, L"looping\n"), 1u);
+    EXPECT_EQ(Count(log, L"dead\n"), 1u);  // the ones after it are stopped at their first call
+    EXPECT_EQ(Count(log, kInterrupted), 3u);
+    EXPECT_LT(log.find(L"looping\n"), log.find(kInterrupted));
+    EXPECT_LT(log.rfind(kInterrupted), log.find(L"○オブジェクトリスト解放 ... 終了"));
+}
+
+// Esc, Yes: the teardown of the quit runs a Dead that never ends; a stop request comes from
+// another thread while it loops, as a signal would. The callback still runs on for the grace
+// (it sees the request come and goes on), then fails, and the teardown and the saves go on.
+TEST_F(Stage, AStopRequestDuringTheTeardownOfAQuitEndsALoopingDeadAfterTheGrace) {
+    Play();
+    ASSERT_EQ(game.Eval(L"::held <- GameObject.CObject(); ::held.Action.Dead = function(o) { "
+                        L"file(\"looping\", \"w\"); local seen = false; while (!seen) { "
+                        L"try { file(\"requested\", \"r\"); seen = true; } catch (e) {} } "
+                        L"print(\"runs on after the request\\n\"); while (true) {} };"),
+              L"");
+    game.System().Answers = {Platform::EMessageBoxResult::Yes};
+    game.System().Send(game.System().Window(), Platform::EMessage::KeyDown, Platform::Key::Escape);
+    for (int i = 0; i < 10 && game.Frame(); ++i) {}
+    ASSERT_TRUE(game.System().Answers.empty());
+    ASSERT_FALSE(game.Frame());  // the quit ended the loop
+    game.ClearLog();
+    std::thread stopper([folder = game.Folder()] {
+        while (!std::filesystem::exists(folder / "looping"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        My::DX::RequestQuit();
+        std::ofstream(folder / "requested") << "";
+    });
+    game.Finish();
+    stopper.join();
+    const std::wstring log = game.Log();
+    EXPECT_EQ(Count(log, L"runs on after the request\n"), 1u);
+    EXPECT_EQ(Count(log, kInterrupted), 1u);
+    EXPECT_LT(log.find(L"runs on after the request\n"), log.find(kInterrupted));
+    EXPECT_TRUE(game.Exists("save/time.dat"));
+    EXPECT_NE(log.find(L"○テクスチャ解放 ... 終了\n"), std::wstring::npos);
 }
 
 }  // namespace

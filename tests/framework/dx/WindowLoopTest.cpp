@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/Log.h"
@@ -14,6 +16,7 @@
 #include "framework/dx/graphics/Direct3D.h"
 #include "framework/dx/graphics/Font.h"
 #include "framework/dx/input/DirectInput.h"
+#include "framework/script/Squirrel.h"
 #include "platform/fake/FakeFile.h"
 #include "platform/fake/FakeInput.h"
 #include "platform/fake/FakeSystem.h"
@@ -119,8 +122,8 @@ TEST_F(Window, TheGamesFalseAnswerEndsTheLoopWithoutWaitingOrPresenting) {
     EXPECT_EQ(frames, 0);
 }
 
-// A quit request (what SIGTERM and SIGINT make) ends the loop as a quit message does, and stops
-// the scripts running meanwhile.
+// A quit request (what SIGTERM, SIGINT and SIGHUP make) ends the loop as a quit message does;
+// with no grace kept, it stops the scripts running meanwhile at once.
 TEST_F(Window, AQuitRequestEndsTheLoopBeforeTheGameAndStopsScripts) {
     Open();
     Win().Show(10);
@@ -520,8 +523,8 @@ TEST(Run, TheGameIsStartedRunAndFinishedInOrderWithTheStartupFontsMade) {
 }
 
 // The load of a stage fails and shows its box; a stop request comes while it is open. The run
-// ends after that frame with the teardown, whose scripts the standing request stops, and the
-// saves; the next run starts with nothing of the request left.
+// ends after that frame with the teardown, whose scripts run as after a quit, and the saves; the
+// next run starts with nothing of the request left.
 TEST(Run, AStopRequestWhileABoxIsOpenEndsTheRunWithTheTeardownAndTheSaves) {
     Platform::Fake::CSystem system;
     Platform::SetSystem(&system);
@@ -545,7 +548,7 @@ TEST(Run, AStopRequestWhileABoxIsOpenEndsTheRunWithTheTeardownAndTheSaves) {
     };
     game.Save = [&] { calls.push_back("save"); };
     EXPECT_EQ(DX::Run(nullptr, nullptr, L"", 10, game), 0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"update", "finish, scripts stopped", "save"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"update", "finish", "save"}));
     EXPECT_EQ(system.Boxes.size(), 1u);
     EXPECT_NE(log.Text().find(L"nutファイルの読み込みに失敗\n"), std::wstring::npos);
     EXPECT_FALSE(sq_isinterrupted());
@@ -553,6 +556,88 @@ TEST(Run, AStopRequestWhileABoxIsOpenEndsTheRunWithTheTeardownAndTheSaves) {
     Platform::Input::SetSystem(nullptr);
     Platform::SetFiles(nullptr);
     Platform::SetSystem(nullptr);
+}
+
+// A stop request, then a teardown whose script never ends: the script starts, is interrupted once
+// the grace is over, and the run still writes the saves and answers 0.
+TEST(Run, AStopRequestInterruptsATeardownScriptThatNeverEndsAndTheRunEndsWithZero) {
+    Platform::Fake::CSystem system;
+    Platform::SetSystem(&system);
+    Platform::Fake::CFileSystem files;
+    files.Contents[L"data/squirrel/dead.nut"] = "print(\"dead: looping\\n\"); while (true) {}";
+    Platform::SetFiles(&files);
+    Platform::Fake::CFakeSystem input;
+    Platform::Input::SetSystem(&input);
+    Log::CCapture log;
+    std::vector<std::string> calls;
+    DX::SGame game;
+    game.Update = [&] {
+        DX::RequestQuit();
+        calls.push_back(sq_isinterrupted() ? "update, scripts stopped" : "update");
+        return true;
+    };
+    game.Finish = [&] {
+        const bool ran = Squirrel::CInterface::RunFile(L"./data/squirrel/dead.nut");
+        calls.push_back(ran ? "finish" : "finish, script failed");
+    };
+    game.Save = [&] { calls.push_back("save"); };
+    EXPECT_EQ(DX::Run(nullptr, nullptr, L"", 10, game), 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"update", "finish, script failed", "save"}));
+    const std::wstring text = log.Text();
+    EXPECT_NE(text.find(L"dead: looping\n"), std::wstring::npos);
+    const std::wstring report = L"AN ERROR HAS OCCURED [script interrupted]";
+    const size_t interrupted = text.find(report);
+    EXPECT_NE(interrupted, std::wstring::npos) << My::WideToUtf8(text);
+    EXPECT_EQ(text.find(report, interrupted + 1), std::wstring::npos) << My::WideToUtf8(text);
+    EXPECT_FALSE(sq_isinterrupted());
+    Platform::Input::SetSystem(nullptr);
+    Platform::SetFiles(nullptr);
+    Platform::SetSystem(nullptr);
+}
+
+// The grace's rules on the watch alone, each with a grace long enough that only the rule in
+// question can have interrupted the scripts in the time the case waits.
+class StopGrace : public ::testing::Test {
+protected:
+    void TearDown() override { DX::ClearQuitRequest(); }
+    // Waits up to five seconds for the interrupt.
+    static bool InterruptedWithin5s() {
+        for (int i = 0; i < 500 && !sq_isinterrupted(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return sq_isinterrupted();
+    }
+    static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+TEST_F(StopGrace, ARequestInterruptsTheScriptsOnlyOnceItsGraceIsOver) {
+    DX::CStopGrace grace(std::chrono::milliseconds(300));
+    DX::RequestQuit();
+    EXPECT_FALSE(sq_isinterrupted());
+    EXPECT_TRUE(InterruptedWithin5s());
+    DX::RequestQuit();  // a later one finds the scripts stopped, and they stay so
+    Sleep(50);
+    EXPECT_TRUE(sq_isinterrupted());
+}
+
+TEST_F(StopGrace, ASecondRequestEndsTheGraceAtOnceButRequestsTogetherAreOne) {
+    DX::CStopGrace grace(std::chrono::seconds(60));
+    DX::RequestQuit();
+    DX::RequestQuit();  // as SIGTERM and SIGHUP of one logout
+    Sleep(300);
+    EXPECT_FALSE(sq_isinterrupted());
+    DX::RequestQuit();
+    EXPECT_TRUE(InterruptedWithin5s());
+}
+
+TEST_F(StopGrace, ARequestClearedDuringItsGraceInterruptsNothingAndTheNextGetsAGraceOfItsOwn) {
+    DX::CStopGrace grace(std::chrono::milliseconds(200));
+    DX::RequestQuit();
+    DX::ClearQuitRequest();
+    Sleep(400);
+    EXPECT_FALSE(sq_isinterrupted());
+    DX::RequestQuit();
+    EXPECT_FALSE(sq_isinterrupted());
+    EXPECT_TRUE(InterruptedWithin5s());
 }
 
 TEST(Run, WithoutADisplayAdapterTheFailureIsShownAndTheProgramEndsWithZero) {
