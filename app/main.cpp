@@ -6,8 +6,10 @@
 
 namespace {
 
-// SIGTERM and SIGINT end the program as a close does, its saves written, even while a script
-// loops or a message box is open; every later one stops the scripts of the teardown again.
+// SIGTERM, SIGINT and SIGHUP (the terminal that started the game closed) end the program as a
+// close does, its saves written, even while a message box is open; a script still running a
+// second later is interrupted. Every later one is handled as the first. A game started with
+// SIGHUP ignored (nohup) keeps it so, and outlives its terminal.
 extern "C" void OnStopSignal(int) {
     My::DX::RequestQuit();
 }
@@ -19,6 +21,9 @@ void HandleStopSignals() {
     sigemptyset(&action.sa_mask);
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    struct sigaction hangup = {};
+    if (sigaction(SIGHUP, nullptr, &hangup) == 0 && hangup.sa_handler == SIG_IGN) return;
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 }  // namespace

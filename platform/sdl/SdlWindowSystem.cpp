@@ -320,6 +320,7 @@ void OnForkInChild() {
     sigemptyset(&standard.sa_mask);
     sigaction(SIGTERM, &standard, nullptr);
     sigaction(SIGINT, &standard, nullptr);
+    sigaction(SIGHUP, &standard, nullptr);
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != g_BoxParent) _exit(1);
     box->Pid.store(getpid());

@@ -1,8 +1,9 @@
 #!/bin/sh
-# Starts the game with a start script that never ends and sends it SIGTERM (then, in a second
-# run, SIGINT): the script must fail with its error report and the game end as after a close,
-# within seconds, with exit code 0 and its saves written. A second signal, sent while the game
-# still runs after the first, is handled as the first, not left to end the game unsaved.
+# Starts the game with a start script that never ends and sends it SIGTERM (then SIGINT and
+# SIGHUP, each in a run of its own): once the grace of a second is over the script must fail with
+# its error report and the game end as after a close, within seconds, with exit code 0 and its
+# saves written. A second signal, sent while the game still runs after the first, is handled as
+# the first (it ends the grace), not left to end the game unsaved.
 set -u
 . "$(dirname "$0")/../../common/wait.sh"
 game="$1"
@@ -26,7 +27,7 @@ mkdir -p "$work/data/squirrel"
 printf 'print("looping\\n");\nwhile (true) {}\n' >"$work/data/squirrel/init.nut"
 cd "$work" || exit 1
 
-for sig in TERM INT; do
+for sig in TERM INT HUP; do
     rm -rf save log
     ./quorvath >log 2>&1 &
     pid=$!
@@ -46,7 +47,7 @@ cp quorvath big/
 printf 'local s = "x";\nfor (local i = 0; i < 20; i++) s += s;\n' >big/data/squirrel/init.nut
 printf 'print(s + "\\n");\nwhile (true) {}\n' >>big/data/squirrel/init.nut
 mkfifo big/out
-for sig in TERM INT; do
+for sig in TERM INT HUP; do
     rm -rf big/save log
     exec 3<>big/out  # a reader that reads nothing: the game's open does not wait for one
     big/quorvath >big/out 2>&1 &

@@ -3,7 +3,9 @@
 # than its frame loop: the "Error" box of a failed stage load, the Esc question, a stage script
 # that never ends, and a Dead callback that never ends in the final teardown after the close
 # button. Each time the game must end within seconds with exit code 0 and its saves written, and
-# leave no process behind, the box's own included.
+# leave no process behind, the box's own included. Then SIGTERM and SIGHUP in a stage whose
+# objects' Dead callbacks make calls: the teardown runs every one of them to its end, as a quit
+# does, with no error.
 set -u
 here=$(dirname "$0")
 . "$here/../../common/wait.sh"
@@ -65,10 +67,12 @@ logged() { grep -q "$1" "$work/log"; }
 box_open() { "$xprobe" names | grep -q "	$1\$"; }
 boxes() { ps -o pid= --ppid "$pid"; }
 
-# stop_and_check: SIGTERM, then the end with 0, the saves, and no box process left.
+# stop_and_check BOX [SIGNAL]: SIGTERM (or the signal given), then the end with 0, the saves,
+# and no box process left; BOX is not shown any more.
 stop_and_check() {
     left=$(boxes)
-    stop_game TERM || fail "still running five seconds after SIGTERM;" \
+    sig=${2:-TERM}
+    stop_game "$sig" || fail "still running five seconds after SIG$sig;" \
         "its signals: $(grep -E '^(SigPnd|ShdPnd|SigBlk|SigCgt)' "/proc/$pid/status" | tr '\n\t' '  ')," \
         "its processes: $(ps -o pid=,stat=,wchan=,args= --ppid "$pid" | tr '\n' ';')"
     [ "$code" -eq 0 ] || fail "exit code $code"
@@ -123,3 +127,43 @@ dead() { logged "dead: looping"; }
 eventually dead || fail "the teardown did not run the Dead callback"
 stop_and_check Error
 logged "script interrupted" || fail "no error line for the stopped callback"
+
+# Twenty objects, made in the first frame, whose Dead callbacks call functions and print.
+cat >"$work/mourners.nut" <<'EOF'
+StageMap().NewCollsionData();
+::deaths <- [];
+function Mourn(o) {
+    ::deaths.push(o.Pos.X);
+    print("dead " + ::deaths.len() + "\n");
+}
+local player = GameObject.IObject();
+player.Flag = 1;
+player.HP = 10.0;
+player.Col.PushDetail(GameObject.SColDetail.ctorRect(0.0, 0.0, 16.0, 16.0));
+player.Action.Move = function(o) {
+    o.Speed.X = 0.0;
+    o.Speed.Y = 0.0;
+    if ("made" in getroottable()) return;
+    ::made <- true;
+    local p = GameObject.IObject();
+    p.Valid = true;
+    p.Flag = 1;
+    p.HP = 10.0;
+    p.Action.Dead = ::Mourn;
+    for (local i = 0; i < 20; i++)
+        GameObject.CreateObjectFromParam(p, SPoint2DF.ctor(i * 20.0, 40.0), 0);
+    print("mourners made\n");
+};
+GameObject.CRegister().Regist("PlayerVesker", player, 1);
+EOF
+
+for sig in TERM HUP; do
+    case="SIG$sig in a stage whose Dead callbacks make calls"
+    start "$work/mourners.nut"
+    made() { logged "mourners made"; }
+    press Return made "the stage did not make its objects"
+    stop_and_check Error "$sig"
+    [ "$(grep -c 'dead [0-9]*$' "$work/log")" -eq 20 ] || fail "not every Dead callback ran"
+    logged "dead 20$" || fail "the Dead callbacks did not run to their ends"
+    ! logged "AN ERROR" || fail "an error was reported"
+done
