@@ -23,11 +23,12 @@ struct SGame {
 
 // Asks the run to end as after a close: the frame loop stops at its next turn (before anything
 // else), then the game's teardown and saves run. A message box that is open closes with its
-// default answer (OK, or No), and no other opens. The scripts go on as after a quit: while a
-// CStopGrace watches, a script is interrupted with an error only when it still runs a grace after
-// the request, or when another request comes later (requests a tenth of a second apart or closer
-// are one), and from then on every script, the teardown's included, fails at its first step;
-// without one, at once. Safe in a signal handler, and as often as asked.
+// default answer (OK, or No), and no other opens. The scripts go on as after a quit. While a
+// CStopGrace watches, they are interrupted only when one still runs a grace after the request,
+// or when another request comes later (requests a tenth of a second apart or closer are one);
+// with none watching, at once. Once interrupted, every script, the teardown's included, fails
+// with "script interrupted" at its first step, until ClearQuitRequest. Safe in a signal
+// handler, and as often as asked.
 void RequestQuit();
 // Forgets the requests made so far, and lets the scripts run again (the run does it when it ends).
 void ClearQuitRequest();
