@@ -87,14 +87,17 @@ struct SRoute {
 
 // The routes keep clear of the gates and stop short of the goals: touching one ends the stage.
 const SRoute Routes[] = {
-    // The field: the arena door's ledge near the start, the run over the pits (the second on
-    // the lift), the lift up to the tower door, then through the doorway into the locked room.
+    // The field: the arena door's ledge near the start and the plank below it where the
+    // arena's door comes out, the run over the pits (the second on the lift), the lift up to
+    // the tower door, then over the floor before the doorway where the tower's door comes out
+    // and into the locked room.
     {1,
      {{64, 368},
       {560, 368},
       {560, 144},
       {650, 144},
       {560, 144},
+      {528, 208},
       {560, 368},
       {3150, 368},
       {3200, 350},
