@@ -1,8 +1,8 @@
 // The game's data files agree with each other: stages are numbered without gaps, every gate
 // leads to an entry of an existing stage, entries lie outside gates, maps hold one chip record
 // per cell, every file that a map or a script names exists with its exact case, the make
-// tables name registered templates, and the generated pictures and sounds have the shape the
-// loaders and the scripts expect.
+// tables name registered templates, the generated pictures and sounds have the shape the
+// loaders and the scripts expect, and the front layer never hides the knight.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,6 +64,9 @@ struct SMap {
     std::map<int, SLink> Links;
     int Chips = 0;
     std::map<std::string, std::pair<int, int>> LastCell;  // per layer: the largest x and y named
+    // Per chip, row by row: whether it has a main-layer entry, and its front-layer cell.
+    std::vector<bool> Main;
+    std::vector<std::pair<int, int>> Front;  // (-1, -1) for none
     std::string Error;
 };
 
@@ -115,6 +118,10 @@ SMap ReadMap(const fs::path& p) {
         m.Links.emplace(l.Id, l);
     }
     while (in >> tok) {
+        if (m.Main.size() == static_cast<std::size_t>(m.Chips)) {
+            m.Main.push_back(false);
+            m.Front.emplace_back(-1, -1);
+        }
         if (tok == ";") {
             ++m.Chips;
             continue;
@@ -124,6 +131,8 @@ SMap ReadMap(const fs::path& p) {
             if (!(in >> x >> y)) m.Error = "chip cell";
             auto& last = m.LastCell[tok];
             last = {std::max(last.first, x), std::max(last.second, y)};
+            if (tok == "m") m.Main.back() = true;
+            if (tok == "O") m.Front.back() = {x, y};
         } else if (tok == "c") {
             int c = 0;
             if (!(in >> c)) m.Error = "scroll code";
@@ -362,6 +371,71 @@ TEST(Content, EveryCellAMapDrawsLiesOnItsSheet) {
             EXPECT_LT(last.first, p.W / 32) << "stage " << n << " layer " << letter;
             EXPECT_LT(last.second, p.H / 32) << "stage " << n << " layer " << letter;
         }
+    }
+}
+
+// The front layer is drawn over everything that plays: wherever the knight can be behind one
+// of its pieces (his body clear of the main layer's chips), it may cover much of him for a
+// moment, as the foliage under a ceiling covers his head, but at least a third of him shows.
+TEST(Content, TheFrontLayerLeavesAThirdOfTheKnightInSight) {
+    auto alpha = [](const SPicture& p, int x, int y) {
+        return p.Rgba[(static_cast<std::size_t>(y) * p.W + x) * 4 + 3];
+    };
+    constexpr int Opaque = 128;  // a front pixel at least this opaque hides what is behind it
+    // The knight standing, the first cell of the sprite sheet: his opaque pixels.
+    const SPicture sprites = ReadStoredPng(BuildData / "image" / "sprites.png");
+    std::vector<std::pair<int, int>> knight;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x)
+            if (alpha(sprites, x, y) >= Opaque) knight.emplace_back(x, y);
+    ASSERT_FALSE(knight.empty());
+    for (const auto& [n, path] : Stages()) {
+        const SMap m = ReadMap(path / "map.dat");
+        SCOPED_TRACE("stage " + std::to_string(n));
+        ASSERT_EQ(m.Front.size(), static_cast<std::size_t>(m.W * m.H));
+        std::string image;
+        for (const auto& [letter, file] : m.Layers)
+            if (letter == "O") image = file;
+        const SPicture front = ReadStoredPng(BuildData / "image" / image);
+        auto frontAlpha = [&](int x, int y) {
+            const auto [cx, cy] = m.Front[static_cast<std::size_t>(y / m.T * m.W + x / m.T)];
+            // no image, as the map draws it, or off the sheet (the test above reports that)
+            if (cx < 0 || (cy == 0 && cx <= 1) || (cx + 1) * m.T > front.W ||
+                (cy + 1) * m.T > front.H)
+                return 0;
+            return static_cast<int>(alpha(front, cx * m.T + x % m.T, cy * m.T + y % m.T));
+        };
+        // His body, as the map pushes it: 18 by 29 pixels, 7 in from his picture's left and 3
+        // down from its top.
+        auto bodyClear = [&](int left, int top) {
+            for (int row = (top + 3) / m.T; row <= (top + 31) / m.T; ++row)
+                for (int col = (left + 7) / m.T; col <= (left + 24) / m.T; ++col)
+                    if (m.Main[static_cast<std::size_t>(row * m.W + col)]) return false;
+            return true;
+        };
+        std::size_t worst = 0;
+        int worstX = 0, worstY = 0;
+        for (int row = 0; row < m.H; ++row)
+            for (int col = 0; col < m.W; ++col) {
+                if (m.Front[static_cast<std::size_t>(row * m.W + col)].first < 0) continue;
+                for (int top = row * m.T - 31; top < (row + 1) * m.T; top += 2)
+                    for (int left = col * m.T - 31; left < (col + 1) * m.T; left += 2) {
+                        if (left < 0 || top < 0 || left + 32 > m.W * m.T ||
+                            top + 32 > m.H * m.T || !bodyClear(left, top))
+                            continue;
+                        std::size_t hidden = 0;
+                        for (const auto& [x, y] : knight)
+                            if (frontAlpha(left + x, top + y) >= Opaque) ++hidden;
+                        if (hidden > worst) {
+                            worst = hidden;
+                            worstX = left + 16;
+                            worstY = top + 16;
+                        }
+                    }
+            }
+        EXPECT_LE(worst * 3, knight.size() * 2)
+            << "the knight at (" << worstX << ", " << worstY << ") has " << worst << " of his "
+            << knight.size() << " pixels hidden";
     }
 }
 

@@ -313,8 +313,12 @@ void MakeFront(CCanvas& c) {
         c.Fill(2 * C + i, 0, 1, h, Rgb(0x1F5C2E));
         c.Set(2 * C + i, h, Rgb(0x2E7D3A));
     }
-    c.Fill(3 * C + 4, 0, 24, C, Rgb(0x1E1A2C, 235));
-    c.Fill(3 * C + 6, 0, 3, C, Rgb(0x3A3452, 235));
+    // The pillar: dark glass between solid edges, so that it still reads as a pillar in front
+    // of everything while whatever passes behind it stays in sight.
+    c.Fill(3 * C + 4, 0, 24, C, Rgb(0x1E1A2C, 96));
+    c.Fill(3 * C + 4, 0, 1, C, Rgb(0x1E1A2C, 160));
+    c.Fill(3 * C + 27, 0, 1, C, Rgb(0x1E1A2C, 160));
+    c.Fill(3 * C + 7, 0, 3, C, Rgb(0x9378BD, 56));
     for (int i = 0; i < 3; ++i) {
         int y = 6 + i * 10;
         c.Fill(4 * C, y, C, 2, Rgb(0xFFFFFF, 40 + 15 * i));
