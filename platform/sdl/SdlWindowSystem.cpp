@@ -450,8 +450,14 @@ public:
             return true;
         }
         if (!EnsureVideo()) return false;
+        // The keyboard and mouse states are what SDL has read from the display so far, and
+        // SDL_PollEvent reads more only once the events of its last read are all taken: a loop
+        // that takes one message a turn would read stale keys for as long as the events come
+        // faster than it takes them (a held key's repeats at a low frame rate).
+        SDL_PumpEvents();
         SDL_Event e;
         if (!SDL_PollEvent(&e)) return false;
+        if (e.type == SDL_KEYDOWN) TakeRepeatsOf(e);
         message = Translate(e);
         return true;
     }
@@ -568,6 +574,18 @@ private:
         if (it == m_Classes.end()) return 0;
         auto procedure = it->second;  // the procedure may unregister its own class
         return procedure(w, type, p1, p2);
+    }
+
+    // The repeats of a held key that wait right behind its key-down are one message with it, as
+    // a queue that counts a key's repeats in its waiting message has them: the turn that takes it
+    // is not followed by turns of old repeats.
+    static void TakeRepeatsOf(const SDL_Event& down) {
+        SDL_Event next;
+        while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+               next.type == SDL_KEYDOWN && next.key.repeat &&
+               next.key.keysym.scancode == down.key.keysym.scancode &&
+               next.key.keysym.mod == down.key.keysym.mod && next.key.windowID == down.key.windowID)
+            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
 
     SMessage Translate(const SDL_Event& e) {

@@ -7,8 +7,11 @@
 
 #include <cstdlib>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/System.h"
+#include "platform/Window.h"
 
 namespace {
 
@@ -108,6 +111,35 @@ TEST_F(SdlDevice, BurstEventsNeverReachTheQueue) {
     Push(SDL_RENDER_TARGETS_RESET);  // a real message after the burst still arrives
     EXPECT_LE(Drain(), 2);
     EXPECT_EQ(device->TestCooperativeLevel(), Platform::ECooperativeLevel::DeviceNotReset);
+}
+
+// A loop that takes one message a turn at 15 frames a second falls behind a held key's repeats
+// (about 25 a second): the repeats waiting behind the key's down are taken with it.
+TEST_F(SdlDevice, TheRepeatsOfAHeldKeyWaitingInTheQueueAreTakenWithItsDown) {
+    auto key = [](Uint32 type, SDL_Keycode sym, Uint8 repeat) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = sym;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+        e.key.repeat = repeat;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+    };
+    key(SDL_KEYDOWN, SDLK_ESCAPE, 0);
+    for (int i = 0; i < 40; ++i) key(SDL_KEYDOWN, SDLK_ESCAPE, 1);
+    key(SDL_KEYUP, SDLK_ESCAPE, 0);
+    for (int i = 0; i < 3; ++i) key(SDL_KEYDOWN, SDLK_ESCAPE, 1);  // not the press's any more
+    key(SDL_KEYDOWN, SDLK_RETURN, 1);                              // another key's
+    std::vector<std::pair<Platform::EMessage, std::uint32_t>> taken;
+    Platform::SMessage m;
+    while (Platform::System().PeekMessage(m)) taken.emplace_back(m.Type, m.Param1);
+    using Platform::EMessage;
+    namespace Key = Platform::Key;
+    EXPECT_EQ(taken,
+              (std::vector<std::pair<EMessage, std::uint32_t>>{{EMessage::KeyDown, Key::Escape},
+                                                               {EMessage::Other, 0},
+                                                               {EMessage::KeyDown, Key::Escape},
+                                                               {EMessage::KeyDown, Key::Return}}));
 }
 
 TEST(SdlSystem, ClockCountsFromBootInMilliseconds) {
