@@ -68,3 +68,21 @@ window_or_end() {
 }
 
 game_ended() { ! kill -0 "$pid" 2>/dev/null; }
+
+# own_display: a working folder of the test's own ($work) and an X server for it ($display,
+# exported as DISPLAY), both gone when the test ends, also when it is stopped from outside (a
+# timeout), with the game ($pid) if it still runs. Ends the test when the server does not start.
+own_display() {
+    work=$(mktemp -d)
+    pid=
+    trap end_own_display EXIT
+    trap "exit 1" HUP INT TERM
+    start_display "$work" || { echo "FAIL: the X server did not start"; exit 1; }
+    export DISPLAY="$display"
+}
+
+end_own_display() {
+    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
+    stop_display
+    rm -rf "$work"
+}

@@ -10,15 +10,6 @@ here=$(dirname "$0")
 game="$1"
 xprobe="$2"
 stages="$3"  # a data/dat folder of stages the script below can run
-work=$(mktemp -d)
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null
-    stop_display
-    rm -rf "$work"
-}
-trap cleanup EXIT
-trap "exit 1" HUP INT TERM  # a test stopped from outside (a timeout) cleans up too
 
 fail() {
     echo "FAIL: $*"
@@ -26,8 +17,7 @@ fail() {
     exit 1
 }
 
-start_display "$work" || { echo "FAIL: the X server did not start"; exit 1; }
-export DISPLAY="$display"
+own_display
 
 mkdir -p "$work/game/data/squirrel"
 cp "$game" "$work/game/quorvath" || exit 1
