@@ -92,6 +92,12 @@ const Platform::Input::WindowHandle kInputWindow =
 
 }  // namespace
 
+size_t Count(const std::wstring& text, const std::wstring& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
 struct CGameDriver::SDoubles {
     explicit SDoubles(std::vector<SDrawnText>& texts) : Fonts(texts) {}
     Platform::Fake::CSystem System;

@@ -35,6 +35,9 @@ struct SDrawnText {
     std::uint32_t Color = 0;  // ARGB
 };
 
+// How often `text` (a log, say) holds `part`, overlaps counted.
+size_t Count(const std::wstring& text, const std::wstring& part);
+
 class CGameDriver {
 public:
     // Copies the fixture folder into a fresh working folder and makes that the current directory.

@@ -14,6 +14,7 @@ namespace {
 using namespace Platform::Input;
 using GameManager::Config;
 using TestCommon::CGameDriver;
+using TestCommon::Count;
 using TestCommon::SDrawnText;
 
 constexpr std::uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
@@ -40,12 +41,6 @@ void ExpectAt(const SDrawnText& t, float x, float y, std::uint32_t color) {
 
 float MasterFactor() {
     return My::DX::XAudio2::g_pInterface->GetVolume()[0];
-}
-
-size_t Count(const std::wstring& text, const std::wstring& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at + 1)) ++n;
-    return n;
 }
 
 class Menu : public ::testing::Test {

@@ -33,6 +33,7 @@ namespace {
 using namespace Platform::Input;
 using GameManager::CBestTime;
 using TestCommon::CGameDriver;
+using TestCommon::Count;
 namespace Fade = My::DX::Graphics::Fade;
 
 std::string Fixture(const char* name) {
@@ -532,13 +533,6 @@ TEST_F(Stage, AStageScriptThatLoopsForEverIsStoppedAndItsLoadEndsTheRun) {
     EXPECT_NE(game.Log().find(L"script interrupted"), std::wstring::npos);
     EXPECT_NE(game.Log().find(L"nutファイルの読み込みに失敗\n"), std::wstring::npos);
     ExpectEndedWithTheSaves(game);
-}
-
-// How often the log holds a text.
-size_t Count(const std::wstring& log, const std::wstring& text) {
-    size_t n = 0;
-    for (size_t at = log.find(text); at != std::wstring::npos; at = log.find(text, at + 1)) ++n;
-    return n;
 }
 
 const wchar_t kInterrupted[] = L"AN ERROR HAS OCCURED [script interrupted]";
