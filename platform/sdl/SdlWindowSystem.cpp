@@ -450,13 +450,14 @@ public:
             return true;
         }
         if (!EnsureVideo()) return false;
-        // The keyboard and mouse states are what SDL has read from the display so far, and
-        // SDL_PollEvent reads more only once the events of its last read are all taken: a loop
-        // that takes one message a turn would read stale keys for as long as the events come
-        // faster than it takes them (a held key's repeats at a low frame rate).
+        // The keyboard and mouse states are what SDL has read from the display so far, so the
+        // display is read at every message asked for. SDL_PollEvent would read more only once
+        // the events of its last read are all taken: a loop that takes one message a turn would
+        // read stale keys for as long as the events come faster than it takes them (a held
+        // key's repeats at a low frame rate).
         SDL_PumpEvents();
         SDL_Event e;
-        if (!SDL_PollEvent(&e)) return false;
+        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1) return false;
         if (e.type == SDL_KEYDOWN) TakeRepeatsOf(e);
         message = Translate(e);
         return true;
